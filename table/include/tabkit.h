@@ -1,0 +1,165 @@
+/*
+ * tabkit.h - the C interface of tabkit32, the table engine.
+ *
+ * tabkit32 reads and writes dBASE III, dBASE IV, FoxPro and Clipper tables (.DBF),
+ * their memo files (.DBT, .FPT) and indexes (.NDX, .NTX) through handles and field
+ * references.  Every function is a plain C function; statuses are signed 16-bit
+ * codes (0 = success, negative = failure, see TK_* below).
+ *
+ * Integer widths are fixed: i16 = int16_t, i32 = int32_t.  `long` is never used,
+ * since it is 64 bits wide on this platform.
+ */
+#ifndef TABKIT_H
+#define TABKIT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(TABKIT_BUILDING)
+#define TABKIT_API __attribute__((visibility("default")))
+#else
+#define TABKIT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------- types */
+
+/* The control block of one open table; callers only hold pointers to it. */
+typedef struct DbfTable DbfTable;
+
+/* A field definition as passed to the create functions: exactly 17 bytes. */
+#pragma pack(push, 1)
+typedef struct FldDef {
+    char name[12];    /* at most 10 characters, NUL-terminated */
+    char type;        /* 'C', 'D', 'L', 'M' or 'N' */
+    int16_t width;    /* field width in bytes */
+    int16_t decimals; /* decimals of an 'N' field */
+} FldDef;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(FldDef) == 17, "FldDef must be packed to 17 bytes");
+#else
+_Static_assert(sizeof(FldDef) == 17, "FldDef must be packed to 17 bytes");
+#endif
+
+/* How a table is opened (any other value behaves as TK_OPEN_SHARED). */
+typedef int16_t OpenMode;
+#define TK_OPEN_SHARED 1      /* shared read/write (the library default) */
+#define TK_OPEN_EXCLUSIVE 2   /* exclusive read/write */
+#define TK_OPEN_READONLY 3    /* read-only, shared */
+#define TK_OPEN_NOHDRLOCK 4   /* shared read/write without the header lock */
+
+/* The kind of a table. */
+typedef int16_t DatabaseType;
+#define TK_DB_DBASE3 0
+#define TK_DB_DBASE4 1
+#define TK_DB_FOXPRO 2
+
+/* The byte-range scheme of record and file locks. */
+typedef int16_t LockType;
+#define TK_LOCK_CLIPPER 0
+#define TK_LOCK_DBASE4 1
+#define TK_LOCK_DBASE3 2
+
+/* The result of moving by records. */
+typedef int16_t SkipStatus;
+#define TK_SKIP_MOVED 0
+#define TK_SKIP_TOP 1
+#define TK_SKIP_BOTTOM 3
+#define TK_SKIP_FAILED (-1)
+
+/* The result of the seeks; negative values are status codes. */
+typedef int16_t SeekStatus;
+#define TK_SEEK_FOUND 0
+#define TK_SEEK_FOUND_SHORTER 1
+#define TK_SEEK_NEXT_GREATER 2
+#define TK_SEEK_LAST_KEY 255
+
+/* The kind of an index; TK_INDEX_BY_NAME takes it from the file name's extension. */
+typedef int16_t IndexKind;
+#define TK_INDEX_NDX 0
+#define TK_INDEX_NTX 1
+#define TK_INDEX_BY_NAME 15
+
+/* ---------------------------------------------------------- status codes */
+
+#define TK_OK 0
+#define TK_ERR_FAILED (-1)          /* I/O error, out of range, not found, no current index, duplicate */
+#define TK_ERR_DATE (-2)            /* invalid date; unlock while file locked; not memo; release failed */
+#define TK_ERR_TOO_WIDE (-3)        /* number too wide; lock record out of range; memo unreachable */
+#define TK_ERR_NO_VALUE (-4)        /* no value given; memo read failed */
+#define TK_ERR_NO_FIELD (-5)        /* no such field; unsupported field type or memo kind */
+#define TK_ERR_NOT_MEMO (-6)        /* not a memo field; buffer too small */
+#define TK_ERR_DB3_MEMO_IO (-7)     /* dBASE III memo file input/output failed */
+#define TK_ERR_NO_MEMORY (-50)      /* out of memory; all 16 index slots in use */
+#define TK_ERR_ACCESS (-51)         /* access denied, sharing violation, lock refused, read-only */
+#define TK_ERR_TOO_MANY_FILES (-52) /* too many open files */
+#define TK_ERR_NOT_FOUND (-53)      /* file or path not found */
+#define TK_ERR_BAD_HANDLE (-54)     /* invalid file handle; other table not available */
+#define TK_ERR_WRITE_FAULT (-55)    /* write fault */
+#define TK_ERR_READ_HEADER (-56)    /* reading a header or the field descriptors failed */
+#define TK_ERR_NOT_TABLE (-57)      /* not a table file */
+#define TK_ERR_MEMO_OPEN (-58)      /* opening the memo file failed */
+#define TK_ERR_SORT (-59)           /* sort or create-from-file failed */
+#define TK_ERR_APPEND_TYPE (-60)    /* unsupported append or copy type */
+#define TK_ERR_NOT_EXCLUSIVE (-61)  /* the operation needs the table opened exclusively */
+#define TK_ERR_NO_INDEX (-113)      /* no index open */
+#define TK_ERR_INDEX_WRITE (-114)   /* creating or writing an index or work file failed */
+#define TK_ERR_NO_SLOT (-115)       /* no such index slot */
+#define TK_ERR_INDEX_KIND (-116)    /* unsupported index kind or key type */
+#define TK_ERR_INDEX_OPEN (-117)    /* opening the index file failed */
+#define TK_ERR_EXPRESSION (-119)    /* key expression does not compile */
+#define TK_ERR_OS (-999)            /* any other operating-system failure */
+
+/* ------------------------------------------------- settings and version */
+/* Library-wide; they hold for every table of the process. */
+
+TABKIT_API uint8_t SetPadding(uint8_t flag);
+TABKIT_API uint8_t GetPadding(void);
+TABKIT_API int16_t SetDbfDateFormat(const char *format);
+TABKIT_API char *GetDbfDateFormat(char *buffer);
+TABKIT_API int16_t SetDefaultLockType(int16_t type);
+TABKIT_API int16_t GetDefaultLockType(void);
+TABKIT_API int32_t SetCentury(int32_t base);
+TABKIT_API int32_t GetCentury(void);
+TABKIT_API int16_t SetMemoFilter(char filter, char replacement);
+TABKIT_API int16_t GetMemoFilter(char *filter, char *replacement);
+TABKIT_API int16_t DbfSetDeleted(int16_t flag);
+TABKIT_API uint8_t SetAllowNulls(uint8_t flag);
+TABKIT_API uint8_t GetAllowNulls(void);
+TABKIT_API uint8_t SetAutoPack(uint8_t flag);
+TABKIT_API uint8_t GetAutoPack(void);
+TABKIT_API int32_t SetDbfOpenMode(int32_t mode);
+TABKIT_API int32_t GetDbfOpenMode(void);
+TABKIT_API int16_t tabKITVersion(uint8_t *major, uint8_t *minor, uint16_t *build);
+TABKIT_API int16_t tabKITVersionAndRev(uint8_t *major, uint8_t *minor, uint8_t *revision,
+                                       uint16_t *build);
+
+/* ----------------------------------------------------------- conversions */
+
+TABKIT_API double CvtAsciiToDouble(const char *text, int16_t length);
+TABKIT_API int16_t CvtDoubleToAscii(double value, int16_t width, int16_t decimals, char *out);
+TABKIT_API int16_t CvtDateToIndex(const char *date, double *julian);
+TABKIT_API char *CvtDateToChar(const char *date, const char *picture, char *out);
+TABKIT_API char *CvtCharToDate(const char *text, const char *picture, char *out);
+TABKIT_API int32_t CvtCharReplace(char *buffer, uint32_t length, char from, char to);
+TABKIT_API char *DbfPadString(char *string, int16_t length);
+TABKIT_API char *DbfSoundex(const char *text, char *out);
+
+/* ------------------------------------------------ tables (open, create) */
+
+/* ------------------------------------------------- records and movement */
+
+/* ---------------------------------------------------------------- fields */
+
+/* ----------------------------------------------------------------- locks */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TABKIT_H */
