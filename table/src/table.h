@@ -42,3 +42,30 @@ struct DbfTable {
     IndexBlock* indexes[tk::kMaxIndexSlots] = {};
     MemoBufferNode* memoBuffers = nullptr;
 };
+
+// Internal operations shared by the areas of the engine.  They report plain success
+// (0) or failure (non-zero) unless a comment says otherwise.
+namespace tk {
+
+// Re-reads the 32-byte header (count, lengths, signature, date); no lock is taken.
+int HeaderReload(DbfTable* table);
+// Rewrites the header's date and count (the larger count wins); `lock` takes the
+// header lock first unless the table is open in mode 4.
+int HeaderWrite(DbfTable* table, int16_t lock);
+// Loads record n into `record` and makes it current; returns n, or -1.
+int32_t RecordLoad(DbfTable* table, int32_t n);
+// Reads recordLength bytes at the table file's current position into `buffer`.
+int RecordReadCurrent(DbfTable* table, uint8_t* buffer);
+// Writes `record` at the place of record `recno`; sets `dirty` on success.
+int RecordWriteCurrent(DbfTable* table);
+// Moves by `step` records for DbfTop/DbfBottom (see the record cursor).
+int16_t SkipUndeleted(DbfTable* table, int32_t step);
+
+// Engine memory: zero-filled blocks from the system allocator.
+void* LibAlloc(size_t size);
+void LibFree(void* block);
+// Zero-filled blocks from the run-time heap (released with LibCallocFree).
+void* LibCalloc(size_t count, size_t size);
+void LibCallocFree(void* block);
+
+}  // namespace tk
