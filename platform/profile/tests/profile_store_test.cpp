@@ -100,16 +100,16 @@ TEST(ProfileStore, WriteReplacesAForeignFile) {
 }
 
 TEST(ProfileStore, FailedWriteChangesNothing) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   TempDir dir;
   std::string path = dir.file("A.KBK");
   auto store = ProfileStore::open(path);
   ASSERT_TRUE(store->write("Kobel", "k", "old"));
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+  // A directory now stands where the file was, so the rename is refused.
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path + "/inside");
   EXPECT_FALSE(store->write("Kobel", "k", "new"));
-  ::chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(*store->find("Kobel", "k"), "old");
-  EXPECT_EQ(*ProfileStore::open(path)->find("Kobel", "k"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
 }
 
 }  // namespace
