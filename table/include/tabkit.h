@@ -155,6 +155,64 @@ TABKIT_API char *DbfSoundex(const char *text, char *out);
 /* ------------------------------------------------- records and movement */
 
 /* ---------------------------------------------------------------- fields */
+/* Fields of the current record buffer, by 0-based number (Fld*) or by name (FldRef*).
+ * A name is looked up by its first 10 characters in upper case; one that names no field
+ * behaves as field number -1.  Writers change only the record buffer (DbfWriteRec
+ * writes it) and return 0 or a status: -5 no such field or a type the writer does not
+ * handle, -4 no value (or a negative count), -2 invalid date, -3 number too wide.
+ * Copies need an output of the field width + 1 bytes; FldName needs 11. */
+
+TABKIT_API int16_t FldRef(DbfTable *table, const char *name);
+TABKIT_API int16_t FldNRef(DbfTable *table, int16_t field);
+TABKIT_API int16_t FldCount(DbfTable *table);
+TABKIT_API int16_t FldName(DbfTable *table, int16_t field, char *out);
+TABKIT_API uint8_t FldType(DbfTable *table, int16_t field); /* 0xFF: no such field */
+TABKIT_API int16_t FldWidth(DbfTable *table, int16_t field);
+TABKIT_API int16_t FldDecimals(DbfTable *table, int16_t field);
+TABKIT_API char *FldPtr(DbfTable *table, int16_t field);
+TABKIT_API char *FldPtr2(DbfTable *table, int16_t field);
+
+TABKIT_API char *FldCopy(DbfTable *table, int16_t field, char *out);
+TABKIT_API char *FldCopy2(DbfTable *table, int16_t field, char *out);
+TABKIT_API char *FldCopyAndPad(DbfTable *table, int16_t field, char *out, int16_t pad);
+TABKIT_API char *FldCopyDate(DbfTable *table, int16_t field, char *out);
+TABKIT_API double FldValue(DbfTable *table, int16_t field);
+TABKIT_API int16_t FldTrue(DbfTable *table, int16_t field);
+
+/* The value is a text for C, M and D fields ("CCYYMMDD"), an int16_t for L, a double
+ * for N. */
+TABKIT_API int16_t FldReplace(DbfTable *table, int16_t field, const void *value);
+TABKIT_API int16_t FldReplaceCount(DbfTable *table, int16_t field, const void *value,
+                                   int16_t count);
+TABKIT_API int16_t FldReplaceNum(DbfTable *table, int16_t field, const double *value);
+TABKIT_API int16_t FldReplaceLog(DbfTable *table, int16_t field, const int16_t *value);
+TABKIT_API int16_t FldReplaceDate(DbfTable *table, int16_t field, const char *text);
+TABKIT_API int16_t FldReplaceDirect(DbfTable *table, int16_t field, const void *bytes,
+                                    int16_t count);
+/* Renames the field in memory and in the file; needs the table open exclusively (-51).
+ * An empty name or one that another field has gives -5; a failed write -1, the old
+ * name kept. */
+TABKIT_API int16_t FldChangeName(DbfTable *table, int16_t field, const char *name);
+
+TABKIT_API char *FldRefCopy(DbfTable *table, const char *name, char *out);
+TABKIT_API char *FldRefCopy2(DbfTable *table, const char *name, char *out);
+TABKIT_API char *FldRefCopyAndPad(DbfTable *table, const char *name, char *out, int16_t pad);
+TABKIT_API char *FldRefCopyDate(DbfTable *table, const char *name, char *out);
+TABKIT_API char *FldRefPtr(DbfTable *table, const char *name);
+TABKIT_API char *FldRefPtr2(DbfTable *table, const char *name);
+TABKIT_API double FldRefValue(DbfTable *table, const char *name);
+TABKIT_API int16_t FldRefTrue(DbfTable *table, const char *name);
+TABKIT_API uint8_t FldRefType(DbfTable *table, const char *name);
+TABKIT_API int16_t FldRefWidth(DbfTable *table, const char *name);
+TABKIT_API int16_t FldRefReplace(DbfTable *table, const char *name, const void *value);
+TABKIT_API int16_t FldRefReplaceCount(DbfTable *table, const char *name, const void *value,
+                                      int16_t count);
+TABKIT_API int16_t FldRefReplaceNum(DbfTable *table, const char *name, const double *value);
+TABKIT_API int16_t FldRefReplaceLog(DbfTable *table, const char *name, const int16_t *value);
+TABKIT_API int16_t FldRefReplaceDate(DbfTable *table, const char *name, const char *text);
+TABKIT_API int16_t FldRefReplaceDirect(DbfTable *table, const char *name, const void *bytes,
+                                       int16_t count);
+TABKIT_API int16_t FldRefChangeName(DbfTable *table, const char *name, const char *newName);
 
 /* ----------------------------------------------------------------- locks */
 
