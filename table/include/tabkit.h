@@ -151,8 +151,44 @@ TABKIT_API char *DbfPadString(char *string, int16_t length);
 TABKIT_API char *DbfSoundex(const char *text, char *out);
 
 /* ------------------------------------------------ tables (open, create) */
+/* Open and create return the handle, or NULL with the reason in *status.  A name whose
+ * last path component has no '.' gets ".Dbf" appended. */
+
+TABKIT_API DbfTable *DbfCreateFile(const char *name, int16_t fieldCount, FldDef *fields,
+                                   int16_t *status, int16_t databaseType,
+                                   int16_t memoBlockSize);
+TABKIT_API DbfTable *DbfCreate(const char *name, int16_t fieldCount, FldDef *fields,
+                               int16_t *status);
+TABKIT_API DbfTable *DbfOpen(const char *name, int16_t openMode, int16_t *status);
+TABKIT_API DbfTable *DbfUse(const char *name);
+TABKIT_API int16_t DbfClose(DbfTable *table);
+TABKIT_API void DbfCloseAll(void);
+TABKIT_API DbfTable *DbfHandle(const char *alias);
+TABKIT_API int32_t DbfName(DbfTable *table, char *buffer, uint32_t bufferSize);
+TABKIT_API int16_t DbfGetDatabaseType(DbfTable *table);
 
 /* ------------------------------------------------- records and movement */
+/* Record numbers are 1-based.  A record written with DbfWriteRec(0) is appended. */
+
+TABKIT_API int32_t DbfGo(DbfTable *table, int32_t record);
+TABKIT_API SkipStatus DbfSkip(DbfTable *table, int32_t count);
+TABKIT_API int16_t DbfTop(DbfTable *table);
+TABKIT_API int16_t DbfBottom(DbfTable *table);
+TABKIT_API int16_t DbfReadRec(DbfTable *table, int32_t record, void *buffer);
+TABKIT_API int16_t DbfWriteRec(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfFlushWrite(DbfTable *table, int32_t record);
+TABKIT_API int32_t DbfAllocRec(DbfTable *table, int16_t insertKeys, int32_t count);
+TABKIT_API int32_t DbfAppend(DbfTable *table);
+TABKIT_API int32_t DbfAppendMultiple(DbfTable *table, int32_t count);
+TABKIT_API int16_t DbfDelete(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfRecall(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfDeleted(DbfTable *table);
+TABKIT_API int16_t DbfMarkAll(DbfTable *table, int32_t flag);
+TABKIT_API int32_t DbfLocate(DbfTable *table, int16_t field, const void *value);
+TABKIT_API void DbfClearRecBuf(DbfTable *table);
+TABKIT_API int32_t DbfRecno(DbfTable *table);
+TABKIT_API int32_t DbfReccount(DbfTable *table);
+TABKIT_API int16_t DbfRefresh(DbfTable *table);
 
 /* ---------------------------------------------------------------- fields */
 /* Fields of the current record buffer, by 0-based number (Fld*) or by name (FldRef*).
@@ -215,6 +251,14 @@ TABKIT_API int16_t FldRefReplaceDirect(DbfTable *table, const char *name, const 
 TABKIT_API int16_t FldRefChangeName(DbfTable *table, const char *name, const char *newName);
 
 /* ----------------------------------------------------------------- locks */
+/* One record or whole-file lock per handle; record 0 names the whole file. */
+
+TABKIT_API int16_t DbfLock(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfClipperLock(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfDB4Lock(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfDB3Lock(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfUnlock(DbfTable *table, int32_t record);
+TABKIT_API int32_t DbfQueryLock(DbfTable *table);
 
 #ifdef __cplusplus
 }

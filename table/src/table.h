@@ -41,6 +41,11 @@ struct DbfTable {
     MemoHeader* memoHeader = nullptr;
     IndexBlock* indexes[tk::kMaxIndexSlots] = {};
     MemoBufferNode* memoBuffers = nullptr;
+    // Members below are the engine's own bookkeeping, not part of the file header.
+    uint64_t heldLockOffset = 0;   // exact byte range of the held lock, so that the
+    uint64_t heldLockLength = 0;   //   unlock names the range as it was locked
+    bool noRecord = false;         // `record` holds no record of the table (blanked past
+                                   //   the end, or an empty table): nothing to copy or list
 };
 
 // Internal operations shared by the areas of the engine.  They report plain success
@@ -60,6 +65,42 @@ int RecordReadCurrent(DbfTable* table, uint8_t* buffer);
 int RecordWriteCurrent(DbfTable* table);
 // Moves by `step` records for DbfTop/DbfBottom (see the record cursor).
 int16_t SkipUndeleted(DbfTable* table, int32_t step);
+
+// Loads record n and, when an index is current, puts that index's cursor on it; the
+// memo buffers are refilled.  Returns n, or -1 (the body of DbfGo).
+int32_t RecordGo(DbfTable* table, int32_t n);
+
+// The open-table registry (process-wide, in opening order).  RegistryAdd fails only
+// when memory runs out.
+int RegistryAdd(DbfTable* table, const char* path);
+void RegistryRemove(DbfTable* table);
+bool RegistryContains(DbfTable* table);
+DbfTable* RegistryFirst();
+
+// Temporary names: the caller puts a directory or prefix into `buffer` (of `size`
+// bytes); the first free name "$$<n>.DBF" (TempTableName) or "$$<n>" (TempFileName) is
+// appended and reserved by creating that file exclusively (empty).  0, or failure
+// with the buffer unchanged when no name is free or it would not fit.
+int TempTableName(char* buffer, size_t size);
+int TempFileName(char* buffer, size_t size);
+
+// The header lock (bytes 0 to headerLength - 1) that serialises appends and header
+// rewrites.  Taken only when the open mode is not 4, and not again when a lock this
+// handle holds already covers the header; released by the destructor.
+class HeaderLock {
+public:
+    explicit HeaderLock(DbfTable* table) : table_(table) {}
+    ~HeaderLock() { Release(); }
+    HeaderLock(const HeaderLock&) = delete;
+    HeaderLock& operator=(const HeaderLock&) = delete;
+    // Tries up to `tries` times (2000 ms each); 0 when granted (or not needed).
+    int Acquire(int tries);
+    void Release();
+
+private:
+    DbfTable* table_;
+    bool taken_ = false;
+};
 
 // Engine memory: zero-filled blocks from the system allocator.
 void* LibAlloc(size_t size);

@@ -1,0 +1,66 @@
+// The record and whole-file locks of a table handle: at most one per handle, in the
+// scheme it was taken with, released exactly as it was locked.
+#include "lock_ranges.h"
+#include "settings.h"
+#include "table.h"
+
+namespace tk {
+namespace {
+
+int16_t TakeLock(DbfTable* table, int32_t n, int16_t scheme)
+{
+    if (table->heldLock == 0) {
+        if (table->heldLockType == scheme) return 0;  // the file lock covers any record
+        if (DbfUnlock(table, 0) != 0) return TK_ERR_DATE;
+    }
+    if (n < 0 || n > table->recordCount) HeaderReload(table);
+    if (n < 0 || n > table->recordCount) return TK_ERR_TOO_WIDE;
+    if (table->heldLock == n && table->heldLockType == scheme) return 0;
+    if (table->heldLock > 0 && DbfUnlock(table, table->heldLock) != 0) return TK_ERR_DATE;
+
+    const locks::SchemeRanges ranges = locks::RangesFor(table, scheme, n);
+    if (locks::Acquire(table, ranges) != 0) return -1;
+    table->heldLock = n;
+    table->heldLockType = scheme;
+    table->heldLockOffset = ranges.own.offset;
+    table->heldLockLength = ranges.own.length;
+    return 0;
+}
+
+}  // namespace
+}  // namespace tk
+
+extern "C" {
+
+TABKIT_API int16_t DbfClipperLock(DbfTable* table, int32_t record)
+{
+    return tk::TakeLock(table, record, TK_LOCK_CLIPPER);
+}
+
+TABKIT_API int16_t DbfDB4Lock(DbfTable* table, int32_t record)
+{
+    return tk::TakeLock(table, record, TK_LOCK_DBASE4);
+}
+
+TABKIT_API int16_t DbfDB3Lock(DbfTable* table, int32_t record)
+{
+    return tk::TakeLock(table, record, TK_LOCK_DBASE3);
+}
+
+TABKIT_API int16_t DbfLock(DbfTable* table, int32_t record)
+{
+    return tk::TakeLock(table, record, tk::settings::DefaultLockType());
+}
+
+TABKIT_API int16_t DbfUnlock(DbfTable* table, int32_t record)
+{
+    if (table->heldLock < 0) return 0;
+    if (table->heldLock == 0 && record != 0) return TK_ERR_DATE;
+    if (tk::locks::Release(table, {table->heldLockOffset, table->heldLockLength}) != 0) return -1;
+    table->heldLock = -1;
+    return 0;
+}
+
+TABKIT_API int32_t DbfQueryLock(DbfTable* table) { return table->heldLock; }
+
+}  // extern "C"

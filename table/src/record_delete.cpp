@@ -1,0 +1,89 @@
+// Deletion marks.  Only the flag byte of a record is written, under a lock of the
+// record (or of the whole file), after the record was read under that lock: a change
+// another process made to the record's other bytes is never overwritten.
+#include <optional>
+
+#include "lock_ranges.h"
+#include "settings.h"
+#include "table.h"
+#include "table_header.h"
+
+namespace tk {
+namespace {
+
+uint64_t FlagOffset(const DbfTable* table, int32_t n)
+{
+    return dbf::RecordOffset(uint16_t(table->headerLength), uint16_t(table->recordLength), n);
+}
+
+bool WriteFlag(DbfTable* table, int32_t n, uint8_t flag)
+{
+    if (os::WriteAt(table->tableFile, &flag, 1, FlagOffset(table, n)) != 1) return false;
+    table->dirty = 1;
+    return true;
+}
+
+// A lock of record n that the caller already holds (or a file lock) is used as it
+// is and left held; otherwise the record is locked in the default scheme for the
+// write only, without disturbing whatever other lock the handle holds.
+int16_t SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
+{
+    if (n < 1 || n > table->recordCount) HeaderReload(table);
+    if (n < 1 || n > table->recordCount) return -1;
+    std::optional<locks::Range> taken;
+    if (table->heldLock != 0 && table->heldLock != n) {
+        const locks::SchemeRanges ranges = locks::RangesFor(table, settings::DefaultLockType(), n);
+        if (locks::Acquire(table, ranges) != 0) return -1;
+        taken = ranges.own;
+    }
+    int16_t result = -1;
+    if (RecordGo(table, n) == n) {
+        table->record[0] = flag;
+        if (WriteFlag(table, n, flag)) result = 0;
+    }
+    if (taken) locks::Release(table, *taken);
+    return result;
+}
+
+int16_t MarkAll(DbfTable* table, uint8_t flag)
+{
+    const bool hadFileLock = table->heldLock == 0;
+    if (!hadFileLock && DbfLock(table, 0) != 0) return -1;
+    // No key depends on the flag alone; index maintenance is suspended for the pass.
+    const int16_t slots = table->slotCount;
+    table->slotCount = 0;
+    bool ok = true;
+    for (int32_t n = 1; n <= table->recordCount && ok; ++n) ok = WriteFlag(table, n, flag);
+    table->slotCount = slots;
+    if (!hadFileLock && DbfUnlock(table, 0) != 0) ok = false;
+    DbfTop(table);
+    return ok ? 0 : -1;
+}
+
+}  // namespace
+}  // namespace tk
+
+extern "C" {
+
+TABKIT_API int16_t DbfDelete(DbfTable* table, int32_t record)
+{
+    return tk::SetDeletionFlag(table, record, tk::dbf::kDeletedFlag);
+}
+
+TABKIT_API int16_t DbfRecall(DbfTable* table, int32_t record)
+{
+    return tk::SetDeletionFlag(table, record, tk::dbf::kLiveFlag);
+}
+
+TABKIT_API int16_t DbfDeleted(DbfTable* table)
+{
+    return !table->noRecord && table->record[0] == tk::dbf::kDeletedFlag ? 1 : 0;
+}
+
+TABKIT_API int16_t DbfMarkAll(DbfTable* table, int32_t flag)
+{
+    if (table == nullptr || table->recordCount <= 0) return 0;
+    return tk::MarkAll(table, flag ? tk::dbf::kDeletedFlag : tk::dbf::kLiveFlag);
+}
+
+}  // extern "C"

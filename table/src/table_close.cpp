@@ -1,0 +1,40 @@
+// Closing tables.
+#include <set>
+
+#include "index_hooks.h"
+#include "pack_hook.h"
+#include "settings.h"
+#include "table.h"
+#include "table_block.h"
+
+extern "C" {
+
+TABKIT_API int16_t DbfClose(DbfTable* table)
+{
+    using namespace tk;
+    int16_t result = 0;
+    if (table->dirty && HeaderWrite(table, 1) != 0) result = -1;
+    if (table->slotCount > 0) index_hooks::CloseAll(table);
+    ReleaseMemo(table);
+    RegistryRemove(table);
+    if (os::CloseFile(table->tableFile) != 0) result = -1;
+    table->tableFile = os::kNoFile;
+    FreeTable(table);
+    return result;
+}
+
+TABKIT_API void DbfCloseAll(void)
+{
+    using namespace tk;
+    std::set<DbfTable*> packed;
+    while (DbfTable* table = RegistryFirst()) {
+        if (settings::AutoPack() && packed.insert(table).second) {
+            pack_hook::PackBeforeClose(&table);
+            // A reopened table gets a handle of its own; it is not packed again.
+            packed.insert(table);
+        }
+        if (RegistryContains(table)) DbfClose(table);
+    }
+}
+
+}  // extern "C"
