@@ -7,24 +7,13 @@
 #include <memory>
 
 #include "ui/resource_id.h"
+#include "ui/style.h"
 #include "ui/window.h"
 
 class IFrameWindow : public IWindow {
 public:
   // A set of frame style bits; combine with |, remove with & ~.
-  class Style {
-  public:
-    constexpr explicit Style(unsigned long bits = 0) : bits_(bits) {}
-    constexpr unsigned long asUnsignedLong() const { return bits_; }
-    constexpr bool has(const Style& other) const { return (bits_ & other.bits_) == other.bits_; }
-    friend constexpr Style operator|(Style a, Style b) { return Style(a.bits_ | b.bits_); }
-    friend constexpr Style operator&(Style a, Style b) { return Style(a.bits_ & b.bits_); }
-    constexpr Style operator~() const { return Style(~bits_); }
-    friend constexpr bool operator==(Style, Style) = default;
-
-  private:
-    unsigned long bits_;
-  };
+  using Style = IStyleBits<struct IFrameWindowStyleKind>;
 
   static constexpr Style titleBar{0x0001};
   static constexpr Style systemMenu{0x0002};
@@ -81,6 +70,8 @@ public:
   IString titleText() const;
 
   IWindow& show(Boolean visible = true) override;
+  // A frame without the sizing border keeps whatever size it is given here.
+  IWindow& moveSizeTo(const IRectangle& rectangle) override;
 
 protected:
   QWidget* childArea() const override;
@@ -90,7 +81,13 @@ private:
   friend class ITitle;
   struct FrameData;
   std::unique_ptr<FrameData> frame_;
+  friend class FrameWidget;
   void build(const IString& title, Boolean loadResources);
-  void closeNow();
+  // Runs the close: WM_CLOSE to the handlers, then hiding and ending a modal run.
+  // Returns false when a handler kept the frame open.
+  Boolean closeNow();
+  // The system menu's Close: WM_SYSCOMMAND SC_CLOSE first, then closeNow.
+  Boolean systemClose();
+  void layoutFrame();
   void attachMenuBar(class QMenuBar* menu);
 };

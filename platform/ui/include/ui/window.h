@@ -80,10 +80,11 @@ public:
   // Hands an event to the window's handlers, the one attached last first, and
   // then to the window's default processing. Returns the handled flag.
   Boolean dispatch(IEvent& event);
-  // Sends WM_COMMAND with this command id to the window and returns the handled flag.
-  Boolean sendCommand(unsigned long commandId);
-  // Posts WM_COMMAND with this command id to the window (delivered by the message loop).
-  void postCommand(unsigned long commandId);
+  // Sends WM_COMMAND with this command id (and CMDSRC_ source) to the window and
+  // returns the handled flag.
+  Boolean sendCommand(unsigned long commandId, unsigned short source = 0);
+  // Posts WM_COMMAND to the window: the message loop delivers it later.
+  void postCommand(unsigned long commandId, unsigned short source = 0);
 
   // The Qt widget behind the window; for the layer's own code and its tests.
   QWidget* widget() const;
@@ -99,6 +100,11 @@ protected:
   virtual Boolean defaultProcessing(IEvent& event);
   // The widget that holds this window's children (a frame's canvas below its menu bar).
   virtual QWidget* childArea() const;
+  // Takes a new child window in: by default its widget goes into childArea() at
+  // the child's rectangle.
+  virtual void adoptChild(IWindow& child);
+  // The rectangle the window was created with or last moved to, in its parent's coordinates.
+  IRectangle requestedRect() const;
 
 private:
   friend class IHandler;

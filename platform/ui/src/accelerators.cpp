@@ -1,0 +1,58 @@
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+#include <set>
+
+#include "menu_builder.h"
+#include "ui/exception.h"
+#include "ui/frame_window.h"
+#include "ui/handler.h"
+
+namespace kobel::ui {
+namespace {
+
+QKeyCombination keyOf(const IAcceleratorEntry& entry) {
+  Qt::KeyboardModifiers modifiers;
+  if (entry.flags & AF_CONTROL)
+    modifiers |= Qt::ControlModifier;
+  if (entry.flags & AF_ALT)
+    modifiers |= Qt::AltModifier;
+  if (entry.flags & AF_SHIFT)
+    modifiers |= Qt::ShiftModifier;
+  if (entry.flags & AF_VIRTUALKEY) {
+    if (entry.key < VK_F1 || entry.key > VK_F12)
+      throw IInvalidParameter("accelerator with an unsupported virtual key " + std::to_string(entry.key));
+    return QKeyCombination(modifiers, Qt::Key(Qt::Key_F1 + int(entry.key - VK_F1)));
+  }
+  if ((entry.flags & AF_CHAR) && entry.key > 0x20 && entry.key < 0x7F) {
+    // Qt names letter keys by their capitals; "c" and "C" are the same key.
+    char c = static_cast<char>(entry.key);
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+    return QKeyCombination(modifiers, Qt::Key(c));
+  }
+  throw IInvalidParameter("accelerator of an unsupported kind, flags " + std::to_string(entry.flags));
+}
+
+}  // namespace
+
+void installAccelerators(const IAcceleratorTable& table, IFrameWindow& frame) {
+  // Tables list a letter in both cases; Qt treats two shortcuts of one key as
+  // ambiguous and fires neither, so the first entry of a key wins.
+  std::set<int> seen;
+  IWindowHandle target = frame.handle();
+  for (const IAcceleratorEntry& entry : table.entries) {
+    QKeyCombination key = keyOf(entry);
+    if (!seen.insert(key.toCombined()).second)
+      continue;
+    auto* shortcut = new QShortcut(QKeySequence(key), frame.widget());
+    shortcut->setContext(Qt::WindowShortcut);
+    unsigned long command = entry.command;
+    QObject::connect(shortcut, &QShortcut::activated, shortcut, [target, command] {
+      if (IWindow* window = IWindow::windowWithHandle(target))
+        window->sendCommand(command, CMDSRC_ACCELERATOR);
+    });
+  }
+}
+
+}  // namespace kobel::ui

@@ -1,0 +1,27 @@
+#pragma once
+// The Qt model behind a details-view container: one row per record, one column per
+// IContainerColumn, texts read from the records whenever Qt asks.
+
+#include <QAbstractTableModel>
+#include <vector>
+
+class ICnrObj;
+class IContainerColumn;
+
+class ContainerModel : public QAbstractTableModel {
+public:
+  std::vector<ICnrObj*> rows;
+  std::vector<IContainerColumn*> columns;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  void insertRecord(int position, ICnrObj* record);
+  void removeRecord(int position);
+  void addColumn(IContainerColumn* column);
+  void removeColumn(int position);
+  // Everything may have changed: texts of records, headings, alignments.
+  void refreshAll();
+};

@@ -1,0 +1,40 @@
+#include "ui/modal_driver.h"
+
+#include "ui/frame_window.h"
+
+namespace {
+
+IModalDriver* installedDriver = nullptr;
+
+std::vector<IMessageBoxRecord>& recordedBoxes() {
+  static std::vector<IMessageBoxRecord> boxes;
+  return boxes;
+}
+
+}  // namespace
+
+void IModalDriver::runModal(IFrameWindow&) {}
+
+IMessageBox::Response IModalDriver::answerMessageBox(const IMessageBoxRecord& box) {
+  return IMessageBox::defaultResponse(box.style);
+}
+
+std::optional<std::string> IModalDriver::answerFileDialog(const IFileDialogRecord&) { return std::nullopt; }
+
+IModalDriver* IModalSeam::setDriver(IModalDriver* driver) {
+  IModalDriver* previous = installedDriver;
+  installedDriver = driver;
+  return previous;
+}
+
+IModalDriver* IModalSeam::driver() { return installedDriver; }
+
+const std::vector<IMessageBoxRecord>& IModalSeam::messageBoxes() { return recordedBoxes(); }
+
+void IModalSeam::clearMessageBoxes() { recordedBoxes().clear(); }
+
+namespace kobel::ui {
+
+void recordMessageBox(const IMessageBoxRecord& box) { recordedBoxes().push_back(box); }
+
+}  // namespace kobel::ui
