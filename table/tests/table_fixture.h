@@ -1,0 +1,123 @@
+// Shared helpers of the table, record and lock tests: a private temporary directory
+// and small tables made through the engine.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "table.h"
+#include "tabkit.h"
+
+namespace tktest {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tabkit-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+inline FldDef Field(const char* name, char type, int16_t width, int16_t decimals = 0)
+{
+    FldDef f{};
+    std::strncpy(f.name, name, sizeof f.name);
+    f.type = type;
+    f.width = width;
+    f.decimals = decimals;
+    return f;
+}
+
+// NAME C(10), AMT N(8,2), FLAG L, DAY D.
+inline std::vector<FldDef> SampleFields()
+{
+    return {Field("NAME", 'C', 10), Field("AMT", 'N', 8, 2), Field("FLAG", 'L', 1),
+            Field("DAY", 'D', 8)};
+}
+
+inline DbfTable* CreateTable(const std::string& path, std::vector<FldDef> fields,
+                             int16_t kind = TK_DB_DBASE3)
+{
+    int16_t status = 1;
+    DbfTable* t = DbfCreateFile(path.c_str(), int16_t(fields.size()), fields.data(), &status,
+                                kind, 0);
+    EXPECT_EQ(status, 0) << path;
+    return t;
+}
+
+// Writes `text` into field i of the record buffer, left-aligned and blank-filled.
+inline void PutField(DbfTable* t, int i, const std::string& text)
+{
+    const size_t width = size_t(t->fields[i].width);
+    std::memset(t->fieldData[i], ' ', width);
+    std::memcpy(t->fieldData[i], text.data(), std::min(width, text.size()));
+}
+
+inline std::string GetField(DbfTable* t, int i)
+{
+    return std::string(reinterpret_cast<char*>(t->fieldData[i]), size_t(t->fields[i].width));
+}
+
+// Appends a record whose first field holds `name` (other fields blank).
+inline int32_t AppendNamed(DbfTable* t, const std::string& name)
+{
+    DbfClearRecBuf(t);
+    PutField(t, 0, name);
+    EXPECT_EQ(DbfWriteRec(t, 0), 0);
+    return t->recno;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Restores a library setting when the test ends.
+class DeletedGuard {
+public:
+    explicit DeletedGuard(int16_t on) : old_(DbfSetDeleted(on)) {}
+    ~DeletedGuard() { DbfSetDeleted(old_); }
+
+private:
+    int16_t old_;
+};
+
+class LockTypeGuard {
+public:
+    explicit LockTypeGuard(int16_t type) : old_(SetDefaultLockType(type)) {}
+    ~LockTypeGuard() { SetDefaultLockType(old_); }
+
+private:
+    int16_t old_;
+};
+
+}  // namespace tktest

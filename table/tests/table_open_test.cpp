@@ -1,0 +1,198 @@
+// Opening, closing and finding tables; a damaged or foreign file is refused.
+#include <gtest/gtest.h>
+
+#include "table_fixture.h"
+#include "table_header.h"
+
+namespace {
+
+using tktest::TempDir;
+
+TEST(TableOpen, NameWithoutPointGetsDbfAndIsFoundByAlias)
+{
+    TempDir dir;
+    DbfTable* t = tktest::CreateTable(dir / "check", tktest::SampleFields());
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir / "check.Dbf"));
+    char name[300];
+    EXPECT_EQ(DbfName(t, name, sizeof name), int32_t((dir / "check.Dbf").size()));
+    EXPECT_STREQ(name, (dir / "check.Dbf").c_str());
+    EXPECT_EQ(DbfHandle("CHECK"), t);
+    EXPECT_EQ(DbfHandle("check"), t);
+    EXPECT_EQ(DbfHandle("chec"), nullptr);
+    EXPECT_EQ(DbfHandle(""), nullptr);
+    EXPECT_EQ(DbfClose(t), 0);
+    EXPECT_EQ(DbfHandle("CHECK"), nullptr);
+}
+
+TEST(TableOpen, DbfNameCopiesOnlyWhenTheBufferIsLarger)
+{
+    TempDir dir;
+    DbfTable* t = tktest::CreateTable(dir / "n.dbf", tktest::SampleFields());
+    const std::string path = dir / "n.dbf";
+    std::vector<char> exact(path.size(), 'x');
+    EXPECT_EQ(DbfName(t, exact.data(), uint32_t(exact.size())), int32_t(path.size()));
+    EXPECT_EQ(exact[0], 'x');
+    DbfClose(t);
+    EXPECT_EQ(DbfName(t, exact.data(), uint32_t(exact.size())), 0);
+}
+
+TEST(TableOpen, TwoOpensOfOneTableAreTwoEntriesFirstOneWins)
+{
+    TempDir dir;
+    DbfTable* a = tktest::CreateTable(dir / "twice.dbf", tktest::SampleFields());
+    int16_t status = 1;
+    DbfTable* b = DbfOpen((dir / "twice.dbf").c_str(), TK_OPEN_READONLY, &status);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(DbfHandle("TWICE"), a);
+    DbfTable* c = tktest::CreateTable(dir / "last.dbf", tktest::SampleFields());
+    EXPECT_EQ(DbfHandle("last"), c);
+    DbfClose(a);
+    EXPECT_EQ(DbfHandle("TWICE"), b);
+    DbfCloseAll();
+    EXPECT_EQ(DbfHandle("TWICE"), nullptr);
+    EXPECT_EQ(DbfHandle("LAST"), nullptr);
+}
+
+TEST(TableOpen, EmptyTableOpensOnRecordOneWithZeroBuffer)
+{
+    TempDir dir;
+    DbfTable* t = tktest::CreateTable(dir / "e.dbf", tktest::SampleFields());
+    EXPECT_EQ(DbfRecno(t), 1);
+    EXPECT_EQ(DbfReccount(t), 0);
+    for (int i = 0; i < t->recordLength; ++i) ASSERT_EQ(t->record[i], 0);
+    EXPECT_EQ(DbfQueryLock(t), -1);
+    EXPECT_EQ(t->slotCount, -1);
+    EXPECT_EQ(t->currentSlot, -1);
+    DbfClose(t);
+}
+
+TEST(TableOpen, MissingFileAndTooLongName)
+{
+    TempDir dir;
+    int16_t status = 0;
+    EXPECT_EQ(DbfOpen((dir / "none.dbf").c_str(), 1, &status), nullptr);
+    EXPECT_EQ(status, TK_ERR_NOT_FOUND);
+    std::string longName = dir / std::string(300, 'a');
+    status = 0;
+    EXPECT_EQ(DbfOpen(longName.c_str(), 1, &status), nullptr);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(DbfUse((dir / "none").c_str()), nullptr);
+}
+
+// A valid two-field table image (C 5, N 3), one record.
+std::vector<uint8_t> GoodImage()
+{
+    std::vector<uint8_t> b(32 + 64 + 1 + 9 + 1, 0);
+    b[0] = 0x03;
+    b[4] = 1;
+    b[8] = 97;
+    b[10] = 9;
+    std::memcpy(&b[32], "A", 1);
+    b[32 + 11] = 'C';
+    b[32 + 16] = 5;
+    std::memcpy(&b[64], "B", 1);
+    b[64 + 11] = 'N';
+    b[64 + 16] = 3;
+    b[96] = 0x0D;
+    std::memcpy(&b[97], " abcde  7", 9);
+    b[106] = 0x1A;
+    return b;
+}
+
+struct DamageCase {
+    const char* what;
+    void (*damage)(std::vector<uint8_t>&);
+    int16_t status;
+};
+
+TEST(TableOpen, DamagedHeadersAreRefused)
+{
+    const DamageCase cases[] = {
+        {"good", [](std::vector<uint8_t>&) {}, 0},
+        {"signature 0x30", [](std::vector<uint8_t>& b) { b[0] = 0x30; }, TK_ERR_NOT_TABLE},
+        {"shorter than 32 bytes", [](std::vector<uint8_t>& b) { b.resize(20); }, TK_ERR_READ_HEADER},
+        {"empty file", [](std::vector<uint8_t>& b) { b.clear(); }, TK_ERR_READ_HEADER},
+        {"shorter than its header", [](std::vector<uint8_t>& b) { b.resize(80); }, TK_ERR_READ_HEADER},
+        {"header length 32", [](std::vector<uint8_t>& b) { b[8] = 32; }, TK_ERR_NOT_TABLE},
+        {"header length 0", [](std::vector<uint8_t>& b) { b[8] = 0; }, TK_ERR_NOT_TABLE},
+        {"header length negative", [](std::vector<uint8_t>& b) { b[9] = 0x90; }, TK_ERR_NOT_TABLE},
+        {"record length 0", [](std::vector<uint8_t>& b) { b[10] = 0; }, TK_ERR_NOT_TABLE},
+        {"record length negative", [](std::vector<uint8_t>& b) { b[11] = 0x80; }, TK_ERR_NOT_TABLE},
+        {"widths beyond record", [](std::vector<uint8_t>& b) { b[64 + 16] = 200; }, TK_ERR_READ_HEADER},
+        {"no 0x0D", [](std::vector<uint8_t>& b) { b[96] = 'X'; }, TK_ERR_READ_HEADER},
+        {"header length not matching", [](std::vector<uint8_t>& b) { b[8] = 70; }, TK_ERR_READ_HEADER},
+        {"no field", [](std::vector<uint8_t>& b) { b[32] = 0x0D; }, TK_ERR_READ_HEADER},
+        {"count beyond 31 bits", [](std::vector<uint8_t>& b) { b[7] = 0x80; }, TK_ERR_NOT_TABLE},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> image = GoodImage();
+        c.damage(image);
+        tktest::WriteBytes(dir / "d.dbf", image);
+        int16_t status = 99;
+        DbfTable* t = DbfOpen((dir / "d.dbf").c_str(), 1, &status);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(t != nullptr, c.status == 0) << c.what;
+        if (t) {
+            EXPECT_EQ(tktest::GetField(t, 0), "abcde");
+            DbfClose(t);
+        }
+        EXPECT_EQ(DbfHandle("D"), nullptr) << c.what;
+    }
+}
+
+TEST(TableOpen, TruncatedRecordIsAFailedReadNotAStaleBuffer)
+{
+    TempDir dir;
+    std::vector<uint8_t> image = GoodImage();
+    image[4] = 2;  // claims two records, holds one and half of the second
+    image.resize(97 + 9 + 4);
+    tktest::WriteBytes(dir / "short.dbf", image);
+    int16_t status = 1;
+    DbfTable* t = DbfOpen((dir / "short.dbf").c_str(), 1, &status);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(DbfGo(t, 2), -1);
+    EXPECT_EQ(DbfRecno(t), 1);
+    EXPECT_EQ(tk::RecordLoad(t, 2), -1);
+    char buffer[16];
+    EXPECT_EQ(DbfReadRec(t, 2, buffer), -1);
+    DbfClose(t);
+}
+
+TEST(TableOpen, DatabaseTypeBySignature)
+{
+    TempDir dir;
+    const struct {
+        uint8_t signature;
+        int16_t type;
+    } cases[] = {{0x03, 0}, {0x83, 0}, {0x8B, 1}, {0xF5, 2}};
+    for (const auto& c : cases) {
+        DbfTable t;
+        t.signature = c.signature;
+        EXPECT_EQ(DbfGetDatabaseType(&t), c.type);
+    }
+    DbfTable other;
+    other.signature = 0x30;
+    EXPECT_EQ(DbfGetDatabaseType(&other), -1);
+}
+
+TEST(TableOpen, CloseWritesTheLargerCountOnly)
+{
+    TempDir dir;
+    DbfTable* a = tktest::CreateTable(dir / "c.dbf", tktest::SampleFields());
+    int16_t status = 1;
+    DbfTable* b = DbfOpen((dir / "c.dbf").c_str(), 1, &status);
+    tktest::AppendNamed(a, "one");
+    tktest::AppendNamed(b, "two");
+    tktest::AppendNamed(b, "three");
+    a->recordCount = 1;  // a stale count must never lower the one on disk
+    a->dirty = 1;
+    EXPECT_EQ(DbfClose(a), 0);
+    EXPECT_EQ(DbfClose(b), 0);
+    DbfTable* c = DbfOpen((dir / "c.dbf").c_str(), 1, &status);
+    EXPECT_EQ(DbfReccount(c), 3);
+    DbfClose(c);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// The path rules of table files: default extension, alias and memo file names.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "table_fixture.h"
+#include "table_path.h"
+
+namespace {
+
+struct PathCase {
+    const char* given;
+    const char* opened;
+};
+
+TEST(TablePath, DefaultExtensionLooksAtTheLastComponentOnly)
+{
+    const PathCase cases[] = {
+        {"CHECK", "CHECK.Dbf"},
+        {"/data/check", "/data/check.Dbf"},
+        {"/data.v1/CHECK", "/data.v1/CHECK.Dbf"},
+        {"/data/CHECK.DBF", "/data/CHECK.DBF"},
+        {"/data/check.tab", "/data/check.tab"},
+        {"./x", "./x.Dbf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tk::path::TablePath(c.given).value_or("?"), c.opened) << c.given;
+}
+
+TEST(TablePath, TooLongOrEmptyIsRefusedNeverCut)
+{
+    EXPECT_FALSE(tk::path::TablePath(nullptr));
+    EXPECT_FALSE(tk::path::TablePath(""));
+    std::string longest(tk::kMaxPath - 4, 'a');  // ".Dbf" still fits
+    EXPECT_EQ(tk::path::TablePath(longest.c_str())->size(), size_t(tk::kMaxPath));
+    std::string tooLong(tk::kMaxPath - 3, 'a');
+    EXPECT_FALSE(tk::path::TablePath(tooLong.c_str()));
+    std::string way(5000, 'b');
+    EXPECT_FALSE(tk::path::TablePath(way.c_str()));
+}
+
+TEST(TablePath, AliasIsTheUpperCaseFileName)
+{
+    EXPECT_EQ(tk::path::Alias("/x/check.dbf"), "CHECK");
+    EXPECT_EQ(tk::path::Alias("/x.y/Check.Dbf"), "CHECK");
+    EXPECT_EQ(tk::path::Alias("a.b.dbf"), "A.B");
+}
+
+struct MemoCase {
+    const char* table;
+    bool foxpro;
+    const char* memo;
+};
+
+TEST(TablePath, NewMemoNameFollowsTheCaseOfTheTableExtension)
+{
+    const MemoCase cases[] = {
+        {"/db/TAB.DBF", false, "/db/TAB.DBT"},
+        {"/db/tab.dbf", false, "/db/tab.dbt"},
+        {"/db/Tab.Dbf", false, "/db/Tab.Dbt"},
+        {"TAB.Dbf", false, "TAB.Dbt"},
+        {"/db/notes.dbf", true, "/db/notes.fpt"},
+        {"/db/NOTES.DBF", true, "/db/NOTES.FPT"},
+        {"/db.dbf/ACCOUNT.TAB", false, "/db.dbf/ACCOUNT.TAB.DBT"},
+        {"/db/account.tab", false, "/db/account.tab.dbt"},
+        {"/db/x.dbf.bak", false, "/db/x.dbt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tk::path::NewMemoPath(c.table, c.foxpro), c.memo) << c.table;
+}
+
+TEST(TablePath, ExistingMemoIsFoundWhateverItsCase)
+{
+    tktest::TempDir dir;
+    std::ofstream(dir / "NOTES.DBT") << "x";
+    EXPECT_EQ(tk::path::ExistingMemoPath(dir / "notes.dbf", false), dir / "NOTES.DBT");
+    std::ofstream(dir / "notes.dbt") << "x";
+    EXPECT_EQ(tk::path::ExistingMemoPath(dir / "notes.dbf", false), dir / "notes.dbt");
+    EXPECT_EQ(tk::path::ExistingMemoPath(dir / "other.dbf", false), dir / "other.dbt");
+}
+
+}  // namespace
