@@ -2,22 +2,28 @@
 // The scalar types of the OS/2 interfaces that the program and its libraries call, at
 // their OS/2 widths (ULONG and BOOL are 32 bits; `long` would be 64 here).
 
-#include <cstdint>
+#include <stdint.h>
 
-using BOOL = std::uint32_t;
-using ULONG = std::uint32_t;
-using LONG = std::int32_t;
-using USHORT = std::uint16_t;
-using SHORT = std::int16_t;
-using PVOID = void*;
-using PCSZ = const char*;
-using PSZ = char*;
-using PULONG = ULONG*;
-using LHANDLE = std::uintptr_t;
+// The same definitions stand in the utility library's public C header, under this guard.
+#ifndef KOBEL_OS2_SCALARS_DEFINED
+#define KOBEL_OS2_SCALARS_DEFINED
+typedef uint32_t BOOL;
+typedef uint32_t ULONG;
+typedef uintptr_t LHANDLE;
+typedef LHANDLE HWND;  // a window of the window layer by its handle value (IWindowHandle)
+#endif
+
+typedef int32_t LONG;
+typedef uint16_t USHORT;
+typedef int16_t SHORT;
+typedef void* PVOID;
+typedef const char* PCSZ;
+typedef char* PSZ;
+typedef ULONG* PULONG;
 
 // The anchor block of a thread that uses the desktop; the profile calls accept any value,
 // a null one included.
-using HAB = LHANDLE;
+typedef LHANDLE HAB;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;

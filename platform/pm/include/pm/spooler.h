@@ -14,15 +14,19 @@ inline constexpr USHORT PRQ_STATE_STOPPED = 5;
 
 // One queue as the scheduler describes it.  The texts lie in the same block as the
 // records (after the last record), so the whole list is one block; a text the scheduler
-// does not give is "".
-struct PRQINFO3 {
-  PSZ pszName;         // the queue's name, as jobs name it
-  PSZ pszDescription;  // what the administrator calls the printer
-  PSZ pszLocation;     // where it stands
-  PSZ pszDriver;       // the driver, as make and model
-  USHORT fDefault;     // 1 for the user's default queue, else 0
-  USHORT fsState;      // PRQ_STATE_*
-};
+// does not give is "".  The utility library's public C header repeats this definition
+// under the same guard: change both together.
+#ifndef KOBEL_PRQINFO3_DEFINED
+#define KOBEL_PRQINFO3_DEFINED
+typedef struct PRQINFO3 {
+  char* pszName;         // the queue's name, as jobs name it
+  char* pszDescription;  // what the administrator calls the printer
+  char* pszLocation;     // where it stands
+  char* pszDriver;       // the driver, as make and model
+  uint16_t fDefault;     // 1 for the user's default queue, else 0
+  uint16_t fsState;      // PRQ_STATE_*
+} PRQINFO3;
+#endif
 
 // Results of SplEnumQueue.
 inline constexpr ULONG SPL_NO_ERROR = 0;

@@ -1,0 +1,15 @@
+// beginWaitCursor and endWaitCursor: the desktop's one pointer, without nesting.
+#include "pm/win.h"
+#include "rnqent.h"
+
+namespace {
+
+BOOL setSystemPointer(LONG id) {
+  return WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, id, FALSE));
+}
+
+}  // namespace
+
+BOOL beginWaitCursor(void) { return setSystemPointer(LONG(SPTR_WAIT)); }
+
+BOOL endWaitCursor(void) { return setSystemPointer(LONG(SPTR_ARROW)); }
