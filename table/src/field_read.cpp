@@ -16,17 +16,13 @@ using tk::fields::FieldSlot;
 constexpr size_t kMaxNumberText = 49;
 constexpr size_t kStoredDateLength = 8;
 
-// The field's bytes and a NUL; trailing blanks (and NULs) go when `trim` is set.
+// The field's bytes and a NUL; trailing blanks go when `trim` is set.
 char* CopyOut(const FieldSlot& slot, char* out, bool trim)
 {
     if (!slot || out == nullptr) return nullptr;
     std::memcpy(out, slot.bytes, slot.width);
     out[slot.width] = '\0';
-    if (trim) {
-        size_t n = slot.width;
-        while (n > 0 && (out[n - 1] == ' ' || out[n - 1] == '\0')) out[--n] = '\0';
-    }
-    return out;
+    return trim ? tk::StrTrimRight(out) : out;
 }
 
 bool IsTrueLetter(uint8_t c)
