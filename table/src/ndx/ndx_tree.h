@@ -1,0 +1,140 @@
+// The B-tree engine of .NDX files over raw keys and record numbers.
+//
+// Nothing is cached between calls: every operation re-reads the header, reads the
+// pages it needs and writes each page it changes at once, so another process sharing
+// the file sees the changes with its next descent.  Pages read from the file are
+// checked before use (ndx_layout.h), and a descent that meets a page twice is refused,
+// so a corrupt file gives Status::Corrupt instead of a wild access or a hang.
+//
+// Keys are handed in in their stored form: `keyLength` bytes for character indexes,
+// an 8-byte double for numeric ones.  Searches may use a shorter character key (a
+// prefix search).  Entries of equal keys keep the order in which they were inserted.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "ndx/ndx_key.h"
+#include "ndx/ndx_layout.h"
+#include "os/os.h"
+
+namespace tk::ndx {
+
+// One branch on the way from the root to a leaf: the page and the child taken in it
+// (index == count means the right-most child).
+struct PathStep {
+    uint32_t page = 0;
+    uint16_t index = 0;
+};
+
+// The position of an index between calls.
+struct Cursor {
+    std::vector<PathStep> path;           // root first
+    uint32_t leaf = 0;                    // page of the current key
+    uint32_t recno = 0;                   // record of the current key; 0 = none
+    std::array<uint8_t, kMaxKeyLength> key{};  // the current key, to find it again
+    void Reset()
+    {
+        path.clear();
+        leaf = 0;
+        recno = 0;
+    }
+};
+
+// Results of a search, as the seeks report them.
+enum class SeekOutcome : int16_t { Found = 0, FoundShorter = 1, NextGreater = 2, PastEnd = 255 };
+// Results of a skip.
+enum class SkipOutcome : int16_t { Moved = 0, AtTop = 1, AtBottom = 3 };
+
+// Statistics of a full check of the tree (tests and tools).
+struct TreeStats {
+    uint64_t keys = 0;
+    uint32_t depth = 0;      // pages on the longest root-to-leaf path
+    uint32_t pages = 0;      // key pages reachable from the root
+};
+
+class Tree {
+public:
+    Tree(os::FileHandle file, KeyKind kind) : file_(file), kind_(kind) {}
+
+    // Re-reads and checks the header.
+    Status ReadHeader();
+    const Header& header() const { return header_; }
+    KeyKind kind() const { return kind_; }
+
+    // Position on the first or last key; NotFound when the index holds none.
+    Status Top(Cursor& cursor);
+    Status Bottom(Cursor& cursor);
+    // Moves n keys.  NotFound: the index is empty (*out untouched); Corrupt/IoError;
+    // Duplicate is never returned.  A cursor whose key is gone gives NotFound too;
+    // `cursorLost` tells the two apart.
+    Status Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* cursorLost = nullptr);
+    // Searches `key` (searchLength bytes for character keys, at most keyLength) and, when
+    // recno is not 0, the entry of that record.  On NextGreater the cursor stands on the
+    // next greater key, on PastEnd on the last key (recno 0 in *found), else on the entry.
+    Status Find(Cursor& cursor, const uint8_t* key, size_t searchLength, uint32_t recno,
+                SeekOutcome* outcome, uint32_t* found);
+    // Inserts the entry after all equal keys; Duplicate when this key and record are
+    // already there.  Leaves the cursor on the new entry.
+    Status Insert(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    // Removes the entry; NotFound when it is not there.
+    Status Remove(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    // Remove followed by Insert.  When the old entry is missing the new one is still
+    // inserted and NotFound is reported.
+    Status Update(Cursor& cursor, uint32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
+
+    // Walks every reachable page and checks the order of keys and separators.
+    Status Check(TreeStats* stats);
+
+private:
+    struct Level {
+        Page page;
+        uint16_t index = 0;
+        bool loaded = false;  // read in this call (a remembered path is read lazily)
+        bool dirty = false;   // changed in memory, still to be written
+    };
+    struct Descent {
+        std::vector<Level> levels;  // branches, root first
+        Page leaf;
+        uint16_t pos = 0;
+    };
+
+    size_t KeyBytes() const { return kind_ == KeyKind::Numeric ? kNumericKeyLength : header_.keyLength; }
+    int Compare(const uint8_t* search, const uint8_t* stored, size_t length) const
+    {
+        return CompareKeys(kind_, search, stored, length);
+    }
+
+    Status ReadPage(uint32_t number, Page* page, PageKind* kind);
+    Status WritePage(const Page& page);
+    Status WriteHeader();
+    Status AllocatePage(uint32_t* number);
+
+    // Descents.
+    Status PushBranch(Descent& d, const Page& page, uint16_t index);
+    Status DescendEdge(Descent& d, uint32_t start, bool last, bool* empty);
+    Status NextLeaf(Descent& d, bool* atEnd);
+    Status PrevLeaf(Descent& d, bool* atStart);
+    Status EnsureLoaded(Descent& d, size_t level, uint32_t below);
+    Status Locate(Descent& d, const uint8_t* key, size_t cmpLength, uint32_t recno,
+                  SeekOutcome* outcome);
+    Status Restore(const Cursor& cursor, Descent& d, bool* lost);
+    Status EdgeNonEmpty(Descent& d, bool last, bool* empty);
+    void Save(const Descent& d, Cursor& cursor) const;
+    static uint32_t ChildAt(const Page& page, uint16_t index, uint16_t entrySize);
+
+    // Changes.
+    Status InsertInto(Descent& d, const uint8_t* key, uint32_t recno);
+    Status SplitAndWrite(Descent& d, std::vector<uint8_t>& cells, uint32_t rightMost,
+                         size_t level, bool leaf);
+    Status RemoveAt(Descent& d);
+    Status FixSeparators(Descent& d, size_t level, const uint8_t* newMax);
+    Status IsDuplicate(Descent& d, const uint8_t* key, uint32_t recno, bool* duplicate);
+
+    os::FileHandle file_;
+    KeyKind kind_;
+    Header header_;
+};
+
+}  // namespace tk::ndx

@@ -1,0 +1,67 @@
+// Header and page transfers of the .NDX engine.  Every read is checked against the
+// layout before the engine looks at it, and every write must transfer the whole page.
+#include <algorithm>
+
+#include "ndx/ndx_tree.h"
+
+namespace tk::ndx {
+
+Status Tree::ReadHeader()
+{
+    uint8_t page[kPageSize];
+    int64_t n = os::ReadAt(file_, page, kPageSize, 0);
+    if (n < 0) return Status::IoError;
+    if (n != kPageSize) return Status::Corrupt;
+    Header h;
+    Status st = DecodeHeader(std::span<const uint8_t, kPageSize>(page, kPageSize), &h);
+    if (st != Status::Ok) return st;
+    if (kind_ == KeyKind::Numeric && h.keyLength != kNumericKeyLength) return Status::Corrupt;
+    header_ = std::move(h);
+    return Status::Ok;
+}
+
+Status Tree::WriteHeader()
+{
+    uint8_t page[kPageSize];
+    EncodeHeader(header_, std::span<uint8_t, kPageSize>(page, kPageSize));
+    return os::WriteAt(file_, page, kPageSize, 0) == kPageSize ? Status::Ok : Status::IoError;
+}
+
+Status Tree::ReadPage(uint32_t number, Page* page, PageKind* kind)
+{
+    if (number == 0 || number >= header_.nextPage) return Status::Corrupt;
+    int64_t n = os::ReadAt(file_, page->bytes, kPageSize, uint64_t(number) * kPageSize);
+    if (n < 0) return Status::IoError;
+    if (n != kPageSize) return Status::Corrupt;
+    page->number = number;
+    return CheckPage(*page, header_, header_.nextPage, kind);
+}
+
+Status Tree::WritePage(const Page& page)
+{
+    if (page.number == 0) return Status::Corrupt;
+    int64_t n = os::WriteAt(file_, page.bytes, kPageSize, uint64_t(page.number) * kPageSize);
+    return n == kPageSize ? Status::Ok : Status::IoError;
+}
+
+// New pages go at the end of the file.  The header's count is trusted only when it
+// does not point into pages that already exist, so a stale count can never make a
+// split overwrite a live page.
+Status Tree::AllocatePage(uint32_t* number)
+{
+    int64_t size = os::FileSize(file_);
+    if (size < 0) return Status::IoError;
+    uint64_t pages = (uint64_t(size) + kPageSize - 1) / kPageSize;
+    uint64_t n = std::max<uint64_t>(header_.nextPage, pages);
+    if (n >= UINT32_MAX) return Status::IoError;
+    *number = uint32_t(n);
+    header_.nextPage = uint32_t(n + 1);
+    return Status::Ok;
+}
+
+uint32_t Tree::ChildAt(const Page& page, uint16_t index, uint16_t es)
+{
+    return index >= page.Count() ? page.RightMost(es) : page.Child(index, es);
+}
+
+}  // namespace tk::ndx
