@@ -1,5 +1,6 @@
 // The function rules: what each function makes of its evaluated arguments.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -58,6 +59,39 @@ Value TimeOfDay(uint8_t* place) {
     return {kTypeChar, place, kTimeSize};
 }
 
+// The number text of N fields (CvtDoubleToAscii's layout), made in a buffer on the
+// stack: a key is computed without allocating.  Exactly `width` characters.
+void NumberText(double value, int width, int decimals, char* out) {
+    // Values that cannot fit (also infinities and NaN) give asterisks without being
+    // formatted; so does a decimal part that leaves no room for a digit and point.
+    if (!std::isfinite(value) || std::fabs(value) >= kStrMagnitudeLimit ||
+        (decimals > 0 && decimals + 2 > width)) {
+        std::memset(out, '*', static_cast<size_t>(width));
+        return;
+    }
+    if (value == 0.0) value = 0.0;  // -0.0 formats like 0
+    // Below 1e33 with fewer decimals than the width: sign, 33 digits, point, 32.
+    char text[80];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value,
+                                      std::chars_format::fixed, decimals);
+    size_t length = static_cast<size_t>(end - text);
+    if (error != std::errc() || length > static_cast<size_t>(width)) {
+        std::memset(out, '*', static_cast<size_t>(width));
+        return;
+    }
+    size_t pad = static_cast<size_t>(width) - length;
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, text, length);
+    if (value < 0) {
+        // A negative value that rounds to zero shows no sign: ' 0.00', not '-0.00'.
+        for (size_t i = static_cast<size_t>(width); i-- > 0;) {
+            if (out[i] == '0' || out[i] == '.') continue;
+            if (out[i] == '-') out[i] = ' ';
+            break;
+        }
+    }
+}
+
 bool Str(const ExprEvalState& state, uint8_t* place, const Value args[3], Value* out) {
     if (!Is(args[0], kTypeNumber) || !IsOptional(args[1], kTypeNumber) ||
         !IsOptional(args[2], kTypeNumber))
@@ -68,13 +102,8 @@ bool Str(const ExprEvalState& state, uint8_t* place, const Value args[3], Value*
     width = std::clamp(width, 0, kMaxStrWidth);
     decimals = std::max(decimals, 0);
     if (!state.HasRoom(place, width)) return false;
-    char text[kMaxStrWidth + 1];
-    // Values that cannot fit (also infinities and NaN) give asterisks without
-    // being formatted; so does a decimal part as wide as the whole.
-    if (!std::isfinite(value) || std::fabs(value) >= kStrMagnitudeLimit || decimals >= width)
-        std::memset(text, '*', static_cast<size_t>(width));
-    else
-        CvtDoubleToAscii(value, static_cast<int16_t>(width), static_cast<int16_t>(decimals), text);
+    char text[kMaxStrWidth];
+    NumberText(value, width, decimals, text);
     *out = Text(place, reinterpret_cast<const uint8_t*>(text), width);
     return true;
 }
