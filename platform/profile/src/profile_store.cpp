@@ -49,25 +49,39 @@ const KeyValues* ProfileStore::application(std::string_view app) const {
 
 bool ProfileStore::write(std::string_view app, std::string_view key, std::string_view bytes) {
   if (app.empty() || key.empty()) return false;
-  ProfileData next = data_;
-  next[std::string(app)][std::string(key)] = std::string(bytes);
-  return commit(std::move(next));
+  auto next = currentContents();
+  if (!next) return false;
+  (*next)[std::string(app)][std::string(key)] = std::string(bytes);
+  return commit(std::move(*next));
 }
 
 bool ProfileStore::remove(std::string_view app, std::string_view key) {
-  if (!find(app, key)) return true;
-  ProfileData next = data_;
-  auto keys = next.find(std::string(app));
+  auto next = currentContents();
+  if (!next) return false;
+  auto keys = next->find(std::string(app));
+  if (keys == next->end() || !keys->second.count(std::string(key))) return true;
   keys->second.erase(std::string(key));
-  if (keys->second.empty()) next.erase(keys);
-  return commit(std::move(next));
+  if (keys->second.empty()) next->erase(keys);
+  return commit(std::move(*next));
 }
 
 bool ProfileStore::removeApplication(std::string_view app) {
-  if (!application(app)) return true;
-  ProfileData next = data_;
-  next.erase(std::string(app));
-  return commit(std::move(next));
+  auto next = currentContents();
+  if (!next) return false;
+  if (!next->erase(std::string(app))) return true;
+  return commit(std::move(*next));
+}
+
+// A change applies to what the file holds now, so that a write through another handle
+// (or another process) since this one was opened is not undone.  A file that is not a
+// profile (or has gone) counts as empty: a write replaces it.
+std::optional<ProfileData> ProfileStore::currentContents() const {
+  std::string text;
+  ReadResult read = readWholeFile(path_, text);
+  if (read == ReadResult::failed) return std::nullopt;
+  if (read == ReadResult::missing) return ProfileData{};
+  auto data = decodeProfile(text);
+  return data ? std::move(*data) : ProfileData{};
 }
 
 bool ProfileStore::commit(ProfileData next) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,9 @@ class ProfileStore {
   // The keys of `app`, or null when the application has none.
   const KeyValues* application(std::string_view app) const;
 
-  // Creates or replaces a value; false (and nothing changed) when the file could not be
-  // replaced.  Empty names are refused.
+  // Creates or replaces a value in what the file holds at the time of the call (so writes
+  // through other handles are kept); false, with nothing changed, when the file could not
+  // be read or replaced.  Empty names are refused.
   bool write(std::string_view app, std::string_view key, std::string_view bytes);
   // Removes one key, or a whole application; removing what is not there succeeds.
   bool remove(std::string_view app, std::string_view key);
@@ -39,6 +41,7 @@ class ProfileStore {
  private:
   ProfileStore(std::string path, ProfileData data, bool foreign)
       : path_(std::move(path)), data_(std::move(data)), foreign_(foreign) {}
+  std::optional<ProfileData> currentContents() const;
   bool commit(ProfileData next);
 
   std::string path_;   // the file written on every change (symbolic links resolved)

@@ -104,6 +104,14 @@ TEST_F(AtomicReplace, FailureLeavesTheOldFile) {
   EXPECT_FALSE(std::filesystem::exists(missingDir));
 }
 
+TEST_F(AtomicReplace, RefusedRenameLeavesNoTemporaryFile) {
+  std::string path = dir.file("a.KBK");
+  std::filesystem::create_directories(path + "/inside");  // a rename cannot replace it
+  EXPECT_FALSE(replaceFileAtomically(path, "new"));
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
 TEST_F(AtomicReplace, ExclusiveCreateNeverReplaces) {
   std::string path = dir.file("a.KBK");
   writeFile(path, "someone else's");

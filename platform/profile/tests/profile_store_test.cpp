@@ -67,6 +67,19 @@ TEST(ProfileStore, RemoveKeysAndApplications) {
   EXPECT_EQ(again->application("B"), nullptr);
 }
 
+TEST(ProfileStore, WritesThroughTwoHandlesAreBothKept) {
+  TempDir dir;
+  std::string path = dir.file("A.KBK");
+  auto first = ProfileStore::open(path);
+  auto second = ProfileStore::open(path);
+  ASSERT_TRUE(first->write("Kobel", "sort", "1"));
+  ASSERT_TRUE(second->write("Kobel", "check", "2"));
+  EXPECT_NE(second->find("Kobel", "sort"), nullptr);  // the handle now holds both
+  auto reopened = ProfileStore::open(path);
+  EXPECT_EQ(*reopened->find("Kobel", "sort"), "1");
+  EXPECT_EQ(*reopened->find("Kobel", "check"), "2");
+}
+
 TEST(ProfileStore, RefusesEmptyNames) {
   TempDir dir;
   auto store = ProfileStore::open(dir.file("A.KBK"));
