@@ -226,8 +226,8 @@ TABKIT_API int16_t FldReplaceDate(DbfTable *table, int16_t field, const char *te
 TABKIT_API int16_t FldReplaceDirect(DbfTable *table, int16_t field, const void *bytes,
                                     int16_t count);
 /* Renames the field in memory and in the file; needs the table open exclusively (-51).
- * An empty name or one that another field has gives -5; a failed write -1, the old
- * name kept. */
+ * A name that is empty, begins with a blank or is another field's gives -5; a failed
+ * write -1, the old name kept.  Names are stored in upper case, cut to 10 characters. */
 TABKIT_API int16_t FldChangeName(DbfTable *table, int16_t field, const char *name);
 
 TABKIT_API char *FldRefCopy(DbfTable *table, const char *name, char *out);

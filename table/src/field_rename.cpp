@@ -49,8 +49,10 @@ TABKIT_API int16_t FldChangeName(DbfTable* table, int16_t field, const char* nam
     if (name == nullptr) return kNoValue;
     char upper[kMaxNameLength + 1];
     tk::fields::UpperName(name, upper);
-    // An empty name or a second field of the same name could never be found again.
-    if (upper[0] == '\0' || NameTakenByOther(table, field, upper)) return kNoField;
+    // A name that is empty, begins with a blank or belongs to another field could never
+    // be found by name again.
+    if (upper[0] == '\0' || upper[0] == ' ' || NameTakenByOther(table, field, upper))
+        return kNoField;
 
     // The descriptor in memory still holds the old name, so the header rewrite
     // changes nothing but the date and count.

@@ -24,8 +24,9 @@ class FieldRename : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/field_rename_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "field-rename-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         path_ = dir_ / "T.DBF";
         std::string header(32 + 32 * t.get()->fieldCount + 1, '\0');
@@ -85,7 +86,7 @@ TEST_F(FieldRename, RefusesNamesThatCouldNotBeFoundAgain)
 {
     UseFile(O_RDWR);
     const std::pair<int16_t, const char*> cases[] = {
-        {kAmt, ""},   {kAmt, "NAME"},  {kAmt, "name"},  {kAmt, "qty"},
+        {kAmt, ""},   {kAmt, " X"},    {kAmt, "NAME"},  {kAmt, "name"},  {kAmt, "qty"},
         {-1, "NEW"},  {kLower + 1, "NEW"},
     };
     for (const auto& [field, name] : cases)

@@ -38,13 +38,9 @@ private:
     std::string path_;
 };
 
-// Runs python3-dbfread over the table and returns what the script printed.
-std::string ReadWithDbfread(const std::string& path, const char* body)
+// Runs a reader's command line and returns what it printed (and a failed exit).
+std::string RunReader(const std::string& command)
 {
-    const std::string script = std::string("import sys, dbfread\n"
-                                           "t = dbfread.DBF(sys.argv[1], load=True)\n") +
-                               body;
-    const std::string command = "/usr/bin/python3 -c '" + script + "' '" + path + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return "popen failed";
     std::string out;
@@ -53,6 +49,26 @@ std::string ReadWithDbfread(const std::string& path, const char* body)
     const int rc = pclose(pipe);
     if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 0) out += "[exit " + std::to_string(rc) + "]";
     return out;
+}
+
+// python3-dbfread over the table; `body` is Python with the table loaded as t.
+std::string ReadWithDbfread(const std::string& path, const char* body)
+{
+    const std::string script = std::string("import sys, dbfread\n"
+                                           "t = dbfread.DBF(sys.argv[1], load=True)\n") +
+                               body;
+    return RunReader("/usr/bin/python3 -c '" + script + "' '" + path + "' 2>&1");
+}
+
+// Perl's XBase module: the field names, then one line per record, "|" between values.
+std::string ReadWithXBase(const std::string& path)
+{
+    const char* script =
+        "my $t = XBase->new(shift) or die XBase->errstr; "
+        "print join(\",\", $t->field_names), \"\\n\"; "
+        "for my $i (0 .. $t->last_record) { my ($del, @v) = $t->get_record($i); "
+        "print join(\"|\", map { defined ? $_ : \"undef\" } @v), \"\\n\" }";
+    return RunReader(std::string("perl -MXBase -e '") + script + "' '" + path + "' 2>&1");
 }
 
 class FieldTable : public ::testing::Test {
@@ -150,6 +166,38 @@ TEST_F(FieldTable, ValuesRoundTripThroughTheFile)
                                     " r[\"NUM\"])\n"),
               "Grocer -12.5 2024-03-15 True 101\n"
               "Landlord 950.0 None False 0\n");
+    EXPECT_EQ(ReadWithXBase(path), "PAYEE,AMT,DAY,PAID,NUM\n"
+                                   "Grocer|-12.5|20240315|1|101\n"
+                                   "Landlord|950|undef|0|0\n");
+}
+
+TEST_F(FieldTable, FieldsOfATableWrittenByXBaseReadByName)
+{
+    const std::string path = dir / "xbase.dbf";
+    const char* script =
+        "my $t = XBase->create(name => shift, field_names => [qw(PAYEE AMT DAY PAID)], "
+        "field_types => [qw(C N D L)], field_lengths => [12, 9, 8, 1], "
+        "field_decimals => [0, 2, 0, 0]) or die XBase->errstr; "
+        "$t->set_record(0, \"Baker\", -3.75, \"20231231\", 1); "
+        "$t->set_record(1, \"Cobbler\", 1000, undef, 0); $t->close;";
+    const std::string command = std::string("perl -MXBase -e '") + script + "' '" + path + "'";
+    ASSERT_EQ(RunReader(command + " 2>&1"), "");
+    DbfTable* t = Open(path, TK_OPEN_READONLY);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(SetDbfDateFormat("MM/DD/CCYY"), 0);
+    SetPadding(0);
+    char text[32];
+    ASSERT_EQ(DbfGo(t, 1), 1);
+    EXPECT_STREQ(FldRefCopy(t, "payee", text), "Baker");
+    EXPECT_DOUBLE_EQ(FldRefValue(t, "amt"), -3.75);
+    EXPECT_STREQ(FldRefCopyDate(t, "day", text), "12/31/2023");
+    EXPECT_EQ(FldRefTrue(t, "paid"), 1);  // XBase writes "T"
+    ASSERT_EQ(DbfGo(t, 2), 2);
+    EXPECT_STREQ(FldRefCopy(t, "payee", text), "Cobbler");
+    EXPECT_DOUBLE_EQ(FldRefValue(t, "amt"), 1000);
+    EXPECT_STREQ(FldRefCopy(t, "day", text), "");
+    EXPECT_EQ(FldRefTrue(t, "paid"), 0);
+    EXPECT_EQ(DbfClose(t), 0);
 }
 
 TEST_F(FieldTable, RenameNeedsAnExclusiveOpen)
@@ -203,6 +251,8 @@ TEST_F(FieldTable, RenameIsInTheFileAfterReopening)
                                     "print(r[\"WHO\"], r[\"AMOUNT_LON\"], r[\"DAY\"])\n"),
               "WHO,AMOUNT_LON,DAY,PAID,NUM\n"
               "Grocer 12.5 2024-03-15\n");
+    EXPECT_EQ(ReadWithXBase(path), "WHO,AMOUNT_LON,DAY,PAID,NUM\n"
+                                   "Grocer|12.5|20240315|1|7\n");
 }
 
 }  // namespace
