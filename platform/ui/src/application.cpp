@@ -4,25 +4,21 @@
 #include <QEventLoop>
 #include <set>
 
+#include "layer_state.h"
 #include "qt_application.h"
 
 namespace kobel::ui {
 namespace {
 
-std::set<const void*>& openFrames() {
-  static std::set<const void*> frames;
-  return frames;
-}
-
-QEventLoop* runningLoop = nullptr;
+std::set<const void*>& openFrames() { return layerState().openFrames; }
 
 }  // namespace
 
 void frameOpened(const void* frame) { openFrames().insert(frame); }
 
 void frameGone(const void* frame) {
-  if (openFrames().erase(frame) != 0 && openFrames().empty() && runningLoop != nullptr)
-    runningLoop->quit();
+  if (openFrames().erase(frame) != 0 && openFrames().empty() && layerState().runningLoop != nullptr)
+    layerState().runningLoop->quit();
 }
 
 }  // namespace kobel::ui
@@ -34,20 +30,20 @@ ICurrentApplication& ICurrentApplication::current() {
 
 void ICurrentApplication::run() {
   kobel::ui::ensureQtApplication();
-  if (kobel::ui::openFrames().empty() || kobel::ui::runningLoop != nullptr)
+  if (kobel::ui::openFrames().empty() || kobel::ui::layerState().runningLoop != nullptr)
     return;  // nothing to wait for, or the loop runs already
   QEventLoop loop;
-  kobel::ui::runningLoop = &loop;
+  kobel::ui::layerState().runningLoop = &loop;
   loop.exec();
-  kobel::ui::runningLoop = nullptr;
+  kobel::ui::layerState().runningLoop = nullptr;
 }
 
 void ICurrentApplication::exit() {
-  if (kobel::ui::runningLoop != nullptr)
-    kobel::ui::runningLoop->quit();
+  if (kobel::ui::layerState().runningLoop != nullptr)
+    kobel::ui::layerState().runningLoop->quit();
 }
 
-IBase::Boolean ICurrentApplication::isRunning() const { return kobel::ui::runningLoop != nullptr; }
+IBase::Boolean ICurrentApplication::isRunning() const { return kobel::ui::layerState().runningLoop != nullptr; }
 
 void ICurrentApplication::processMessages() {
   kobel::ui::ensureQtApplication();

@@ -32,12 +32,6 @@ IContainerColumn::IContainerColumn(DataSource source)
         return source == isIconViewText ? record.iconText() : IString();
       })) {}
 
-IContainerColumn::IContainerColumn(std::size_t fieldOffset)
-    : IContainerColumn(Reader([fieldOffset](const ICnrObj& record) {
-        const char* base = reinterpret_cast<const char*>(&record);
-        return *reinterpret_cast<const IString*>(base + fieldOffset);
-      })) {}
-
 IContainerColumn::IContainerColumn(Reader reader) : reader_(std::move(reader)) {}
 
 IContainerColumn::~IContainerColumn() {

@@ -9,6 +9,7 @@
 
 #include "frame_widget.h"
 #include "menu_builder.h"
+#include "layer_state.h"
 #include "qt_application.h"
 #include "ui/application.h"
 #include "ui/exception.h"
@@ -19,12 +20,7 @@
 
 namespace {
 
-IFrameWindow::Style& currentDefaultStyle() {
-  static IFrameWindow::Style style = IFrameWindow::titleBar | IFrameWindow::systemMenu |
-                                     IFrameWindow::minimizeButton | IFrameWindow::maximizeButton |
-                                     IFrameWindow::sizingBorder | IFrameWindow::windowList;
-  return style;
-}
+IFrameWindow::Style& currentDefaultStyle() { return kobel::ui::layerState().defaultFrameStyle; }
 
 // The grey of dialog backgrounds.
 const QColor dialogGrey(204, 204, 204);
@@ -59,7 +55,7 @@ void IFrameWindow::setDefaultStyle(const Style& style) { currentDefaultStyle() =
 
 IRectangle IFrameWindow::nextShellRect() {
   // Cascade new windows from the upper left, eight steps, then start again.
-  static unsigned step = 0;
+  unsigned& step = kobel::ui::layerState().shellStep;
   QSize screen = kobel::ui::screenSize();
   long width = screen.width() * 3 / 4;
   long height = screen.height() * 3 / 4;
@@ -111,6 +107,7 @@ void IFrameWindow::build(const IString& title, Boolean loadResources) {
   }
   // Setting window flags resets the geometry that the base constructor applied.
   IWindowGeometry::apply(*this);
+  w->layoutParts();
   if (!loadResources)
     return;
   if (frame_->style.has(menuBar))
@@ -128,6 +125,7 @@ void IFrameWindow::build(const IString& title, Boolean loadResources) {
 IFrameWindow::Style IFrameWindow::style() const { return frame_->style; }
 
 void IFrameWindow::attachMenuBar(QMenuBar* menu) { frame_->widget->setMenuBar(menu); }
+
 
 QWidget* IFrameWindow::childArea() const { return static_cast<FrameWidget*>(widget())->canvas(); }
 
@@ -147,13 +145,21 @@ IFrameWindow& IFrameWindow::setClient(IWindow* client) {
 IWindow* IFrameWindow::client() const { return frame_->client; }
 
 void IFrameWindow::layoutFrame() {
-  if (frame_ && frame_->client && frame_->client->widget())
+  if (!frame_)
+    return;
+  if (frame_->client && frame_->client->widget())
     frame_->client->widget()->setGeometry(0, 0, frame_->widget->canvas()->width(),
                                           frame_->widget->canvas()->height());
+  // Qt holds resize events back while a window is hidden; the children must
+  // stand right before the frame is first shown, so they are placed here.
+  for (auto& [value, window] : kobel::ui::layerState().windows)
+    if (window->parent() == this && window != frame_->client)
+      IWindowGeometry::apply(*window);
 }
 
 IWindow& IFrameWindow::moveSizeTo(const IRectangle& rectangle) {
   IWindow::moveSizeTo(rectangle);
+  frame_->widget->layoutParts();
   if (!frame_->style.has(sizingBorder) && widget())
     widget()->setFixedSize(int(rectangle.width()), int(rectangle.height()));
   return *this;

@@ -1,15 +1,11 @@
 #include "ui/modal_driver.h"
 
+#include "layer_state.h"
 #include "ui/frame_window.h"
 
 namespace {
 
-IModalDriver* installedDriver = nullptr;
-
-std::vector<IMessageBoxRecord>& recordedBoxes() {
-  static std::vector<IMessageBoxRecord> boxes;
-  return boxes;
-}
+std::vector<IMessageBoxRecord>& recordedBoxes() { return kobel::ui::layerState().messageBoxes; }
 
 }  // namespace
 
@@ -22,12 +18,13 @@ IMessageBox::Response IModalDriver::answerMessageBox(const IMessageBoxRecord& bo
 std::optional<std::string> IModalDriver::answerFileDialog(const IFileDialogRecord&) { return std::nullopt; }
 
 IModalDriver* IModalSeam::setDriver(IModalDriver* driver) {
-  IModalDriver* previous = installedDriver;
-  installedDriver = driver;
+  IModalDriver*& installed = kobel::ui::layerState().driver;
+  IModalDriver* previous = installed;
+  installed = driver;
   return previous;
 }
 
-IModalDriver* IModalSeam::driver() { return installedDriver; }
+IModalDriver* IModalSeam::driver() { return kobel::ui::layerState().driver; }
 
 const std::vector<IMessageBoxRecord>& IModalSeam::messageBoxes() { return recordedBoxes(); }
 

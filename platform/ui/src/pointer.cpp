@@ -3,11 +3,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include "layer_state.h"
 #include "qt_application.h"
 
 namespace {
-
-unsigned long shownPointer = SPTR_ARROW;
 
 Qt::CursorShape shapeOf(unsigned long id) {
   return id == SPTR_WAIT ? Qt::WaitCursor : id == SPTR_TEXT ? Qt::IBeamCursor : Qt::ArrowCursor;
@@ -29,8 +28,8 @@ IBase::Boolean IPointer::setSystemPointer(unsigned long id) {
   } else {
     QGuiApplication::setOverrideCursor(QCursor(shapeOf(id)));
   }
-  shownPointer = id;
+  kobel::ui::layerState().pointer = id;
   return true;
 }
 
-unsigned long IPointer::systemPointer() { return shownPointer; }
+unsigned long IPointer::systemPointer() { return kobel::ui::layerState().pointer; }

@@ -4,10 +4,17 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSize>
+#include <QVariant>
 
+#include "layer_state.h"
 #include "ui/exception.h"
 
 namespace kobel::ui {
+namespace {
+
+constexpr const char* stateProperty = "kobelUiLayerState";
+
+}  // namespace
 
 void ensureQtApplication() {
   if (QCoreApplication::instance() != nullptr) {
@@ -19,10 +26,22 @@ void ensureQtApplication() {
   static int argc = 1;
   static char name[] = "kobel";
   static char* argv[] = {name, nullptr};
-  // Deliberately never deleted: widgets of static objects may outlive main().
+  // Deliberately never deleted: windows of static objects may outlive main().
   static QApplication* application = new QApplication(argc, argv);
   // The layer decides when the loop ends (ICurrentApplication), not Qt.
   application->setQuitOnLastWindowClosed(false);
+}
+
+LayerState& layerState() {
+  ensureQtApplication();
+  QCoreApplication* application = QCoreApplication::instance();
+  QVariant held = application->property(stateProperty);
+  if (held.isValid())
+    return *reinterpret_cast<LayerState*>(held.value<quintptr>());
+  // Lives as long as the process, like the application object that holds it.
+  auto* state = new LayerState();
+  application->setProperty(stateProperty, QVariant::fromValue(reinterpret_cast<quintptr>(state)));
+  return *state;
 }
 
 QSize screenSize() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "layer_state.h"
 #include "qt_application.h"
 #include "ui/exception.h"
 #include "ui/handler.h"
@@ -14,13 +15,7 @@
 
 namespace {
 
-// Live windows by handle value; handles are never reused within a run.
-std::map<unsigned long, IWindow*>& registry() {
-  static std::map<unsigned long, IWindow*> windows;
-  return windows;
-}
-
-unsigned long nextHandleValue = 0x10000;
+std::map<unsigned long, IWindow*>& registry() { return kobel::ui::layerState().windows; }
 
 // Keeps a child's lower-left offsets when its parent's area changes height, as the
 // original desktop's coordinates do.
@@ -95,7 +90,7 @@ IWindow::IWindow(QWidget* widget, unsigned long id, IWindow* parent, IWindow* ow
   data_->owner = owner;
   data_->rect = rectangle;
   data_->placed = !rectangle.isEmpty() || rectangle.minX() != 0 || rectangle.minY() != 0;
-  data_->handle = IWindowHandle(nextHandleValue++);
+  data_->handle = IWindowHandle(kobel::ui::layerState().nextHandle++);
   registry()[data_->handle.asUnsigned()] = this;
   if (data_->parent != desktopWindow())
     data_->parent->adoptChild(*this);
@@ -118,8 +113,11 @@ IWindow::~IWindow() {
 }
 
 IWindow* IWindow::desktopWindow() {
-  static DesktopWindow* desktop = new DesktopWindow();  // lives as long as the process
-  return desktop;
+  // Lives as long as the process.
+  kobel::ui::LayerState& state = kobel::ui::layerState();
+  if (state.desktop == nullptr)
+    state.desktop = new DesktopWindow();
+  return state.desktop;
 }
 
 IWindow* IWindow::windowWithHandle(const IWindowHandle& handle) {

@@ -46,16 +46,14 @@ public:
 
   // A column showing the record's icon text.
   explicit IContainerColumn(DataSource source = isIconViewText);
-  // A column showing the IString member of the record type Row.
+  // A column showing an IString member of the record type Row (the field's
+  // position in the row object, as a member pointer: &Row::amount).
   template <class Row>
   explicit IContainerColumn(IString Row::*field)
       : IContainerColumn(Reader([field](const ICnrObj& record) {
           const Row* row = dynamic_cast<const Row*>(&record);
           return row ? row->*field : IString();
         })) {}
-  // A column showing the IString member at this byte offset from the start of the
-  // record (the record's class derives from ICnrObj as its first base).
-  explicit IContainerColumn(std::size_t fieldOffset);
   IContainerColumn(const IContainerColumn&) = delete;
   IContainerColumn& operator=(const IContainerColumn&) = delete;
   virtual ~IContainerColumn();

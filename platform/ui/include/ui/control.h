@@ -13,7 +13,9 @@ public:
   constexpr unsigned char redMix() const { return red_; }
   constexpr unsigned char greenMix() const { return green_; }
   constexpr unsigned char blueMix() const { return blue_; }
-  friend constexpr bool operator==(const IColor&, const IColor&) = default;
+  friend constexpr bool operator==(const IColor& a, const IColor& b) {
+    return a.red_ == b.red_ && a.green_ == b.green_ && a.blue_ == b.blue_;
+  }
 
 private:
   unsigned char red_, green_, blue_;

@@ -12,7 +12,7 @@ public:
   constexpr IPoint(long x, long y) : x_(x), y_(y) {}
   constexpr long x() const { return x_; }
   constexpr long y() const { return y_; }
-  friend constexpr bool operator==(const IPoint&, const IPoint&) = default;
+  friend constexpr bool operator==(const IPoint& a, const IPoint& b) { return a.x_ == b.x_ && a.y_ == b.y_; }
 
 private:
   long x_ = 0;
@@ -25,7 +25,9 @@ public:
   constexpr ISize(long width, long height) : width_(width), height_(height) {}
   constexpr long width() const { return width_; }
   constexpr long height() const { return height_; }
-  friend constexpr bool operator==(const ISize&, const ISize&) = default;
+  friend constexpr bool operator==(const ISize& a, const ISize& b) {
+    return a.width_ == b.width_ && a.height_ == b.height_;
+  }
 
 private:
   long width_ = 0;
@@ -51,7 +53,9 @@ public:
   constexpr IPoint minXMinY() const { return IPoint(x1_, y1_); }
   constexpr ISize size() const { return ISize(width(), height()); }
   constexpr bool isEmpty() const { return width() <= 0 || height() <= 0; }
-  friend constexpr bool operator==(const IRectangle&, const IRectangle&) = default;
+  friend constexpr bool operator==(const IRectangle& a, const IRectangle& b) {
+    return a.x1_ == b.x1_ && a.y1_ == b.y1_ && a.x2_ == b.x2_ && a.y2_ == b.y2_;
+  }
 
 private:
   long x1_ = 0;

@@ -26,7 +26,7 @@ public:
   constexpr explicit IWindowHandle(unsigned long value) : value_(value) {}
   constexpr unsigned long asUnsigned() const { return value_; }
   constexpr bool isValid() const { return value_ != 0; }
-  friend constexpr bool operator==(const IWindowHandle&, const IWindowHandle&) = default;
+  friend constexpr bool operator==(const IWindowHandle& a, const IWindowHandle& b) { return a.value_ == b.value_; }
 
 private:
   unsigned long value_ = 0;
