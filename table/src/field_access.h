@@ -42,6 +42,9 @@ inline std::string_view StoredName(const FldDef& def)
     return {def.name, strnlen(def.name, sizeof def.name)};
 }
 
+// "CCYYMMDD" inside a record.
+inline constexpr size_t kStoredDateLength = 8;
+
 // A stored date "CCYYMMDD": exactly eight decimal digits that form a valid date.
 bool IsValidStoredDate(const char* date);
 

@@ -11,10 +11,10 @@ namespace {
 
 using tk::fields::FieldAt;
 using tk::fields::FieldSlot;
+using tk::fields::kStoredDateLength;
 
 // CvtAsciiToDouble reads no more than this many characters anyway.
 constexpr size_t kMaxNumberText = 49;
-constexpr size_t kStoredDateLength = 8;
 
 // The field's bytes and a NUL; trailing blanks go when `trim` is set.
 char* CopyOut(const FieldSlot& slot, char* out, bool trim)

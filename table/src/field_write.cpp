@@ -11,8 +11,6 @@
 
 namespace tk::fields {
 
-constexpr size_t kStoredDateLength = 8;
-
 bool IsBlankStoredDate(const char* date)
 {
     return std::all_of(date, date + kStoredDateLength, [](char c) { return c == ' '; });
