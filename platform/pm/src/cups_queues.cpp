@@ -17,6 +17,13 @@ unsigned short stateOf(const cups_dest_t& dest) {
   return state >= 3 && state <= 5 ? static_cast<unsigned short>(state) : 3;
 }
 
+// A printer the client found on the network is no queue of this scheduler (yet): CUPS
+// would make a temporary one only when a job is sent to it.
+bool isDiscoveredOnly(const cups_dest_t& dest) {
+  unsigned long type = std::strtoul(option(dest, "printer-type").c_str(), nullptr, 10);
+  return (type & CUPS_PRINTER_DISCOVERED) != 0;
+}
+
 // An empty list is an answer only when the scheduler said so; "not found" is how it
 // says that it has no printers.
 bool schedulerAnswered() {
@@ -33,6 +40,7 @@ QueueListing listCupsQueues() {
   for (int i = 0; i < count; ++i) {
     const cups_dest_t& dest = dests[i];
     if (dest.instance) continue;  // an instance is a set of options, not another queue
+    if (isDiscoveredOnly(dest)) continue;
     listing.queues.push_back(PrinterQueue{dest.name, option(dest, "printer-info"), option(dest, "printer-location"),
                                           option(dest, "printer-make-and-model"), dest.is_default != 0,
                                           stateOf(dest)});

@@ -20,7 +20,8 @@ struct QueueListing {
   std::vector<PrinterQueue> queues;
 };
 
-// Asks the scheduler named by the CUPS configuration (CUPS_SERVER, client.conf).
+// Asks the scheduler named by the CUPS configuration (CUPS_SERVER, client.conf) for its
+// own queues; printers merely seen on the network are left out.
 QueueListing listCupsQueues();
 
 }  // namespace kobel::pm
