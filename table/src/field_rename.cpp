@@ -27,10 +27,12 @@ bool NameTakenByOther(const DbfTable* table, int16_t field, std::string_view nam
     return false;
 }
 
-// Writes the first ten name bytes, NUL-padded; the eleventh stays as the file has it.
+// Writes all eleven name bytes, NUL-padded.  The eleventh is written too: a foreign
+// file may hold an eleventh character there, which would otherwise join a new name of
+// ten characters when the table is opened again.
 bool WriteNameBytes(DbfTable* table, int16_t field, const char* name)
 {
-    char bytes[kMaxNameLength] = {};
+    char bytes[tk::dbf::kDescNameSize] = {};
     std::memcpy(bytes, name, strnlen(name, kMaxNameLength));
     return tk::os::WriteAt(table->tableFile, bytes, sizeof bytes, NameOffset(field)) ==
            int64_t(sizeof bytes);

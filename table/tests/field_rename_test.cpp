@@ -111,6 +111,20 @@ TEST_F(FieldRename, RenamesInMemoryAndInTheFile)
     EXPECT_EQ(NameOnDisk(kName), std::string("NAME\0\0\0\0\0\0\0", 11));
 }
 
+TEST_F(FieldRename, TenCharacterNameEndsWithItsTerminatorInTheFile)
+{
+    {  // a foreign file whose descriptor has a name of eleven characters
+        std::fstream f(path_, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(32 + 32 * kAmt);
+        f.write("ABCDEFGHIJK", 11);
+    }
+    UseFile(O_RDWR);
+    EXPECT_EQ(FldChangeName(t.get(), kAmt, "TOTAL_LONG"), 0);
+    EXPECT_EQ(NameOnDisk(kAmt), std::string("TOTAL_LONG\0", 11));
+    EXPECT_EQ(FldChangeName(t.get(), kAmt, "X"), 0);
+    EXPECT_EQ(NameOnDisk(kAmt), std::string("X\0\0\0\0\0\0\0\0\0\0", 11));
+}
+
 TEST_F(FieldRename, FailedWriteKeepsTheOldNameAndSaysSo)
 {
     UseFile(O_RDONLY);
