@@ -135,6 +135,10 @@ private:
     os::FileHandle file_;
     KeyKind kind_;
     Header header_;
+    // Page reads left to the current operation.  A sound file needs each page about
+    // once per operation; pointers that fan into each other (a corrupt file) could
+    // otherwise make one walk take exponential time.
+    uint64_t readBudget_ = 0;
 };
 
 }  // namespace tk::ndx

@@ -17,6 +17,7 @@ Status Tree::ReadHeader()
     if (st != Status::Ok) return st;
     if (kind_ == KeyKind::Numeric && h.keyLength != kNumericKeyLength) return Status::Corrupt;
     header_ = std::move(h);
+    readBudget_ = uint64_t(header_.nextPage) * 4 + 64;
     return Status::Ok;
 }
 
@@ -30,6 +31,8 @@ Status Tree::WriteHeader()
 Status Tree::ReadPage(uint32_t number, Page* page, PageKind* kind)
 {
     if (number == 0 || number >= header_.nextPage) return Status::Corrupt;
+    if (readBudget_ == 0) return Status::Corrupt;
+    --readBudget_;
     int64_t n = os::ReadAt(file_, page->bytes, kPageSize, uint64_t(number) * kPageSize);
     if (n < 0) return Status::IoError;
     if (n != kPageSize) return Status::Corrupt;
