@@ -1,0 +1,211 @@
+// The engine against shapelib's DBF code on the same work: appending records, a
+// natural-order scan and reads of records in random order, on one table structure.
+//
+//   table_bench [records] [directory]     (defaults: 100000, the temporary directory)
+//
+// Prints each phase's time for both and the ratio engine / shapelib (below 1 means
+// the engine is faster).
+#include <shapefil.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tabkit.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<void()>& work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Sample {
+    std::string name;
+    double amount;
+    int quantity;
+    std::string day;
+    bool flag;
+};
+
+Sample SampleOf(int i)
+{
+    char name[24];
+    std::snprintf(name, sizeof name, "Payee %07d", i);
+    char day[9];
+    std::snprintf(day, sizeof day, "20%02d%02d%02d", i % 30, 1 + i % 12, 1 + i % 28);
+    return {name, (i % 100000) / 100.0 - 250.0, i % 1000, day, i % 3 == 0};
+}
+
+// NAME C(20), AMT N(12,2), QTY N(6,0), DAY D, FLAG L: one layout for both.
+std::vector<FldDef> EngineFields()
+{
+    auto f = [](const char* name, char type, int16_t width, int16_t decimals) {
+        FldDef d{};
+        std::strncpy(d.name, name, sizeof d.name);
+        d.type = type;
+        d.width = width;
+        d.decimals = decimals;
+        return d;
+    };
+    return {f("NAME", 'C', 20, 0), f("AMT", 'N', 12, 2), f("QTY", 'N', 6, 0), f("DAY", 'D', 8, 0),
+            f("FLAG", 'L', 1, 0)};
+}
+
+void EngineAppend(const std::string& path, int count, int16_t openMode)
+{
+    std::vector<FldDef> fields = EngineFields();
+    int16_t status = 0;
+    DbfTable* t = DbfCreate(path.c_str(), int16_t(fields.size()), fields.data(), &status);
+    if (t == nullptr) {
+        std::fprintf(stderr, "create failed: %d\n", status);
+        std::exit(1);
+    }
+    if (openMode != TK_OPEN_SHARED) {
+        DbfClose(t);
+        t = DbfOpen(path.c_str(), openMode, &status);
+    }
+    for (int i = 0; i < count; ++i) {
+        const Sample s = SampleOf(i);
+        const double quantity = s.quantity;
+        const int16_t flag = s.flag;
+        DbfClearRecBuf(t);
+        FldReplace(t, 0, s.name.c_str());
+        FldReplace(t, 1, &s.amount);
+        FldReplace(t, 2, &quantity);
+        FldReplace(t, 3, s.day.c_str());
+        FldReplace(t, 4, &flag);
+        if (DbfWriteRec(t, 0) != 0) {
+            std::fprintf(stderr, "append failed at %d\n", i);
+            std::exit(1);
+        }
+    }
+    DbfClose(t);
+}
+
+void ShapelibAppend(const std::string& path, int count)
+{
+    DBFHandle h = DBFCreate(path.c_str());
+    DBFAddField(h, "NAME", FTString, 20, 0);
+    DBFAddField(h, "AMT", FTDouble, 12, 2);
+    DBFAddField(h, "QTY", FTInteger, 6, 0);
+    DBFAddNativeFieldType(h, "DAY", 'D', 8, 0);
+    DBFAddField(h, "FLAG", FTLogical, 1, 0);
+    for (int i = 0; i < count; ++i) {
+        const Sample s = SampleOf(i);
+        DBFWriteStringAttribute(h, i, 0, s.name.c_str());
+        DBFWriteDoubleAttribute(h, i, 1, s.amount);
+        DBFWriteIntegerAttribute(h, i, 2, s.quantity);
+        DBFWriteStringAttribute(h, i, 3, s.day.c_str());
+        DBFWriteLogicalAttribute(h, i, 4, s.flag ? 'T' : 'F');
+    }
+    DBFClose(h);
+}
+
+// The scan and the random reads take a number and a text out of every record they
+// visit, so that neither side can skip the parsing.
+double EngineScan(const std::string& path)
+{
+    int16_t status = 0;
+    DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+    char name[21];
+    double sum = 0;
+    for (int16_t s = DbfTop(t); s == 0; s = DbfSkip(t, 1)) {
+        sum += FldValue(t, 1);
+        sum += double(std::strlen(FldCopy(t, 0, name)));
+    }
+    DbfClose(t);
+    return sum;
+}
+
+double ShapelibScan(const std::string& path)
+{
+    DBFHandle h = DBFOpen(path.c_str(), "rb");
+    double sum = 0;
+    const int count = DBFGetRecordCount(h);
+    for (int i = 0; i < count; ++i) {
+        sum += DBFReadDoubleAttribute(h, i, 1);
+        sum += double(std::strlen(DBFReadStringAttribute(h, i, 0)));
+    }
+    DBFClose(h);
+    return sum;
+}
+
+double EngineRandom(const std::string& path, const std::vector<int>& order)
+{
+    int16_t status = 0;
+    DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+    char name[21];
+    double sum = 0;
+    for (int n : order) {
+        DbfGo(t, n + 1);
+        sum += FldValue(t, 1);
+        sum += double(std::strlen(FldCopy(t, 0, name)));
+    }
+    DbfClose(t);
+    return sum;
+}
+
+double ShapelibRandom(const std::string& path, const std::vector<int>& order)
+{
+    DBFHandle h = DBFOpen(path.c_str(), "rb");
+    double sum = 0;
+    for (int n : order) {
+        sum += DBFReadDoubleAttribute(h, n, 1);
+        sum += double(std::strlen(DBFReadStringAttribute(h, n, 0)));
+    }
+    DBFClose(h);
+    return sum;
+}
+
+void Report(const char* phase, int operations, double engine, double peer)
+{
+    std::printf("%-34s %9.3f s %9.3f s   %7.2f   (%.0f vs %.0f per second)\n", phase, engine, peer,
+                engine / peer, operations / engine, operations / peer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+    std::string base = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
+    std::string dir = base + "/table_bench-XXXXXX";
+    if (count < 1 || mkdtemp(dir.data()) == nullptr) {
+        std::fprintf(stderr, "usage: table_bench [records >= 1] [directory]\n");
+        return 2;
+    }
+    const std::string ours = dir + "/engine.dbf", ours4 = dir + "/engine4.dbf",
+                      theirs = dir + "/shapelib.dbf";
+    std::vector<int> order(static_cast<size_t>(count));
+    std::mt19937 random(20240315);
+    for (int& n : order) n = int(random() % unsigned(count));
+
+    std::printf("%d records of NAME C(20), AMT N(12,2), QTY N(6), DAY D, FLAG L in %s\n", count,
+                dir.c_str());
+    std::printf("%-34s %11s %11s   %7s\n", "phase", "tabkit32", "shapelib", "ratio");
+    const double peerAppend = Seconds([&] { ShapelibAppend(theirs, count); });
+    Report("append (open mode 1, header lock)", count,
+           Seconds([&] { EngineAppend(ours, count, TK_OPEN_SHARED); }), peerAppend);
+    Report("append (open mode 4, no lock)", count,
+           Seconds([&] { EngineAppend(ours4, count, TK_OPEN_NOHDRLOCK); }), peerAppend);
+    double a = 0, b = 0;
+    Report("natural-order scan", count, Seconds([&] { a = EngineScan(ours); }),
+           Seconds([&] { b = ShapelibScan(theirs); }));
+    if (a != b) std::printf("  (checksums differ: %.2f vs %.2f)\n", a, b);
+    Report("random DbfGo", count, Seconds([&] { a = EngineRandom(ours, order); }),
+           Seconds([&] { b = ShapelibRandom(theirs, order); }));
+    if (a != b) std::printf("  (checksums differ: %.2f vs %.2f)\n", a, b);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
