@@ -1,0 +1,26 @@
+#pragma once
+// The lines the information windows show, made in the C locale and cut to the
+// 254 characters that the windows' line buffers hold.
+
+#include <string>
+
+namespace rnqdlg {
+
+// The longest line a window shows; longer formatted lines are cut to it.
+inline constexpr std::size_t kLineCapacity = 254;
+
+// "%4.2lf": two decimals in at least four characters, whatever locale the program set.
+std::string formatVersion(double version);
+std::string cutToLine(std::string text);
+
+// The maker's lines, as the utility library's texts give them.
+struct MakerLines {
+  std::string name;
+  std::string street;
+  std::string town;
+  std::string web;
+  std::string mail;
+};
+MakerLines makerLines();
+
+}  // namespace rnqdlg
