@@ -44,11 +44,11 @@ TEST(TableCreate, WidthsAreClampedAndWrittenBack)
     int16_t status = 1;
     DbfTable* t = DbfCreate((dir / "w.dbf").c_str(), int16_t(fields.size()), fields.data(), &status);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(fields[0].width, 254);
-    EXPECT_EQ(fields[1].width, 8);
-    EXPECT_EQ(fields[2].width, 1);
-    EXPECT_EQ(fields[3].width, 20);
-    EXPECT_EQ(fields[4].width, 8);
+    EXPECT_EQ(int(fields[0].width), 254);
+    EXPECT_EQ(int(fields[1].width), 8);
+    EXPECT_EQ(int(fields[2].width), 1);
+    EXPECT_EQ(int(fields[3].width), 20);
+    EXPECT_EQ(int(fields[4].width), 8);
     EXPECT_EQ(t->recordLength, 1 + 254 + 8 + 1 + 20 + 8);
     DbfClose(t);
 }
