@@ -4,6 +4,8 @@
 #include "table_fixture.h"
 #include "table_header.h"
 
+#include <fcntl.h>
+
 namespace {
 
 using tktest::TempDir;
@@ -193,6 +195,71 @@ TEST(TableOpen, CloseWritesTheLargerCountOnly)
     DbfTable* c = DbfOpen((dir / "c.dbf").c_str(), 1, &status);
     EXPECT_EQ(DbfReccount(c), 3);
     DbfClose(c);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableClose, ReleasesAnOpenMemoFileWhateverTheSignature)
+{
+    TempDir dir;
+    DbfTable* t = tktest::CreateTable(dir / "m.dbf", tktest::SampleFields());
+    tktest::WriteBytes(dir / "m.dbt", {0x1A});
+    int16_t status = tk::os::OpenFile((dir / "m.dbt").c_str(), 1, tk::os::FileRole::Memo, &t->memoFile);
+    ASSERT_EQ(status, 0);
+    const int fd = t->memoFile;
+    ASSERT_EQ(t->signature, 0x03);
+    EXPECT_EQ(DbfClose(t), 0);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the memo descriptor is closed";
+}
+
+TEST(TableOpen, HeaderReloadKeepsTheLayoutTheBuffersWereMadeFor)
+{
+    TempDir dir;
+    DbfTable* t = tktest::CreateTable(dir / "r.dbf", tktest::SampleFields());
+    tktest::AppendNamed(t, "one");
+    const int16_t recordLength = t->recordLength;
+    std::vector<uint8_t> bytes = tktest::ReadBytes(dir / "r.dbf");
+    bytes[4] = 3;
+    bytes[10] = uint8_t(recordLength + 50);
+    // Rewrite in place: the table is open, so its inode must stay.
+    int fd = ::open((dir / "r.dbf").c_str(), O_WRONLY);
+    ASSERT_EQ(pwrite(fd, bytes.data(), 32, 0), 32);
+    ::close(fd);
+    EXPECT_NE(tk::HeaderReload(t), 0);
+    EXPECT_EQ(t->recordLength, recordLength);
+    EXPECT_EQ(DbfGo(t, 3), -1);
+    EXPECT_EQ(DbfReccount(t), 1);
+    DbfClose(t);
+}
+
+TEST(TableOpen, RecordOffsetsAreComputedIn64Bits)
+{
+    EXPECT_EQ(tk::dbf::RecordOffset(32767, 32767, INT32_MAX),
+              32767ull + uint64_t(INT32_MAX - 1) * 32767ull);
+    EXPECT_GT(tk::dbf::RecordOffset(161, 4000, 2'000'000), uint64_t(UINT32_MAX));
+}
+
+TEST(TableOpen, MarkAllReportsAFailedWriteAndRestoresState)
+{
+    TempDir dir;
+    DbfTable* w = tktest::CreateTable(dir / "ro.dbf", tktest::SampleFields());
+    for (int i = 0; i < 3; ++i) tktest::AppendNamed(w, "x");
+    DbfClose(w);
+    int16_t status = 1;
+    DbfTable* r = DbfOpen((dir / "ro.dbf").c_str(), TK_OPEN_READONLY, &status);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(DbfMarkAll(r, 1), -1);
+    EXPECT_EQ(DbfQueryLock(r), -1);
+    EXPECT_EQ(r->slotCount, -1);
+    EXPECT_EQ(DbfDelete(r, 2), -1);
+    EXPECT_EQ(DbfWriteRec(r, 1), -1);
+    EXPECT_EQ(DbfAppend(r), -1);
+    EXPECT_EQ(DbfReccount(r), 3);
+    DbfGo(r, 2);
+    EXPECT_EQ(DbfDeleted(r), 0);
+    EXPECT_EQ(DbfClose(r), 0);
 }
 
 }  // namespace
