@@ -83,6 +83,8 @@ QTableView* newDetailsView() {
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setShowGrid(false);
   view->setWordWrap(false);
+  // One line of text per row, as a details view shows it.
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
   return view;
 }
 
