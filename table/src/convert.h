@@ -2,7 +2,9 @@
 // The exported conversions (Cvt*, DbfPadString, DbfSoundex) are declared in tabkit.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace tk {
 
@@ -13,7 +15,8 @@ int32_t CvtDigitsToInt(const char* text, int16_t count);
 // Day of the year 1..366, or -1 for an invalid date (year >= 0 is valid).
 int16_t DayOfYear(int16_t year, int16_t month, int16_t day);
 
-// Days from the start of year 1 to the start of `year` (year 0 gives -365).
+// Days from the start of year 1 to the start of `year`; the years before 1 count
+// backward with their leap days (year 0, a leap year, gives -366).
 int32_t DaysBeforeYear(int16_t year);
 
 // Fills the picture letters of `out` (a copy of the picture) with the digits of the
@@ -23,10 +26,24 @@ void DatePictureFill(char* out, const char* date, const char* picture, const cha
 // Collapses every run of blanks to one blank; returns the number of blanks removed.
 int32_t SqueezeBlanks(char* text);
 
-// Writes `value` as exactly |width| characters (no terminator); see the conversions.
+// Writes `value` as exactly |width| characters, without a terminator: its digits
+// right-aligned and zero-filled; a positive width turns the leading zeros into
+// blanks, and a negative value takes its minus in the last blank.  Asterisks when the
+// digits (and the minus) don't fit: width 2 gives ' 5' for 5, '**' for -15; width -2
+// gives '05' for 5.
 void IntToFixedText(int32_t value, char* out, int16_t width);
 
 // Removes trailing blanks and NULs in place.
 char* StrTrimRight(char* text);
+
+// The length of the decimal number at the start of `text` (leading white space, an
+// optional sign, digits with an optional point, an optional exponent); 0 when there
+// is none.  Only decimal syntax counts: "inf", "nan" and hexadecimal are no numbers.
+size_t DecimalNumberLength(std::string_view text);
+
+// The value of that number, read in the C locale whatever locale is set (0 when there
+// is none; a value too large for a double gives +-HUGE_VAL).  `consumed`, when given,
+// receives its length.
+double ParseDecimalNumber(std::string_view text, size_t* consumed);
 
 }  // namespace tk

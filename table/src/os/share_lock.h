@@ -1,0 +1,23 @@
+// The share modes of opened files, emulated with an open-file-description lock on one
+// reserved byte: an exclusive open holds a write lock on it, a shared open a read
+// lock, so an exclusive open and any other open of the same file exclude each other,
+// within this process as well as between processes.
+#pragma once
+
+#include <cstdint>
+
+#include "os/os.h"
+
+namespace tk::os {
+
+// Far beyond every range the locking schemes use (they end below 4,026,531,839), so
+// that no record or file lock ever touches it.
+inline constexpr uint64_t kShareLockOffset = uint64_t(1) << 62;
+
+enum class Share { DenyNone, DenyReadWrite };
+
+// Takes (or converts to) the share lock without waiting.  Returns 0, or an engine
+// status: -51 when another open excludes it, else the errno's status.
+int16_t TakeShareLock(FileHandle file, Share share);
+
+}  // namespace tk::os

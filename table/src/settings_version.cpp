@@ -1,0 +1,30 @@
+// The library's own version.
+#include "tabkit.h"
+
+namespace {
+
+constexpr uint8_t kMajor = 3;
+constexpr uint8_t kMinor = 0;
+constexpr uint8_t kRevision = 0;
+constexpr uint16_t kBuild = 104;
+
+}  // namespace
+
+extern "C" {
+
+TABKIT_API int16_t tabKITVersion(uint8_t* major, uint8_t* minor, uint16_t* build)
+{
+    if (major != nullptr) *major = kMajor;
+    if (minor != nullptr) *minor = kMinor;
+    if (build != nullptr) *build = kBuild;
+    return 0;
+}
+
+TABKIT_API int16_t tabKITVersionAndRev(uint8_t* major, uint8_t* minor, uint8_t* revision,
+                                       uint16_t* build)
+{
+    if (revision != nullptr) *revision = kRevision;
+    return tabKITVersion(major, minor, build);
+}
+
+}  // extern "C"
