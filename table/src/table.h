@@ -57,7 +57,8 @@ int HeaderReload(DbfTable* table);
 // Rewrites the header's date and count (the larger count wins); `lock` takes the
 // header lock first unless the table is open in mode 4.
 int HeaderWrite(DbfTable* table, int16_t lock);
-// Loads record n into `record` and makes it current; returns n, or -1.
+// Loads record n into `record` and makes it current; returns n, or -1 when n is
+// beyond the count (after a header reload) or the read fails or comes back short.
 int32_t RecordLoad(DbfTable* table, int32_t n);
 // Reads recordLength bytes at the table file's current position into `buffer`.
 int RecordReadCurrent(DbfTable* table, uint8_t* buffer);
