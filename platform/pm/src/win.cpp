@@ -24,9 +24,7 @@ BOOL WinSetPointer(HWND, HPOINTER pointer) { return IPointer::setSystemPointer(p
 HWND WinQueryWindow(HWND hwnd, LONG relation) {
   IWindow* window = windowOf(hwnd);
   if (!window) return NULLHANDLE;
-  if (relation == QW_OWNER) return handleOf(window->owner());
-  if (relation == QW_PARENT) return handleOf(window->parent());
-  return NULLHANDLE;
+  return relation == QW_OWNER ? handleOf(window->owner()) : NULLHANDLE;
 }
 
 BOOL WinQueryWindowPos(HWND hwnd, SWP* position) {
@@ -52,10 +50,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
 LONG WinQuerySysValue(HWND, LONG index) {
   ISize screen = IWindow::desktopWindow()->size();
   switch (index) {
-    case SV_CXSCREEN:
     case SV_CXFULLSCREEN:
       return LONG(screen.width());
-    case SV_CYSCREEN:
     case SV_CYFULLSCREEN:
       return LONG(screen.height());
     default:

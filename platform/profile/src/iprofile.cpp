@@ -29,10 +29,6 @@ IProfile& IProfile::setDefaultApplicationName(const char* applicationName) {
   return *this;
 }
 
-IString IProfile::defaultApplicationName() const { return defaultApplication_; }
-
-IString IProfile::name() const { return IString(store_->path()); }
-
 IBase::Boolean IProfile::containsKeyName(const char* keyName, const char* applicationName) const {
   if (!keyName) return false;
   return store_->find(applicationOrDefault(applicationName).str(), keyName) != nullptr;
@@ -50,14 +46,6 @@ IProfile& IProfile::addOrReplaceElementWithKey(const char* keyName, const IStrin
   IString app = applicationOrDefault(applicationName);
   if (!keyName || !*keyName) throw IInvalidParameter("key name is empty");
   if (!store_->write(app.str(), keyName, element.str()))
-    throw IAccessError(failureText("cannot write profile", store_->path()));
-  return *this;
-}
-
-IProfile& IProfile::deleteElementWithKey(const char* keyName, const char* applicationName) {
-  IString app = applicationOrDefault(applicationName);
-  if (!keyName || !*keyName) throw IInvalidParameter("key name is empty");
-  if (!store_->remove(app.str(), keyName))
     throw IAccessError(failureText("cannot write profile", store_->path()));
   return *this;
 }

@@ -78,13 +78,6 @@ BOOL PrfQueryProfileData(HINI hini, PCSZ app, PCSZ key, PVOID buffer, PULONG buf
   return TRUE;
 }
 
-BOOL PrfQueryProfileSize(HINI hini, PCSZ app, PCSZ key, PULONG size) {
-  const std::string* value = findValue(hini, app, key);
-  if (!value || !size) return FALSE;
-  *size = static_cast<ULONG>(value->size());
-  return TRUE;
-}
-
 BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ text) {
   return writeValue(hini, app, key, text, text ? std::strlen(text) : 0);
 }

@@ -48,6 +48,14 @@ TEST(IProfile, SharesTheStoreOfTheProfileFunctions) {
   PrfCloseProfile(hini);
 }
 
+TEST(IProfile, OpeningCreatesAMissingProfile) {
+  TempDir dir;
+  std::string path = dir.file("KOBEL.INI");
+  IProfile profile(path.c_str());
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(profile.containsKeyName("CHECKBOOK", "Kobel"));
+}
+
 TEST(IProfile, FailuresAreExceptions) {
   TempDir dir;
   EXPECT_THROW(IProfile(dir.file("no/dir/KOBEL.INI").c_str()), IAccessError);

@@ -130,9 +130,6 @@ TEST_F(PrfFunctions, ValuesThatDoNotFitAreNotCut) {
   EXPECT_EQ(PrfQueryProfileData(hini, "Kobel", "version", twoBytes, &size), FALSE);
   EXPECT_EQ(size, 8u);  // what a retry needs
   EXPECT_EQ(twoBytes[0], 0xAA);
-  ULONG stored = 0;
-  EXPECT_EQ(PrfQueryProfileSize(hini, "Kobel", "version", &stored), TRUE);
-  EXPECT_EQ(stored, 8u);
   PrfCloseProfile(hini);
 }
 
@@ -145,10 +142,10 @@ TEST_F(PrfFunctions, NullValueDeletesKeyOrApplication) {
   EXPECT_EQ(PrfWriteProfileData(hini, "Other", nullptr, nullptr, 0), TRUE);
   PrfCloseProfile(hini);
   hini = open();
-  ULONG size = 0;
-  EXPECT_EQ(PrfQueryProfileSize(hini, "Kobel", "a", &size), FALSE);
-  EXPECT_EQ(PrfQueryProfileSize(hini, "Kobel", "b", &size), TRUE);
-  EXPECT_EQ(PrfQueryProfileSize(hini, "Other", "c", &size), FALSE);
+  char buffer[8];
+  EXPECT_EQ(PrfQueryProfileString(hini, "Kobel", "a", "gone", buffer, sizeof buffer), 5u);
+  EXPECT_EQ(PrfQueryProfileString(hini, "Kobel", "b", "gone", buffer, sizeof buffer), 2u);
+  EXPECT_EQ(PrfQueryProfileString(hini, "Other", "c", "gone", buffer, sizeof buffer), 5u);
   PrfCloseProfile(hini);
 }
 

@@ -13,13 +13,10 @@ typedef LHANDLE HPOINTER;
 inline constexpr HWND HWND_DESKTOP = 1;
 inline constexpr HWND HWND_TOP = 3;
 
-// WinQueryWindow relations.
+// WinQueryWindow relation.
 inline constexpr LONG QW_OWNER = 4;
-inline constexpr LONG QW_PARENT = 5;
 
 // WinQuerySysValue indexes.
-inline constexpr LONG SV_CXSCREEN = 20;
-inline constexpr LONG SV_CYSCREEN = 21;
 inline constexpr LONG SV_CXFULLSCREEN = 36;
 inline constexpr LONG SV_CYFULLSCREEN = 37;
 
@@ -44,14 +41,14 @@ HPOINTER WinQuerySysPointer(HWND desktop, LONG id, BOOL copy);
 // nesting: the arrow set once ends any number of earlier waits.
 BOOL WinSetPointer(HWND desktop, HPOINTER pointer);
 
-// The owner (QW_OWNER) or parent (QW_PARENT) of a window; NULLHANDLE when it has none or
-// the window does not exist.
+// The owner (QW_OWNER) of a window; NULLHANDLE when it has none, the window does not
+// exist or the relation is another.
 HWND WinQueryWindow(HWND window, LONG relation);
 // The window's position and size; FALSE (the record zeroed) when it does not exist.
 BOOL WinQueryWindowPos(HWND window, SWP* position);
 // Moves (SWP_MOVE), sizes (SWP_SIZE) and, with HWND_TOP and SWP_ZORDER, raises a window.
 BOOL WinSetWindowPos(HWND window, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
-// SV_CXSCREEN, SV_CYSCREEN, SV_CXFULLSCREEN, SV_CYFULLSCREEN: the screen's size; 0 for others.
+// SV_CXFULLSCREEN, SV_CYFULLSCREEN: the screen's width and height; 0 for other indexes.
 LONG WinQuerySysValue(HWND desktop, LONG index);
 
 // Shows an application-modal message box owned by `owner` (HWND_DESKTOP or NULLHANDLE for

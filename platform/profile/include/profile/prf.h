@@ -27,9 +27,6 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultValue, PV
 // than the buffer (its size is reported so the caller can retry).
 BOOL PrfQueryProfileData(HINI hini, PCSZ app, PCSZ key, PVOID buffer, PULONG bufferLength);
 
-// The size in bytes of the value of `key` in `app`; FALSE when there is none.
-BOOL PrfQueryProfileSize(HINI hini, PCSZ app, PCSZ key, PULONG size);
-
 // Creates or replaces the string value of `key` (stored without its terminator).  A null
 // `text` deletes the key; a null `key` with a null `text` deletes the whole application.
 BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ text);

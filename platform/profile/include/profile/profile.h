@@ -21,18 +21,14 @@ public:
   IProfile& operator=(const IProfile&) = delete;
   ~IProfile();
 
-  // The application that calls without one of their own name.
+  // The application of the calls that name none of their own.
   IProfile& setDefaultApplicationName(const char* applicationName);
-  IString defaultApplicationName() const;
 
   Boolean containsKeyName(const char* keyName, const char* applicationName = nullptr) const;
   // The value of the key, every byte of it; IInvalidParameter when there is none.
   IString elementWithKey(const char* keyName, const char* applicationName = nullptr) const;
   IProfile& addOrReplaceElementWithKey(const char* keyName, const IString& element,
                                        const char* applicationName = nullptr);
-  IProfile& deleteElementWithKey(const char* keyName, const char* applicationName = nullptr);
-
-  IString name() const;
 
 private:
   IString applicationOrDefault(const char* applicationName) const;
