@@ -138,8 +138,9 @@ TEST_F(ContainerTest, BadRequestsThrow) {
   Row* a = new Row("A", "1", "");
   container.addObject(a);
   EXPECT_THROW(container.addObject(a), IInvalidRequest);
-  Row stranger("S", "9", "");
-  EXPECT_THROW(container.addObjectAfter(new Row("X", "", ""), &stranger), IInvalidParameter);
+  Row stranger("S", "9", ""), extra("X", "", "");
+  EXPECT_THROW(container.addObjectAfter(&extra, &stranger), IInvalidParameter);
+  EXPECT_FALSE(container.containsObject(&extra));
   EXPECT_THROW(container.cellText(5, 0), IInvalidParameter);
   EXPECT_THROW(container.addObject(nullptr), IInvalidParameter);
 }
