@@ -260,6 +260,37 @@ TABKIT_API int16_t DbfDB3Lock(DbfTable *table, int32_t record);
 TABKIT_API int16_t DbfUnlock(DbfTable *table, int32_t record);
 TABKIT_API int32_t DbfQueryLock(DbfTable *table);
 
+/* ------------------------------------------------------ indexes and seeks */
+/* A table carries up to 16 index slots (0 to 15); the current slot orders its record
+ * movement, -1 meaning natural order.  Open and create return the new slot, which
+ * becomes current on its first key, or a status: -50 no memory or all slots in use
+ * (open), -51 refused (read-only table, lock held elsewhere), -113 no index ever
+ * opened, -114 creating or building the index failed, -115 no such slot, -116 a kind
+ * other than TK_INDEX_NDX, TK_INDEX_NTX, TK_INDEX_BY_NAME, or an unsupported key type,
+ * -117 the index file cannot be opened, -119 the key expression does not compile.
+ * A name whose last path component has no '.' gets ".Ndx" appended.  Seek keys are a
+ * NUL-terminated text for a character index and a double for a numeric or date index
+ * (a date as CvtDateToIndex gives it); a seek returns a SeekStatus. */
+
+TABKIT_API int16_t IndexOpen(DbfTable *table, const char *name, IndexKind kind);
+TABKIT_API int16_t IndexCreate(DbfTable *table, const char *name, const char *expression,
+                               IndexKind kind);
+TABKIT_API int16_t IndexClose(DbfTable *table, int16_t slot);
+TABKIT_API int16_t IndexCloseAll(DbfTable *table);
+TABKIT_API int16_t IndexSetCurrent(DbfTable *table, int16_t slot);
+TABKIT_API int16_t IndexGetCurrent(DbfTable *table);
+TABKIT_API int16_t IndexType(DbfTable *table, int16_t slot);
+TABKIT_API int16_t IndexKeyLen(DbfTable *table, int16_t slot);
+TABKIT_API int16_t IndexKeyExpression(DbfTable *table, int16_t slot, char *buffer, int16_t size);
+TABKIT_API int16_t IndexKey(DbfTable *table, int16_t slot, void *buffer, int16_t size);
+TABKIT_API int16_t IndexReindex(DbfTable *table, int16_t slot);
+TABKIT_API int16_t IndexTop(DbfTable *table);
+TABKIT_API int16_t IndexBottom(DbfTable *table);
+TABKIT_API SkipStatus IndexSkip(DbfTable *table, int32_t count);
+TABKIT_API SeekStatus DbfSeek(DbfTable *table, const void *key);
+TABKIT_API SeekStatus DbfNSeek(DbfTable *table, const void *key, int16_t slot);
+TABKIT_API SeekStatus DbfSeekNoPad(DbfTable *table, const void *key);
+
 #ifdef __cplusplus
 }
 #endif

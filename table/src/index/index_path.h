@@ -1,0 +1,17 @@
+// File names of indexes: the default extension, and finding an existing index
+// whatever the case of its name.
+#pragma once
+
+#include <string>
+
+namespace tk::index {
+
+// `name` with ".Ndx" appended when its last path component has no '.'; empty when
+// the result would be longer than a path may be.
+std::string WithIndexExtension(const char* name);
+
+// The name of an existing file that equals `path` but for the case of its last
+// component; `path` itself when it exists or when no such file is found.
+std::string FindExisting(const std::string& path);
+
+}  // namespace tk::index
