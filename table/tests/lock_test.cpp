@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "lock_ranges.h"
 #include "table_fixture.h"
@@ -174,6 +175,20 @@ TEST_F(Locks, MarkAllIsRefusedWhileAnotherHandleHoldsARecord)
     EXPECT_EQ(DbfMarkAll(a, 1), -1);
     DbfGo(b, 4);
     EXPECT_EQ(DbfDeleted(b), 0);
+}
+
+TEST_F(Locks, NoLockWaitHoldsTheProcessWideMutex)
+{
+    for (LockFn lock : kSchemes) {
+        ASSERT_EQ(lock(a, 3), 0);
+        std::thread waiter([&] { EXPECT_EQ(lock(b, 3), -1); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto start = std::chrono::steady_clock::now();
+        { tk::os::CritSecGuard guard; }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        waiter.join();
+        EXPECT_EQ(DbfUnlock(a, 3), 0);
+    }
 }
 
 TEST(LockRanges, RangesOfTheSchemes)

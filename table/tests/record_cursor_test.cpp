@@ -229,6 +229,24 @@ TEST_F(Cursor, AppendedRecordIsLiveAndFileEndsWithEofMark)
     EXPECT_EQ(b.back(), 0x1A);
 }
 
+TEST_F(Cursor, NewRecordOfAMemoTableCarriesNoMemoBlockNumber)
+{
+    // The memo field is the 10-character NAME field, seen as a memo of a dBASE III
+    // table with memo fields (only the control block in memory is changed).
+    t->fields[0].type = 'M';
+    t->signature = 0x83;
+    DbfClearRecBuf(t);
+    tktest::PutField(t, 0, "        42");
+    tktest::PutField(t, 2, "T");
+    ASSERT_EQ(DbfWriteRec(t, 0), 0);
+    DbfGo(t, 1);
+    DbfGo(t, 6);
+    EXPECT_EQ(tktest::GetField(t, 0), std::string(10, ' '));
+    EXPECT_EQ(tktest::GetField(t, 2), "T");
+    t->signature = 0x03;
+    t->fields[0].type = 'C';
+}
+
 TEST_F(Cursor, DeleteAndRecallWriteOnlyTheFlag)
 {
     int16_t status = 1;
