@@ -125,21 +125,24 @@ TEST(Interop, DbfreadReadsEngineTablesOfEveryKind)
     }
 }
 
-TEST(Interop, XbaseReadsEngineTables)
+TEST(Interop, XbaseReadsEngineTablesOfEveryKind)
 {
     TempDir dir;
     const std::string script = WriteScript(dir, "read.pl", kXbaseReadScript);
-    const std::string path = dir / "pl.dbf";
-    DbfTable* t = tktest::CreateTable(path, InteropFields());
-    ASSERT_NE(t, nullptr);
-    WriteRows(t);
-    ASSERT_EQ(DbfClose(t), 0);
-    EXPECT_EQ(RunTool("perl " + script + " " + path),
-              "fields NAME:C:20:0,AMT:N:10:2,QTY:N:5:0,FLAG:L:1:0,DAY:D:8:0\n"
-              "L|Alpha|12.5|3|1|20240315\n"
-              "D|Beta x|-7.25|-1|0|19991231\n"
-              "L||U|U|U|U\n"
-              "L|Gamma/Delta|0|99999|1|20000229\n");
+    for (int kind : {TK_DB_DBASE3, TK_DB_DBASE4, TK_DB_FOXPRO}) {
+        const std::string path = dir / ("pl" + std::to_string(kind) + ".dbf");
+        DbfTable* t = tktest::CreateTable(path, InteropFields(), int16_t(kind));
+        ASSERT_NE(t, nullptr);
+        WriteRows(t);
+        ASSERT_EQ(DbfClose(t), 0);
+        EXPECT_EQ(RunTool("perl " + script + " " + path),
+                  "fields NAME:C:20:0,AMT:N:10:2,QTY:N:5:0,FLAG:L:1:0,DAY:D:8:0\n"
+                  "L|Alpha|12.5|3|1|20240315\n"
+                  "D|Beta x|-7.25|-1|0|19991231\n"
+                  "L||U|U|U|U\n"
+                  "L|Gamma/Delta|0|99999|1|20000229\n")
+            << "kind " << kind;
+    }
 }
 
 const char kXbaseWriteScript[] = R"(
