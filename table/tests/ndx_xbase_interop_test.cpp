@@ -1,0 +1,137 @@
+// Perl's XBase module (XBase::Index, as index_dump uses it) reads the .NDX files the engine writes, after a
+// create, after random appends and changes, and after a reindex, and lists the same
+// keys and record numbers in the same order as the engine's own walk.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "index_fixture.h"
+
+namespace {
+
+using idxtest::Append;
+using idxtest::Field;
+using idxtest::Txn;
+
+bool HaveXBase() { return std::system("perl -MXBase::Index -e 1 >/dev/null 2>&1") == 0; }
+
+// XBase::Index lists one "key recno" line per entry in index order (what its
+// index_dump prints; the tool itself stops at an empty tag list for .NDX files).
+std::vector<std::pair<std::string, int32_t>> Dump(const std::string& path)
+{
+    std::vector<std::pair<std::string, int32_t>> rows;
+    std::string command =
+        "perl -MXBase::Index -e '$i = XBase::Index->new($ARGV[0]) or die XBase::Index->errstr;"
+        " $i->prepare_select; while (my @d = $i->fetch) { print \"@d\\n\" }"
+        " die $i->errstr if $i->errstr' '" + path + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return rows;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        size_t space = text.rfind(' ');
+        if (space == std::string::npos) {
+            rows.emplace_back(text, -1);
+            continue;
+        }
+        std::string key = text.substr(0, space);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        rows.emplace_back(key, std::atoi(text.c_str() + space + 1));
+    }
+    pclose(pipe);
+    return rows;
+}
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+class XBaseReadsOurNdx : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveXBase()) GTEST_SKIP() << "Perl's XBase module (libdbd-xbase-perl) is not installed";
+        table_ = tktest::CreateTable(dir_ / "CHECKS.DBF", idxtest::CheckbookFields());
+        ASSERT_NE(table_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (table_) DbfClose(table_);
+    }
+
+    // The engine's order of slot s as (key text, record number); numeric keys as the
+    // field's number text so that they compare with what Perl prints.
+    std::vector<std::pair<std::string, int32_t>> Ours(int16_t slot, const char* field, bool numeric)
+    {
+        std::vector<std::pair<std::string, int32_t>> rows;
+        EXPECT_EQ(IndexSetCurrent(table_, slot), 0);
+        if (IndexTop(table_) != 0) return rows;
+        do {
+            std::string key = numeric ? std::to_string(std::atoi(Field(table_, field).c_str())) : Trim(Field(table_, field));
+            rows.emplace_back(key, DbfRecno(table_));
+        } while (IndexSkip(table_, 1) == TK_SKIP_MOVED);
+        return rows;
+    }
+
+    void ExpectSameAsPerl()
+    {
+        EXPECT_EQ(Dump(dir_ / "PAYEE.Ndx"), Ours(0, "PAYEE", false));
+        EXPECT_EQ(Dump(dir_ / "NUM.Ndx"), Ours(1, "NUM", true));
+        auto composite = Dump(dir_ / "DATENUM.Ndx");
+        auto ours = Ours(2, "DATE", false);
+        ASSERT_EQ(composite.size(), ours.size());
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(composite[i].second, ours[i].second) << i;
+            EXPECT_EQ(composite[i].first.substr(0, 8), ours[i].first) << i;
+        }
+    }
+
+    tktest::TempDir dir_;
+    DbfTable* table_ = nullptr;
+};
+
+TEST_F(XBaseReadsOurNdx, AfterCreateChangesAndReindex)
+{
+    std::mt19937 rng(7);
+    auto randomTxn = [&](int i) {
+        char d[16];
+        std::snprintf(d, sizeof d, "20%02u%02u%02u", unsigned(rng() % 30), unsigned(1 + rng() % 12), unsigned(1 + rng() % 28));
+        std::string payee = "PAYEE" + std::to_string(rng() % 200);
+        return Txn{int(rng() % 100000), d, payee, double(i), " "};
+    };
+    for (int i = 0; i < 600; ++i) ASSERT_NO_FATAL_FAILURE(Append(table_, randomTxn(i)));
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "PAYEE").c_str(), "PAYEE", 0), 0);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "NUM").c_str(), "NUM", 0), 1);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "DATENUM").c_str(), "DTOS(DATE)+STR(NUM,6,0)", 0), 2);
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsPerl());
+
+    // Random appends and rewrites split pages all over the trees.
+    for (int i = 0; i < 900; ++i) {
+        if (rng() % 3 == 0) {
+            int32_t r = int32_t(1 + rng() % uint32_t(DbfReccount(table_)));
+            ASSERT_EQ(DbfGo(table_, r), r);
+            Txn x = randomTxn(i);
+            ASSERT_EQ(FldRefReplace(table_, "PAYEE", x.payee.c_str()), 0);
+            double num = x.num;
+            ASSERT_EQ(FldRefReplaceNum(table_, "NUM", &num), 0);
+            ASSERT_EQ(FldRefReplace(table_, "DATE", x.date.c_str()), 0);
+            ASSERT_EQ(DbfWriteRec(table_, r), 0);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Append(table_, randomTxn(i)));
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsPerl());
+
+    for (int16_t s = 0; s < 3; ++s) ASSERT_EQ(IndexReindex(table_, s), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsPerl());
+}
+
+}  // namespace
