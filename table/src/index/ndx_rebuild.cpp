@@ -2,6 +2,7 @@
 // record order, sorted (in memory when they fit, else through work files beside the
 // index), and laid out as a balanced tree of full pages.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -23,7 +24,7 @@ namespace {
 
 // Keys sorted in memory up to this many bytes; beyond it the sort runs through work
 // files with the same budget.  Sizes are 64-bit, so no table size can wrap them.
-constexpr size_t kSortBudget = size_t(16) << 20;
+std::atomic<size_t> sortBudget{size_t(16) << 20};
 constexpr size_t kReadChunk = size_t(256) << 10;  // bytes of records read at once
 constexpr uint64_t kIndexLockOffset = (uint64_t(1) << 62) - 16;  // far beyond every table lock scheme
 constexpr int kIndexLockTimeoutMs = 10000;
@@ -42,7 +43,7 @@ public:
 
     int Add(const uint8_t* entry)
     {
-        if (buffer_.size() + size_ > kSortBudget && Spill() != 0) return -1;
+        if (buffer_.size() + size_ > sortBudget.load() && Spill() != 0) return -1;
         buffer_.insert(buffer_.end(), entry, entry + size_);
         return 0;
     }
@@ -161,7 +162,7 @@ int16_t NdxBuild(DbfTable* table, os::FileHandle file, const std::string& indexP
             if (sink.Spill() != 0) return restore(TK_ERR_INDEX_WRITE);
             sort::ScratchFile sorted;
             if (sorted.Create(workDir, "_ndx") != 0 ||
-                sort::SortFile(sink.file().handle(), sorted.handle(), kSortBudget, layout, workDir) != 0)
+                sort::SortFile(sink.file().handle(), sorted.handle(), std::max(sortBudget.load(), layout.recordSize * 4), layout, workDir) != 0)
                 return restore(TK_ERR_INDEX_WRITE);
             sink.file().Remove();
             const int64_t total = os::FileSize(sorted.handle());
@@ -181,6 +182,8 @@ int16_t NdxBuild(DbfTable* table, os::FileHandle file, const std::string& indexP
         return restore(TK_ERR_NO_MEMORY);
     }
 }
+
+size_t SetRebuildSortBudget(size_t bytes) { return sortBudget.exchange(bytes); }
 
 IndexWriteLock::~IndexWriteLock()
 {

@@ -22,6 +22,10 @@ int16_t NdxOpenInto(DbfTable* table, const std::string& path, IndexBlock* block)
 int16_t NdxBuild(DbfTable* table, os::FileHandle file, const std::string& indexPath, char keyType,
                  uint16_t keyLength, const std::string& expression, CompiledExpr* key);
 
+// The bytes of keys a rebuild sorts in memory before it goes through work files
+// (tests lower it to reach the work files with small tables).  Returns the old value.
+size_t SetRebuildSortBudget(size_t bytes);
+
 // Serialises the writers of one index file across processes: held from the removal
 // of a record's old key to the insertion of its new one, and through a rebuild.
 class IndexWriteLock {
