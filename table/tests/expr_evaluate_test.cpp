@@ -118,6 +118,20 @@ TEST_F(EvaluateTest, Arithmetic) {
     });
 }
 
+// The power is the standard one, also where it has no real value.
+TEST_F(EvaluateTest, PowerAtItsEdges) {
+    Check({
+        {"0^0", 'N', N(1)},
+        {"0**-1", 'N', N(HUGE_VAL)},
+        {"(-8)^2", 'N', N(64)},
+        {"STR(0^-1)", 'C', "**********"},
+        {"STR((-8)^(1/3))", 'C', "**********"},
+    });
+    exprtest::Result r = Evaluate(table.get(), "(-8)^(1/3)");
+    EXPECT_EQ(r.type, 'N');
+    EXPECT_TRUE(std::isnan(r.number()));
+}
+
 TEST_F(EvaluateTest, Joins) {
     Check({
         {"'AB  '+'CD'", 'C', "AB  CD"},
