@@ -140,9 +140,11 @@ int16_t NdxBuild(DbfTable* table, os::FileHandle file, const std::string& indexP
         layout.recordSize = size_t(keyLength) + 4;
         layout.keyOffset = 0;
         layout.keyLength = keyLength;
-        layout.compare = [kind](const uint8_t* a, const uint8_t* b, size_t n) {
-            return ndx::CompareKeys(kind, a, b, n);
-        };
+        // Character keys sort as plain bytes; doubles need the engine's total order.
+        if (kind == ndx::KeyKind::Numeric)
+            layout.compare = [](const uint8_t* a, const uint8_t* b, size_t n) {
+                return ndx::CompareKeys(ndx::KeyKind::Numeric, a, b, n);
+            };
         // Work files go beside the index being built, where the caller can write.
         const std::string workDir = sort::DirectoryOf(indexPath);
 
