@@ -1,10 +1,12 @@
 // Rebuilds that go through work files, and two processes appending to one table
 // with its indexes open.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +33,14 @@ std::vector<int32_t> ExpectedOrder(DbfTable* t, const char* a, const char* b)
     std::vector<int32_t> order;
     for (auto& row : rows) order.push_back(row.second);
     return order;
+}
+
+bool FillAndWrite(DbfTable* t, const char* payee)
+{
+    DbfClearRecBuf(t);
+    double num = 1;
+    return FldRefReplaceNum(t, "NUM", &num) == 0 && FldRefReplace(t, "PAYEE", payee) == 0 &&
+           FldRefReplace(t, "DATE", "20240101") == 0 && DbfWriteRec(t, 0) == 0;
 }
 
 size_t FilesIn(const std::string& dir)
@@ -66,6 +76,38 @@ TEST(IndexRebuild, LargeKeysGoThroughWorkFilesBesideTheIndex)
     EXPECT_EQ(stats.depth, 12u);  // 2 keys per page, full pages: ceil(log2(3000)) + 0
     tk::index::SetRebuildSortBudget(old);
     DbfClose(t);
+}
+
+// A disk that fills up during a build: the create reports it and leaves no index.
+// The child process gets a file size limit, under which writes fail as on a full disk.
+TEST(IndexRebuild, AFullDiskFailsTheBuildAndLeavesNoIndex)
+{
+    tktest::TempDir dir;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        DbfTable* t = tktest::CreateTable(dir / "FULL.DBF", idxtest::CheckbookFields());
+        if (t == nullptr) _exit(10);
+        for (int i = 0; i < 400; ++i) {
+            char payee[32];
+            std::snprintf(payee, sizeof payee, "P%05d", i);
+            if (!FillAndWrite(t, payee)) _exit(11);
+        }
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {64 * 1024, 64 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(12);
+        // 400 keys of 240 bytes need some 100 KB of pages.
+        if (IndexCreate(t, (dir / "PAYEE").c_str(), "PAYEE", 0) != TK_ERR_INDEX_WRITE) _exit(13);
+        if (std::filesystem::exists(dir / "PAYEE.Ndx")) _exit(14);
+        if (IndexCreate(t, (dir / "NUM").c_str(), "NUM", 0) != 0) _exit(15);  // small enough
+        if (IndexReindex(t, 0) != 0) _exit(16);
+        DbfClose(t);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Both processes append with the three checkbook indexes open; every index must end

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -393,6 +394,53 @@ TEST_F(IndexTable, SkipsAndEmptiedIndexes)
     do seen.push_back(DbfRecno(table_));
     while (DbfSkip(table_, 1) == TK_SKIP_MOVED);
     EXPECT_EQ(seen, Expected([&] { return Payee(); }));
+}
+
+TEST_F(IndexTable, MovesNeverStartFromAStaleCursor)
+{
+    AddSamples(60);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "PAYEE").c_str(), "PAYEE", 0), 0);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "NUMBER").c_str(), "STR(NUM,6,0)+DTOS(DATE)", 0), 1);
+    IndexSetCurrent(table_, 0);
+    const auto payeeOrder = Walk(table_);
+    auto after = [&](int32_t r) {
+        auto it = std::find(payeeOrder.begin(), payeeOrder.end(), r);
+        return it + 1 == payeeOrder.end() ? -1 : *(it + 1);
+    };
+    ASSERT_EQ(IndexTop(table_), 0);  // the payee cursor stands on its first key
+    // A seek on the number index moves the table; the payee index follows it.
+    const std::string num = "  1185";
+    ASSERT_EQ(DbfNSeek(table_, num.c_str(), 1), TK_SEEK_FOUND_SHORTER);
+    const int32_t found = DbfRecno(table_);
+    EXPECT_EQ(IndexGetCurrent(table_), 0);
+    ASSERT_EQ(DbfSkip(table_, 1), TK_SKIP_MOVED);
+    EXPECT_EQ(DbfRecno(table_), after(found));
+    // Closing the current index: the one current next starts from the table's record.
+    ASSERT_EQ(IndexSetCurrent(table_, 1), 0);
+    ASSERT_EQ(DbfGo(table_, 33), 33);
+    IndexSetCurrent(table_, 0);
+    ASSERT_EQ(IndexTop(table_), 0);
+    IndexSetCurrent(table_, 1);
+    ASSERT_EQ(DbfGo(table_, 33), 33);
+    ASSERT_EQ(IndexClose(table_, 1), 0);
+    EXPECT_EQ(IndexGetCurrent(table_), 0);
+    ASSERT_EQ(IndexSkip(table_, 1), TK_SKIP_MOVED);
+    EXPECT_EQ(DbfRecno(table_), after(33));
+}
+
+TEST_F(IndexTable, NumericSeekKeysOfAnyBitPatternAreSafe)
+{
+    AddSamples(20);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "AMT").c_str(), "AMT", 0), 0);
+    const double odd[] = {std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL, -0.0};
+    for (double v : odd) {
+        int16_t st = DbfSeek(table_, &v);
+        EXPECT_TRUE(st == TK_SEEK_NEXT_GREATER || st == TK_SEEK_LAST_KEY || st == TK_SEEK_FOUND) << v;
+    }
+    double nan = std::nan("");
+    EXPECT_EQ(DbfSeek(table_, &nan), TK_SEEK_LAST_KEY);
+    double low = -HUGE_VAL;
+    EXPECT_EQ(DbfSeek(table_, &low), TK_SEEK_NEXT_GREATER);
 }
 
 }  // namespace

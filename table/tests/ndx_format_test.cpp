@@ -268,6 +268,25 @@ TEST_F(NdxFile, FailedWritesAreReported)
     tk::os::CloseFile(ro);
 }
 
+TEST_F(NdxFile, UpdateOfAMissingOldKeyStillInsertsTheNewOne)
+{
+    ASSERT_NE(Make("upd.ndx", 'C', 30), tk::os::kNoFile);
+    Tree tree(fd_, KeyKind::Character);
+    Cursor c;
+    ASSERT_EQ(tree.Insert(c, U(Key30(1)), 1), Status::Ok);
+    EXPECT_EQ(tree.Update(c, 2, U(Key30(7)), U(Key30(8))), Status::NotFound);
+    SeekOutcome out;
+    uint32_t found = 0;
+    ASSERT_EQ(tree.Find(c, U(Key30(8)), 30, 2, &out, &found), Status::Ok);
+    EXPECT_EQ(out, SeekOutcome::Found);
+    EXPECT_EQ(found, 2u);
+    EXPECT_EQ(tree.Update(c, 2, U(Key30(8)), U(Key30(8))), Status::Ok);  // unchanged key
+    EXPECT_EQ(tree.Update(c, 3, U(Key30(9)), U(Key30(9))), Status::NotFound);
+    TreeStats stats;
+    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    EXPECT_EQ(stats.keys, 3u);
+}
+
 TEST(NdxKeyOrder, DoublesCompareInATotalOrder)
 {
     const double nan = std::nan("");
