@@ -42,8 +42,10 @@ Sample SampleOf(int i)
 {
     char name[24];
     std::snprintf(name, sizeof name, "Payee %07d", i);
+    // Unsigned, so the compiler can see that the date always takes eight digits.
+    const unsigned u = unsigned(i);
     char day[9];
-    std::snprintf(day, sizeof day, "20%02d%02d%02d", i % 30, 1 + i % 12, 1 + i % 28);
+    std::snprintf(day, sizeof day, "20%02u%02u%02u", u % 30, 1 + u % 12, 1 + u % 28);
     return {name, (i % 100000) / 100.0 - 250.0, i % 1000, day, i % 3 == 0};
 }
 
