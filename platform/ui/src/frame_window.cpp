@@ -201,6 +201,8 @@ unsigned long IFrameWindow::showModally() {
 IBase::Boolean IFrameWindow::isModal() const { return frame_->modal; }
 
 IFrameWindow& IFrameWindow::close() {
+  if (widget() == nullptr)
+    return *this;
   IWindowHandle target = handle();
   QMetaObject::invokeMethod(
       widget(),
