@@ -1,6 +1,5 @@
 #include "ui/control.h"
 
-#include <QPalette>
 #include <QWidget>
 
 IControl::IControl(QWidget* widget, unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& rectangle,
@@ -19,23 +18,3 @@ IControl& IControl::enableTabStop(Boolean on) {
   return *this;
 }
 
-IControl& IControl::setBackgroundColor(const IColor& color) {
-  if (QWidget* w = widget()) {
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::Window, QColor(color.redMix(), color.greenMix(), color.blueMix()));
-    w->setPalette(palette);
-    w->setAutoFillBackground(true);
-  }
-  return *this;
-}
-
-IColor IControl::backgroundColor() const { return backgroundColorOf(*this); }
-
-IColor backgroundColorOf(const IWindow& window) {
-  QWidget* w = window.widget();
-  if (w == nullptr)
-    return IColor(255, 255, 255);
-  QColor c = w->palette().color(QPalette::Window);
-  return IColor(static_cast<unsigned char>(c.red()), static_cast<unsigned char>(c.green()),
-                static_cast<unsigned char>(c.blue()));
-}

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QMetaObject>
+#include <QPalette>
 #include <QRect>
 #include <QSize>
 #include <algorithm>
@@ -218,6 +219,24 @@ IWindow& IWindow::enable(Boolean enabled) {
 
 IWindow& IWindow::disable() { return enable(false); }
 IBase::Boolean IWindow::isEnabled() const { return data_->widget && data_->widget->isEnabled(); }
+
+IColor IWindow::backgroundColor() const {
+  if (!data_->widget)
+    return IColor(255, 255, 255);
+  QColor c = data_->widget->palette().color(QPalette::Window);
+  return IColor(static_cast<unsigned char>(c.red()), static_cast<unsigned char>(c.green()),
+                static_cast<unsigned char>(c.blue()));
+}
+
+IWindow& IWindow::setBackgroundColor(const IColor& color) {
+  if (QWidget* w = data_->widget.data()) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, QColor(color.redMix(), color.greenMix(), color.blueMix()));
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+  }
+  return *this;
+}
 
 IWindow& IWindow::enableUpdate(Boolean enabled) {
   data_->updatesEnabled = enabled;

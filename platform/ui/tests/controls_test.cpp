@@ -40,9 +40,9 @@ TEST(StaticText, AlignmentAndText) {
   EXPECT_EQ(static_cast<int>(IStaticText::centerCenter), 5);
   text.setAlignment(IStaticText::centerRight);
   EXPECT_EQ(label->alignment(), Qt::AlignRight | Qt::AlignVCenter);
-  text.setBackgroundColor(backgroundColorOf(frame));
-  EXPECT_EQ(text.backgroundColor(), backgroundColorOf(frame));
-  EXPECT_EQ(backgroundColorOf(frame), IColor(204, 204, 204));  // the dialog background
+  text.setBackgroundColor(frame.backgroundColor());
+  EXPECT_EQ(text.backgroundColor(), frame.backgroundColor());
+  EXPECT_EQ(frame.backgroundColor(), IColor(204, 204, 204));  // the dialog background
 }
 
 TEST(PushButton, TildeMarksTheMnemonic) {
@@ -111,6 +111,34 @@ TEST(Icons, AFrameWithTheIconStyleShowsItsIconResource) {
   IFrameWindow frame(IResourceId(7000), nullptr, nullptr, IRectangle(0, 0, 100, 100),
                      IFrameWindow::defaultStyle() | IFrameWindow::minimizedIcon);
   EXPECT_FALSE(frame.widget()->windowIcon().isNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EntryField, TheLimitCountsTheBytesTheProgramReads) {
+  IFrameWindow frame(1, nullptr, nullptr, IRectangle(0, 0, 300, 150), IFrameWindow::defaultStyle(), "Limits");
+  IEntryField entry(504, &frame, &frame, IRectangle(10, 140, 330, 160));
+  entry.setLimit(5);
+  entry.setText("\xC3\xA4\xC3\xA4\xC3\xA4");  // three two-byte letters
+  EXPECT_EQ(entry.text(), IString("\xC3\xA4\xC3\xA4"));
+  entry.setText("");
+  frame.show();
+  entry.setFocus();
+  auto* line = static_cast<QLineEdit*>(entry.widget());
+  for (int i = 0; i < 4; ++i) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
+    QApplication::sendEvent(line, &key);
+  }
+  EXPECT_EQ(entry.text().size(), 4u);  // the third would make six bytes
+  QKeyEvent ascii(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QApplication::sendEvent(line, &ascii);
+  EXPECT_EQ(entry.text(), IString("\xC3\xA9\xC3\xA9" "a"));
+  entry.setLimit(2);
+  EXPECT_EQ(entry.text(), IString("\xC3\xA9"));
+  frame.close();
+  ICurrentApplication::current().processMessages();
 }
 
 }  // namespace

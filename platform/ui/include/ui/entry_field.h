@@ -1,5 +1,7 @@
 #pragma once
-// IEntryField: a one-line text entry with a length limit.
+// IEntryField: a one-line text entry with a length limit. Texts are UTF-8, and
+// the limit counts the bytes of the text as text() returns it, so a program that
+// copies the text into a buffer of limit + 1 bytes never overflows it.
 
 #include "ui/control.h"
 
@@ -12,17 +14,18 @@ public:
   static constexpr Style readOnly{0x0004};
   // The library's default: visible, auto-scroll, margin.
   static Style defaultStyle();
-  // The limit of a new entry field, in characters.
+  // The limit of a new entry field, in bytes.
   static constexpr unsigned long defaultLimit = 32;
 
   IEntryField(unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& rectangle = IRectangle(),
               const Style& style = defaultStyle());
   ~IEntryField() override;
 
-  // Sets the text; a text beyond the limit is cut to the limit, as typing would stop there.
+  // Sets the text; a text beyond the limit is cut (at a character's end) to the
+  // limit, as typing would stop there.
   IEntryField& setText(const IString& text);
   IString text() const;
-  IEntryField& setLimit(unsigned long characters);
+  IEntryField& setLimit(unsigned long bytes);
   unsigned long limit() const;
   IEntryField& setAlignment(Alignment alignment);
   Alignment alignment() const { return alignment_; }

@@ -3,6 +3,7 @@
 
 #include "ui/application.h"
 #include "ui/base.h"
+#include "ui/color.h"
 #include "ui/container.h"
 #include "ui/control.h"
 #include "ui/entry_field.h"

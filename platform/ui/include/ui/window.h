@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/base.h"
+#include "ui/color.h"
 #include "ui/geometry.h"
 #include "ui/string.h"
 
@@ -69,6 +70,11 @@ public:
   IWindow& enable(Boolean enabled = true);
   IWindow& disable();
   Boolean isEnabled() const;
+
+  // The colour the window's background is filled with (a frame's dialog
+  // background, say, which its static texts take over).
+  IColor backgroundColor() const;
+  IWindow& setBackgroundColor(const IColor& color);
 
   // Updating off: the window is not drawn until updating is turned on again.
   IWindow& enableUpdate(Boolean enabled = true);
