@@ -254,6 +254,27 @@ TEST_F(NdxFile, CyclesAndTruncationAreReportedNotFollowed)
     EXPECT_NE(tree.Bottom(c), Status::Ok);
 }
 
+TEST_F(NdxFile, AHeaderCountingPagesTheFileLacksStopsSplits)
+{
+    ASSERT_NE(Make("count.ndx", 'C', 30), tk::os::kNoFile);
+    Tree tree(fd_, KeyKind::Character);
+    Cursor c;
+    for (int i = 1; i <= 12; ++i) ASSERT_EQ(tree.Insert(c, U(Key30(i)), uint32_t(i)), Status::Ok);
+    auto h = ReadPageBytes(fd_, 0);
+    Put32(h.data() + 4, 100000);  // far beyond the two pages there are
+    ASSERT_EQ(tk::os::WriteAt(fd_, h.data(), 512, 0), 512);
+    EXPECT_EQ(tree.Insert(c, U(Key30(13)), 13), Status::Corrupt);  // needs a new page
+    EXPECT_EQ(tk::os::FileSize(fd_), 1024);
+    TreeStats stats;
+    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    EXPECT_EQ(stats.keys, 12u);
+    // A header counting fewer pages than the file: new pages still go after the last.
+    Put32(h.data() + 4, 1);
+    Put32(h.data() + 0, 1);
+    ASSERT_EQ(tk::os::WriteAt(fd_, h.data(), 512, 0), 512);
+    EXPECT_EQ(tree.ReadHeader(), Status::Corrupt);  // root 1 is not below next page 1
+}
+
 TEST_F(NdxFile, FailedWritesAreReported)
 {
     std::string path = dir_.File("ro.ndx");

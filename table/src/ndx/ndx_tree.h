@@ -139,6 +139,8 @@ private:
     // once per operation; pointers that fan into each other (a corrupt file) could
     // otherwise make one walk take exponential time.
     uint64_t readBudget_ = 0;
+    // Pages handed out by this operation and perhaps not yet written.
+    uint64_t allocated_ = 0;
 };
 
 }  // namespace tk::ndx

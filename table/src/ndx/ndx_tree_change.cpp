@@ -21,6 +21,20 @@ void CellsFromPage(const Page& page, uint16_t es, Cells* cells)
     cells->assign(page.Entry(0, es), page.Entry(page.Count(), es));
 }
 
+// A leaf's child fields mean nothing; other writers may leave bytes there.  They are
+// zeroed whenever a leaf is rewritten, so that no entry moved to the front of a page
+// can make that page look like a branch.
+void ClearLeafChildren(Cells* cells, uint16_t es)
+{
+    for (size_t at = 0; at < cells->size(); at += es) Put32(cells->data() + at + kEntryChild, 0);
+}
+
+// Likewise a branch's record-number fields, which must read 0 in a page's first entry.
+void ClearBranchRecnos(Cells* cells, uint16_t es)
+{
+    for (size_t at = 0; at < cells->size(); at += es) Put32(cells->data() + at + kEntryRecno, 0);
+}
+
 void PageFromCells(const uint8_t* cells, size_t count, uint32_t rightMost, uint16_t es, Page* page)
 {
     page->Clear();
@@ -126,6 +140,7 @@ Status Tree::InsertInto(Descent& d, const uint8_t* key, uint32_t recno)
     const uint16_t es = header_.entrySize;
     Cells cells;
     CellsFromPage(d.leaf, es, &cells);
+    ClearLeafChildren(&cells, es);
     cells.insert(cells.begin() + size_t(d.pos) * es, es, 0);
     MakeEntry(cells.data() + size_t(d.pos) * es, es, 0, recno, key, KeyBytes());
     const size_t count = cells.size() / es;
@@ -201,6 +216,7 @@ Status Tree::SplitAndWrite(Descent& d, Cells& cells, uint32_t rightMost, size_t 
     const uint16_t j = parent.index;
     Cells pcells;
     CellsFromPage(parent.page, es, &pcells);
+    ClearBranchRecnos(&pcells, es);
     uint32_t parentRight = parent.page.RightMost(es);
     if (j >= parent.page.Count()) {
         // The split page was the right-most child: it gets a separator of its own and
@@ -254,6 +270,7 @@ Status Tree::RemoveAt(Descent& d)
     const uint16_t es = header_.entrySize;
     Cells cells;
     CellsFromPage(d.leaf, es, &cells);
+    ClearLeafChildren(&cells, es);
     cells.erase(cells.begin() + size_t(d.pos) * es, cells.begin() + size_t(d.pos + 1) * es);
     const size_t count = cells.size() / es;
     PageFromCells(cells.data(), count, 0, es, &d.leaf);
@@ -277,6 +294,7 @@ Status Tree::RemoveAt(Descent& d)
             maxChanged = true;
         } else {
             CellsFromPage(p, es, &cells);
+            ClearBranchRecnos(&cells, es);
             cells.erase(cells.begin() + size_t(lv.index) * es, cells.begin() + size_t(lv.index + 1) * es);
             maxChanged = (right == 0 && lv.index == pc - 1);
             PageFromCells(cells.data(), cells.size() / es, right, es, &p);

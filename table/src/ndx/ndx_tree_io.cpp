@@ -18,6 +18,7 @@ Status Tree::ReadHeader()
     if (kind_ == KeyKind::Numeric && h.keyLength != kNumericKeyLength) return Status::Corrupt;
     header_ = std::move(h);
     readBudget_ = uint64_t(header_.nextPage) * 4 + 64;
+    allocated_ = 0;
     return Status::Ok;
 }
 
@@ -47,18 +48,21 @@ Status Tree::WritePage(const Page& page)
     return n == kPageSize ? Status::Ok : Status::IoError;
 }
 
-// New pages go at the end of the file.  The header's count is trusted only when it
-// does not point into pages that already exist, so a stale count can never make a
-// split overwrite a live page.
+// New pages go at the end of the file.  A header that counts fewer pages than the
+// file holds is not trusted, so a stale count can never make a split overwrite a live
+// page; one that counts more than the file holds is corrupt, and nothing is written
+// far beyond the file's end on its word.
 Status Tree::AllocatePage(uint32_t* number)
 {
     int64_t size = os::FileSize(file_);
     if (size < 0) return Status::IoError;
     uint64_t pages = (uint64_t(size) + kPageSize - 1) / kPageSize;
+    if (header_.nextPage > pages + allocated_) return Status::Corrupt;
     uint64_t n = std::max<uint64_t>(header_.nextPage, pages);
     if (n >= UINT32_MAX) return Status::IoError;
     *number = uint32_t(n);
     header_.nextPage = uint32_t(n + 1);
+    ++allocated_;
     return Status::Ok;
 }
 

@@ -300,19 +300,15 @@ Status Tree::Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* cursorLost)
         remaining += (n > 0) ? -1 : (n < 0 ? 1 : 0);
     } else {
         bool lost = false;
-        for (int attempt = 0;; ++attempt) {
-            st = Restore(cursor, d, &lost);
-            if (st == Status::NotFound && lost) {
-                // An index emptied since is "no keys", not a lost position.
-                Cursor probe;
-                Status top = Top(probe);
-                if (top == Status::NotFound) return Status::NotFound;
-                if (cursorLost) *cursorLost = true;
-                return Status::NotFound;
-            }
-            if (st != Status::Ok) return st;
-            break;
+        st = Restore(cursor, d, &lost);
+        if (st == Status::NotFound && lost) {
+            // An index emptied since is "no keys", not a lost position.
+            Cursor probe;
+            if (Top(probe) == Status::NotFound) return Status::NotFound;
+            if (cursorLost) *cursorLost = true;
+            return Status::NotFound;
         }
+        if (st != Status::Ok) return st;
     }
     if (remaining == 0) {
         Save(d, cursor);
