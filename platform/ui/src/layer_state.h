@@ -33,7 +33,8 @@ struct LayerState {
   unsigned long pointer = 1;  // SPTR_ARROW
   IFrameWindow::Style defaultFrameStyle = IFrameWindow::titleBar | IFrameWindow::systemMenu |
                                           IFrameWindow::minimizeButton | IFrameWindow::maximizeButton |
-                                          IFrameWindow::sizingBorder | IFrameWindow::windowList;
+                                          IFrameWindow::sizingBorder | IFrameWindow::windowList |
+                                          IFrameWindow::appDBCSStatus;
   unsigned shellStep = 0;
   std::map<unsigned long, IMenuTemplate> menus;
   std::map<unsigned long, IAcceleratorTable> acceleratorTables;

@@ -31,7 +31,8 @@ public:
   static constexpr Style border{0x2000};
   static constexpr Style visible{0x4000};
 
-  // Title bar, system menu, minimize and maximize buttons, sizing border, window-list entry.
+  // Title bar, system menu, minimize and maximize buttons, sizing border,
+  // window-list entry and the application status area.
   static Style defaultStyle();
   static void setDefaultStyle(const Style& style);
   // Where the shell would place the next new top-level window.
