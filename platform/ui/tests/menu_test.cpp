@@ -61,6 +61,11 @@ TEST(MenuBar, FrameFromResourceShowsTheMenu) {
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(bar->actions().size(), 2);
   EXPECT_EQ(bar->actions()[0]->text(), QString("&File"));
+  QAction* newItem = bar->actions()[0]->menu()->actions()[0];
+  EXPECT_EQ(newItem->text(), QString("&New\tCtrl+N"));
+  // The shortcut text is only shown; the accelerator table alone makes keys work,
+  // so no key is claimed twice.
+  EXPECT_TRUE(newItem->shortcut().isEmpty());
   IMenuBar menu(&frame);
   menu.setAutoDestroyWindow(false);
   EXPECT_EQ(menu.itemText(101), IString("~New\tCtrl+N"));
