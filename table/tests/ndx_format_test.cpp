@@ -275,6 +275,63 @@ TEST_F(NdxFile, AHeaderCountingPagesTheFileLacksStopsSplits)
     EXPECT_EQ(tree.ReadHeader(), Status::Corrupt);  // root 1 is not below next page 1
 }
 
+// Files deepened one level per split along their right edge, as an older split rule
+// left them, have paths of hundreds of pages; no fixed path limit may cut them.
+TEST_F(NdxFile, DegenerateDeepTreesAreWalkedAndMaintained)
+{
+    const int levels = 400;
+    const uint16_t es = 40;
+    std::string path = dir_.File("deep.ndx");
+    fd_ = tk::os::OpenIndexFile(path.c_str(), 1, true);
+    ASSERT_NE(fd_, tk::os::kNoFile);
+    Header h = Header::ForNew('C', 30, "K");
+    h.root = 1;
+    h.nextPage = uint32_t(2 * levels + 2);
+    uint8_t hp[kPageSize];
+    EncodeHeader(h, std::span<uint8_t, kPageSize>(hp, kPageSize));
+    ASSERT_EQ(tk::os::WriteAt(fd_, hp, kPageSize, 0), int64_t(kPageSize));
+    auto put = [&](const Page& p) { ASSERT_EQ(tk::os::WriteAt(fd_, p.bytes, kPageSize, uint64_t(p.number) * kPageSize), int64_t(kPageSize)); };
+    for (int i = 0; i < levels; ++i) {
+        Page branch, leaf;
+        branch.number = uint32_t(1 + 2 * i);
+        leaf.number = uint32_t(2 + 2 * i);
+        branch.SetCount(1);
+        Put32(branch.Entry(0, es), leaf.number);
+        std::memcpy(branch.Entry(0, es) + 8, Key30(i).data(), 30);
+        branch.SetRightMost(i + 1 < levels ? uint32_t(3 + 2 * i) : uint32_t(2 * levels + 1), es);
+        leaf.SetCount(1);
+        Put32(leaf.Entry(0, es) + 4, uint32_t(i + 1));
+        std::memcpy(leaf.Entry(0, es) + 8, Key30(i).data(), 30);
+        ASSERT_NO_FATAL_FAILURE(put(branch));
+        ASSERT_NO_FATAL_FAILURE(put(leaf));
+    }
+    Page last;
+    last.number = uint32_t(2 * levels + 1);
+    last.SetCount(1);
+    Put32(last.Entry(0, es) + 4, uint32_t(levels + 1));
+    std::memcpy(last.Entry(0, es) + 8, Key30(levels).data(), 30);
+    ASSERT_NO_FATAL_FAILURE(put(last));
+
+    Tree tree(fd_, KeyKind::Character);
+    TreeStats stats;
+    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    EXPECT_EQ(stats.depth, uint32_t(levels + 1));
+    Cursor c;
+    ASSERT_EQ(tree.Top(c), Status::Ok);
+    int walked = 1;
+    SkipOutcome out;
+    while (tree.Skip(c, 1, &out) == Status::Ok && out == SkipOutcome::Moved) ++walked;
+    EXPECT_EQ(walked, levels + 1);
+    SeekOutcome where;
+    uint32_t found;
+    ASSERT_EQ(tree.Find(c, U(Key30(levels)), 30, 0, &where, &found), Status::Ok);
+    EXPECT_EQ(found, uint32_t(levels + 1));
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(tree.Insert(c, U(Key30(levels + 1 + i)), uint32_t(levels + 2 + i)), Status::Ok);
+    ASSERT_EQ(tree.Remove(c, U(Key30(3)), 4), Status::Ok);
+    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    EXPECT_EQ(stats.keys, uint64_t(levels + 50));
+}
+
 TEST_F(NdxFile, FailedWritesAreReported)
 {
     std::string path = dir_.File("ro.ndx");
