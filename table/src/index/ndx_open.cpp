@@ -22,8 +22,6 @@ uint8_t KeyTypeOf(CompiledExpr* expr, int16_t* length)
     return ExprEvaluate(expr, length, nullptr, &decimals);
 }
 
-int16_t NdxTopLoad(DbfTable* table) { return kNdxOps.top(table); }
-
 }  // namespace
 
 int16_t NdxOpenInto(DbfTable* table, const std::string& path, IndexBlock* block)
@@ -86,7 +84,7 @@ int16_t NdxOpen(DbfTable* table, const char* name)
         CloseBlock(&block);
         return TK_ERR_NO_MEMORY;
     }
-    NdxTopLoad(table);
+    NdxTop(table);  // the new current index stands on its first key
     return slot;
 }
 
@@ -135,7 +133,7 @@ int16_t NdxCreate(DbfTable* table, const char* name, const char* expression)
         ::unlink(path.c_str());
         return status;
     }
-    NdxTopLoad(table);
+    NdxTop(table);  // the new current index stands on its first key
     return slot;
 }
 

@@ -29,12 +29,8 @@ constexpr size_t kReadChunk = size_t(256) << 10;  // bytes of records read at on
 constexpr uint64_t kIndexLockOffset = (uint64_t(1) << 62) - 16;  // far beyond every table lock scheme
 constexpr int kIndexLockTimeoutMs = 10000;
 
-// A sort entry: the key in stored form, then the record number.  Records are read in
-// order and the sort is stable, so equal keys stay in record-number order.
-struct EntryLayout {
-    size_t keyLength;
-    size_t size() const { return keyLength + 4; }
-};
+// A sort entry is the key in stored form, then the record number.  Records are read
+// in order and the sort is stable, so equal keys stay in record-number order.
 
 // Collects the entries, keeping at most kSortBudget bytes in memory.
 class EntrySink {
