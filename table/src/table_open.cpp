@@ -2,6 +2,8 @@
 // for a table, so that no field can reach outside the record buffer.
 #include <array>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "memo_hooks.h"
@@ -92,38 +94,38 @@ void TakeHeader(DbfTable* table, const dbf::Header& h)
     table->recordLength = int16_t(h.recordLength);
 }
 
-}  // namespace
-}  // namespace tk
-
-extern "C" {
-
-TABKIT_API DbfTable* DbfOpen(const char* name, int16_t openMode, int16_t* status)
+// Header and descriptors, checked, and the buffers sized for them; 0 or a status.
+int16_t ReadLayout(DbfTable* table)
 {
-    using namespace tk;
-    auto path = path::TablePath(name);
-    if (!path) return FailOpen(nullptr, TK_ERR_NOT_FOUND, status);
-    DbfTable* table = NewTable();
-    if (table == nullptr) return FailOpen(nullptr, TK_ERR_NO_MEMORY, status);
-    int16_t code = os::OpenFile(path->c_str(), openMode, os::FileRole::Table, &table->tableFile);
+    dbf::Header header;
+    std::vector<FldDef> fields;
+    int16_t code = 0;
+    if ((code = ReadHeader(table, &header)) != 0 || (code = CheckHeader(header)) != 0 ||
+        (code = ReadDescriptors(table, header, &fields)) != 0)
+        return code;
+    TakeHeader(table, header);
+    if (AllocTableBuffers(table, int16_t(fields.size())) != 0) return TK_ERR_NO_MEMORY;
+    std::memcpy(table->fields, fields.data(), sizeof(FldDef) * fields.size());
+    SetFieldPointers(table);
+    return 0;
+}
+
+// Every step of an open after the name check.  `*out` receives the control block as
+// soon as it exists, so that whatever fails later is released by the caller.
+int16_t OpenTable(const std::string& path, int16_t openMode, DbfTable** out)
+{
+    DbfTable* table = *out = NewTable();
+    if (table == nullptr) return TK_ERR_NO_MEMORY;
+    int16_t code = os::OpenFile(path.c_str(), openMode, os::FileRole::Table, &table->tableFile);
     if (code != 0) {
         table->tableFile = os::kNoFile;
-        return FailOpen(table, code, status);
+        return code;
     }
     table->openMode = openMode;
     table->heldLock = -1;
     table->heldLockType = settings::DefaultLockType();
     table->recno = 1;
-
-    dbf::Header header;
-    std::vector<FldDef> fields;
-    if ((code = ReadHeader(table, &header)) != 0 || (code = CheckHeader(header)) != 0 ||
-        (code = ReadDescriptors(table, header, &fields)) != 0)
-        return FailOpen(table, code, status);
-    TakeHeader(table, header);
-    if (AllocTableBuffers(table, int16_t(fields.size())) != 0)
-        return FailOpen(table, TK_ERR_NO_MEMORY, status);
-    std::memcpy(table->fields, fields.data(), sizeof(FldDef) * fields.size());
-    SetFieldPointers(table);
+    if ((code = ReadLayout(table)) != 0) return code;
 
     if (table->recordCount > 0) {
         DbfTop(table);
@@ -132,11 +134,30 @@ TABKIT_API DbfTable* DbfOpen(const char* name, int16_t openMode, int16_t* status
         table->noRecord = true;
     }
     if (HasMemoFields(table)) {
-        std::string memo = path::ExistingMemoPath(*path, table->signature == dbf::kSigFoxMemo);
-        if ((code = memo_hooks::OpenFile(table, memo.c_str(), openMode)) != 0)
-            return FailOpen(table, code, status);
+        std::string memo = path::ExistingMemoPath(path, table->signature == dbf::kSigFoxMemo);
+        if ((code = memo_hooks::OpenFile(table, memo.c_str(), openMode)) != 0) return code;
     }
-    if (RegistryAdd(table, path->c_str()) != 0) return FailOpen(table, TK_ERR_NO_MEMORY, status);
+    // An unregistered table would never be closed by DbfCloseAll.
+    return RegistryAdd(table, path.c_str()) == 0 ? 0 : TK_ERR_NO_MEMORY;
+}
+
+}  // namespace
+}  // namespace tk
+
+extern "C" {
+
+TABKIT_API DbfTable* DbfOpen(const char* name, int16_t openMode, int16_t* status)
+{
+    using namespace tk;
+    DbfTable* table = nullptr;
+    int16_t code = 0;
+    try {
+        auto path = path::TablePath(name);
+        code = path ? OpenTable(*path, openMode, &table) : TK_ERR_NOT_FOUND;
+    } catch (const std::bad_alloc&) {
+        code = TK_ERR_NO_MEMORY;
+    }
+    if (code != 0) return FailOpen(table, code, status);
     if (status) *status = 0;
     return table;
 }

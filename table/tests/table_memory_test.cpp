@@ -1,0 +1,73 @@
+// An open that runs out of memory at any of its allocations fails with -50 and
+// leaves nothing behind: no registry entry, no open file.  The last allocation of an
+// open is its registry entry, so the sweep covers a registry that cannot grow.
+// Global operator new is replaced in this test program only.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "table_fixture.h"
+
+namespace {
+
+bool gArmed = false;
+long gCount = 0;   // allocations since the sweep armed the counter
+long gFailAt = 0;  // the one that fails
+
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (gArmed && ++gCount == gFailAt) throw std::bad_alloc();
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+DbfTable* OpenFailingAt(const std::string& path, long failAt, int16_t* status)
+{
+    gCount = 0;
+    gFailAt = failAt;
+    gArmed = true;
+    DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, status);
+    gArmed = false;
+    return t;
+}
+
+TEST(TableMemory, OpenOutOfMemoryAtAnyAllocationLeavesNothingBehind)
+{
+    tktest::TempDir dir;
+    const std::string path = dir / "memory_sweep.dbf";  // too long for a string's own buffer
+    DbfTable* t = tktest::CreateTable(path, tktest::SampleFields());
+    ASSERT_NE(t, nullptr);
+    tktest::AppendNamed(t, "one");
+    ASSERT_EQ(DbfClose(t), 0);
+
+    long failures = 0;
+    bool opened = false;
+    for (long k = 1; !opened && k < 1000; ++k) {
+        int16_t status = 1;
+        t = OpenFailingAt(path, k, &status);
+        if (t != nullptr) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(DbfHandle("MEMORY_SWEEP"), t);
+            EXPECT_EQ(tktest::GetField(t, 0).substr(0, 3), "one");
+            EXPECT_EQ(DbfClose(t), 0);
+            opened = true;
+            continue;
+        }
+        ++failures;
+        // The exclusive open of the next round is refused (-51) if this one left the
+        // file open.
+        EXPECT_EQ(status, TK_ERR_NO_MEMORY) << "allocation " << k;
+        EXPECT_EQ(DbfHandle("MEMORY_SWEEP"), nullptr) << "allocation " << k;
+    }
+    EXPECT_GE(failures, 2) << "the path and the registry entry at least";
+    EXPECT_TRUE(opened) << "an open with enough memory succeeds";
+}
+
+}  // namespace
