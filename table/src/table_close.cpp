@@ -1,4 +1,5 @@
 // Closing tables.
+#include <new>
 #include <set>
 
 #include "index_hooks.h"
@@ -6,6 +7,21 @@
 #include "settings.h"
 #include "table.h"
 #include "table_block.h"
+
+namespace {
+
+// True the first time a table is seen.  Without memory to remember it, a table is
+// treated as seen: it is closed unpacked rather than perhaps packed twice.
+bool FirstVisit(std::set<DbfTable*>* seen, DbfTable* table)
+{
+    try {
+        return seen->insert(table).second;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -28,10 +44,10 @@ TABKIT_API void DbfCloseAll(void)
     using namespace tk;
     std::set<DbfTable*> packed;
     while (DbfTable* table = RegistryFirst()) {
-        if (settings::AutoPack() && packed.insert(table).second) {
+        if (settings::AutoPack() && FirstVisit(&packed, table)) {
             pack_hook::PackBeforeClose(&table);
             // A reopened table gets a handle of its own; it is not packed again.
-            packed.insert(table);
+            FirstVisit(&packed, table);
         }
         if (RegistryContains(table)) DbfClose(table);
     }

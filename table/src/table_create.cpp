@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,18 +131,10 @@ int16_t WriteNewTable(const std::string& path, const std::vector<uint8_t>& image
     return os::CloseFile(file) == 0 ? 0 : TK_ERR_WRITE_FAULT;
 }
 
-}  // namespace
-}  // namespace tk
-
-extern "C" {
-
-TABKIT_API DbfTable* DbfCreateFile(const char* name, int16_t fieldCount, FldDef* fields,
-                                   int16_t* status, int16_t databaseType,
-                                   int16_t memoBlockSize)
+// DbfCreateFile with a status pointer that is never null.
+DbfTable* CreateTable(const char* name, int16_t fieldCount, FldDef* fields, int16_t* status,
+                      int16_t databaseType, int16_t memoBlockSize)
 {
-    using namespace tk;
-    int16_t ignored = 0;
-    if (status == nullptr) status = &ignored;
     auto path = path::TablePath(name);
     if (!path) {
         *status = TK_ERR_NOT_FOUND;
@@ -159,6 +152,25 @@ TABKIT_API DbfTable* DbfCreateFile(const char* name, int16_t fieldCount, FldDef*
         memo_hooks::CreateFile(memo.c_str(), path->c_str(), databaseType, memoBlockSize);
     }
     return DbfOpen(path->c_str(), settings::DefaultOpenMode(), status);
+}
+
+}  // namespace
+}  // namespace tk
+
+extern "C" {
+
+TABKIT_API DbfTable* DbfCreateFile(const char* name, int16_t fieldCount, FldDef* fields,
+                                   int16_t* status, int16_t databaseType,
+                                   int16_t memoBlockSize)
+{
+    int16_t ignored = 0;
+    if (status == nullptr) status = &ignored;
+    try {
+        return tk::CreateTable(name, fieldCount, fields, status, databaseType, memoBlockSize);
+    } catch (const std::bad_alloc&) {
+        *status = TK_ERR_NO_MEMORY;
+        return nullptr;
+    }
 }
 
 TABKIT_API DbfTable* DbfCreate(const char* name, int16_t fieldCount, FldDef* fields,

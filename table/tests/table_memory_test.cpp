@@ -1,6 +1,6 @@
-// An open that runs out of memory at any of its allocations fails with -50 and
-// leaves nothing behind: no registry entry, no open file.  The last allocation of an
-// open is its registry entry, so the sweep covers a registry that cannot grow.
+// An open or create that runs out of memory at any of its allocations fails with -50
+// and leaves nothing behind: no registry entry, no open file.  The last allocation of
+// an open is its registry entry, so the sweep covers a registry that cannot grow.
 // Global operator new is replaced in this test program only.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace {
 
 bool gArmed = false;
-long gCount = 0;   // allocations since the sweep armed the counter
+long gCount = 0;   // allocations since the counter was armed
 long gFailAt = 0;  // the one that fails
 
 }  // namespace
@@ -28,12 +28,14 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
-DbfTable* OpenFailingAt(const std::string& path, long failAt, int16_t* status)
+// Runs `call` with allocation number `failAt` failing.
+template <typename Call>
+DbfTable* FailingAt(long failAt, Call call)
 {
     gCount = 0;
     gFailAt = failAt;
     gArmed = true;
-    DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, status);
+    DbfTable* t = call();
     gArmed = false;
     return t;
 }
@@ -51,7 +53,7 @@ TEST(TableMemory, OpenOutOfMemoryAtAnyAllocationLeavesNothingBehind)
     bool opened = false;
     for (long k = 1; !opened && k < 1000; ++k) {
         int16_t status = 1;
-        t = OpenFailingAt(path, k, &status);
+        t = FailingAt(k, [&] { return DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status); });
         if (t != nullptr) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(DbfHandle("MEMORY_SWEEP"), t);
@@ -68,6 +70,26 @@ TEST(TableMemory, OpenOutOfMemoryAtAnyAllocationLeavesNothingBehind)
     }
     EXPECT_GE(failures, 2) << "the path and the registry entry at least";
     EXPECT_TRUE(opened) << "an open with enough memory succeeds";
+}
+
+TEST(TableMemory, CreateOutOfMemoryGivesMinus50)
+{
+    tktest::TempDir dir;
+    const std::string path = dir / "memory_create.dbf";
+    std::vector<FldDef> fields = tktest::SampleFields();
+    bool created = false;
+    for (long k = 1; !created && k < 1000; ++k) {
+        int16_t status = 1;
+        DbfTable* t = FailingAt(k, [&] {
+            return DbfCreate(path.c_str(), int16_t(fields.size()), fields.data(), &status);
+        });
+        created = t != nullptr;
+        EXPECT_EQ(status, created ? 0 : TK_ERR_NO_MEMORY) << "allocation " << k;
+        if (created) {
+            EXPECT_EQ(DbfClose(t), 0);
+        }
+    }
+    EXPECT_TRUE(created);
 }
 
 }  // namespace
