@@ -3,6 +3,8 @@
 
 #include "table_fixture.h"
 
+#include <fcntl.h>
+
 namespace {
 
 using tktest::TempDir;
@@ -188,13 +190,62 @@ TEST_F(Cursor, LocateComparesByFieldType)
     }
 }
 
-TEST_F(Cursor, WriteBeyondTheCountIsRefused)
+TEST_F(Cursor, WriteBeyondTheCountIsRefusedAfterAHeaderReload)
 {
     DbfGo(t, 2);
     EXPECT_EQ(DbfWriteRec(t, 6), -1);
     EXPECT_EQ(DbfWriteRec(t, -1), -1);
     EXPECT_EQ(DbfReccount(t), 5);
     EXPECT_EQ(tktest::ReadBytes(dir / "c.dbf").size(), size_t(t->headerLength) + 5 * t->recordLength + 1);
+    // A record another handle appended is there to be written.
+    int16_t status = 1;
+    DbfTable* other = DbfOpen((dir / "c.dbf").c_str(), 1, &status);
+    tktest::AppendNamed(other, "rec6");
+    DbfGo(t, 2);
+    tktest::PutField(t, 0, "over6");
+    EXPECT_EQ(DbfWriteRec(t, 6), 0);
+    DbfGo(other, 6);
+    EXPECT_EQ(tktest::GetField(other, 0).substr(0, 5), "over6");
+    DbfClose(other);
+}
+
+// The descriptor of an open file of this process, found by its path.
+int DescriptorOf(const std::string& path)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+TEST_F(Cursor, WriteReportsAFailedIndexUpdateAfterWritingTheRecord)
+{
+    const std::string index = dir / "NAME.NDX";
+    ASSERT_GE(IndexCreate(t, index.c_str(), "NAME", TK_INDEX_NDX), 0);
+    // The index's descriptor now stands for a read-only open of the same file, so
+    // every page write of the index fails.
+    const int fd = DescriptorOf(index);
+    ASSERT_GE(fd, 0);
+    const int readOnly = ::open(index.c_str(), O_RDONLY | O_CLOEXEC);
+    const int saved = ::dup(fd);
+    ASSERT_EQ(::dup2(readOnly, fd), fd);
+    DbfGo(t, 2);
+    tktest::PutField(t, 0, "changed");
+    EXPECT_EQ(DbfWriteRec(t, 2), -1);
+    DbfClearRecBuf(t);
+    tktest::PutField(t, 0, "appended");
+    EXPECT_EQ(DbfWriteRec(t, 0), -1);
+    ASSERT_EQ(::dup2(saved, fd), fd);
+    ::close(saved);
+    ::close(readOnly);
+    EXPECT_EQ(DbfReccount(t), 6);
+    IndexCloseAll(t);
+    DbfGo(t, 2);
+    EXPECT_EQ(Name(), "chan") << "the record stands";
+    DbfGo(t, 6);
+    EXPECT_EQ(Name(), "appe");
 }
 
 TEST_F(Cursor, WriteTurnsNulsIntoBlanksUnlessAllowed)
