@@ -232,17 +232,23 @@ TEST(OpenFailures, AFifoIsRefusedWithoutBlocking)
     EXPECT_EQ(CreateFile(fifo.c_str(), &file), TK_ERR_ACCESS);
 }
 
+// Run by an unprivileged user: as root, a child drops to "nobody" first.
 TEST(OpenFailures, WithoutPermissionTheOpenIsDenied)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root passes every permission check";
     TempDir dir;
     std::string path = dir.File("T.DBF");
     WriteFile(path, "x");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    FileHandle file = kNoFile;
-    EXPECT_EQ(OpenFile(path.c_str(), TK_OPEN_SHARED, FileRole::Table, &file), TK_ERR_ACCESS);
-    EXPECT_EQ(OpenFile(path.c_str(), TK_OPEN_READONLY, FileRole::Table, &file), 0);
-    CloseFile(file);
+    ASSERT_EQ(chmod(std::filesystem::path(path).parent_path().c_str(), 0755), 0);
+    Child child([&](Child&) {
+        const uid_t nobody = 65534;
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) return 3;
+        FileHandle file = kNoFile;
+        if (OpenFile(path.c_str(), TK_OPEN_SHARED, FileRole::Table, &file) != TK_ERR_ACCESS) return 1;
+        if (CreateFile(path.c_str(), &file) != TK_ERR_ACCESS) return 2;
+        return OpenFile(path.c_str(), TK_OPEN_READONLY, FileRole::Table, &file) == 0 ? 0 : 4;
+    });
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST(OpenFlags, DescriptorsAreNotInherited)
