@@ -13,7 +13,9 @@ int16_t TakeLock(DbfTable* table, int32_t n, int16_t scheme)
         if (table->heldLockType == scheme) return 0;  // the file lock covers any record
         if (DbfUnlock(table, 0) != 0) return TK_ERR_DATE;
     }
-    if (n < 0 || n > table->recordCount) HeaderReload(table);
+    // The whole-file ranges of the dBASE schemes span the records by count: a count
+    // that missed another process's appends would leave their record locks outside.
+    if (n <= 0 || n > table->recordCount) HeaderReload(table);
     if (n < 0 || n > table->recordCount) return TK_ERR_TOO_WIDE;
     if (table->heldLock == n && table->heldLockType == scheme) return 0;
     if (table->heldLock > 0 && DbfUnlock(table, table->heldLock) != 0) return TK_ERR_DATE;

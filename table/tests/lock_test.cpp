@@ -109,6 +109,20 @@ TEST_F(Locks, Dbase4RecordAndFileLockersNeverBothSucceed)
     DbfClose(c);
 }
 
+TEST_F(Locks, FileLockSpansRecordsAppendedElsewhere)
+{
+    for (LockFn lock : {DbfDB4Lock, DbfDB3Lock}) {
+        tktest::AppendNamed(b, "new");
+        const int32_t appended = DbfReccount(b);
+        ASSERT_GT(appended, DbfReccount(a));
+        ASSERT_EQ(lock(b, appended), 0);
+        EXPECT_EQ(lock(a, 0), -1) << "a's count did not know the record b holds";
+        EXPECT_EQ(DbfUnlock(b, appended), 0);
+        EXPECT_EQ(lock(a, 0), 0);
+        EXPECT_EQ(DbfUnlock(a, 0), 0);
+    }
+}
+
 TEST_F(Locks, Dbase3FileLockIsReleasedAsItWasLocked)
 {
     ASSERT_EQ(DbfDB3Lock(a, 0), 0);
@@ -126,6 +140,24 @@ TEST_F(Locks, Dbase3FileLockIsReleasedAsItWasLocked)
     EXPECT_EQ(DbfDB3Lock(b, 9), 0);
     EXPECT_EQ(DbfUnlock(b, 9), 0);
     EXPECT_EQ(DbfDB3Lock(b, 0), 0);
+}
+
+TEST_F(Locks, AFailedReleaseOfTheHeldLockIsReported)
+{
+    const tk::os::FileHandle file = a->tableFile;
+    ASSERT_EQ(DbfClipperLock(a, 5), 0);
+    a->tableFile = tk::os::kNoFile;  // every lock call through the handle now fails
+    EXPECT_EQ(DbfClipperLock(a, 7), TK_ERR_DATE);
+    EXPECT_EQ(DbfUnlock(a, 5), -1);
+    EXPECT_EQ(DbfQueryLock(a), 5) << "the lock is still remembered";
+    a->tableFile = file;
+    ASSERT_EQ(DbfUnlock(a, 5), 0);
+    ASSERT_EQ(DbfDB4Lock(a, 0), 0);
+    a->tableFile = tk::os::kNoFile;
+    EXPECT_EQ(DbfClipperLock(a, 0), TK_ERR_DATE) << "the other scheme's file lock";
+    a->tableFile = file;
+    EXPECT_EQ(DbfQueryLock(a), 0);
+    EXPECT_EQ(a->heldLockType, TK_LOCK_DBASE4);
 }
 
 TEST_F(Locks, OtherSchemesFileLockIsReleasedFirst)
