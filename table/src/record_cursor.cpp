@@ -94,7 +94,11 @@ SkipStatus SkipUndeleted(DbfTable* table, int32_t step)
     for (int32_t move = step;; move = further) {
         SkipStatus status = table->currentSlot >= 0 ? index_hooks::Skip(table, move)
                                                     : UndeletedStep(table, move);
-        if (status != TK_SKIP_MOVED || !HidesCurrent(table)) return status;
+        if (status == TK_SKIP_MOVED && HidesCurrent(table)) continue;
+        // Stopped at an end on a hidden record: there is no visible record, and the
+        // hidden one must not pass for one.
+        if (HidesCurrent(table)) BlankPastEnd(table);
+        return status;
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(Cursor, SetDeletedHidesMarkedRecords)
     EXPECT_EQ(DbfRecno(t), 2);
 }
 
-TEST_F(Cursor, AllDeletedTopIsZeroWithNoRecordAndLocateFindsNothing)
+TEST_F(Cursor, AllDeletedTopAndBottomAreZeroWithNoRecordAndLocateFindsNothing)
 {
     ASSERT_EQ(DbfMarkAll(t, 1), 0);
     tktest::DeletedGuard on(1);
@@ -93,6 +93,11 @@ TEST_F(Cursor, AllDeletedTopIsZeroWithNoRecordAndLocateFindsNothing)
     EXPECT_TRUE(t->noRecord);
     // A blank value must not match the blank buffer as if a record were there.
     EXPECT_EQ(DbfLocate(t, 0, "          "), 0);
+    // From the other end likewise: the deleted first record is not shown as current.
+    EXPECT_EQ(DbfBottom(t), 0);
+    EXPECT_TRUE(t->noRecord);
+    EXPECT_TRUE(BufferBlank());
+    EXPECT_EQ(DbfDeleted(t), 0);
 }
 
 TEST_F(Cursor, EmptyTableTopIsZeroBottomFails)
