@@ -68,7 +68,7 @@ std::string ReadWithXBase(const std::string& path)
         "print join(\",\", $t->field_names), \"\\n\"; "
         "for my $i (0 .. $t->last_record) { my ($del, @v) = $t->get_record($i); "
         "print join(\"|\", map { defined ? $_ : \"undef\" } @v), \"\\n\" }";
-    return RunReader(std::string("perl -MXBase -e '") + script + "' '" + path + "' 2>&1");
+    return RunReader(std::string("/usr/bin/perl -MXBase -e '") + script + "' '" + path + "' 2>&1");
 }
 
 class FieldTable : public ::testing::Test {
@@ -180,7 +180,7 @@ TEST_F(FieldTable, FieldsOfATableWrittenByXBaseReadByName)
         "field_decimals => [0, 2, 0, 0]) or die XBase->errstr; "
         "$t->set_record(0, \"Baker\", -3.75, \"20231231\", 1); "
         "$t->set_record(1, \"Cobbler\", 1000, undef, 0); $t->close;";
-    const std::string command = std::string("perl -MXBase -e '") + script + "' '" + path + "'";
+    const std::string command = std::string("/usr/bin/perl -MXBase -e '") + script + "' '" + path + "'";
     ASSERT_EQ(RunReader(command + " 2>&1"), "");
     DbfTable* t = Open(path, TK_OPEN_READONLY);
     ASSERT_NE(t, nullptr);

@@ -105,44 +105,45 @@ for my $i (0 .. $t->last_record) {
 $t->close;
 )";
 
-TEST(Interop, DbfreadReadsEngineTablesOfEveryKind)
+// Debian's interpreters, for which the readers are installed; another Python or Perl
+// may come first on PATH.
+const std::string kPython = "/usr/bin/python3";
+const std::string kPerl = "/usr/bin/perl";
+
+// Writes the sample rows into a new table of every kind and compares what `reader`
+// (a command that is given the table's path) prints for each.
+void ExpectEveryKindReadAs(const TempDir& dir, const std::string& reader, const char* expected)
 {
-    TempDir dir;
-    const std::string script = WriteScript(dir, "read.py", kDbfreadScript);
     for (int kind : {TK_DB_DBASE3, TK_DB_DBASE4, TK_DB_FOXPRO}) {
-        const std::string path = dir / ("py" + std::to_string(kind) + ".dbf");
+        const std::string path = dir / ("kind" + std::to_string(kind) + ".dbf");
         DbfTable* t = tktest::CreateTable(path, InteropFields(), int16_t(kind));
         ASSERT_NE(t, nullptr);
         WriteRows(t);
         ASSERT_EQ(DbfClose(t), 0);
-        EXPECT_EQ(RunTool("/usr/bin/python3 " + script + " " + path),
-                  "fields NAME:C:20:0,AMT:N:10:2,QTY:N:5:0,FLAG:L:1:0,DAY:D:8:0\n"
-                  "L|Alpha|12.50|3|True|2024-03-15\n"
-                  "L||None|None|None|None\n"
-                  "L|Gamma/Delta|0.00|99999|True|2000-02-29\n"
-                  "D|Beta x|-7.25|-1|False|1999-12-31\n")
-            << "kind " << kind;
+        EXPECT_EQ(RunTool(reader + " " + path), expected) << "kind " << kind;
     }
+}
+
+TEST(Interop, DbfreadReadsEngineTablesOfEveryKind)
+{
+    TempDir dir;
+    ExpectEveryKindReadAs(dir, kPython + " " + WriteScript(dir, "read.py", kDbfreadScript),
+                          "fields NAME:C:20:0,AMT:N:10:2,QTY:N:5:0,FLAG:L:1:0,DAY:D:8:0\n"
+                          "L|Alpha|12.50|3|True|2024-03-15\n"
+                          "L||None|None|None|None\n"
+                          "L|Gamma/Delta|0.00|99999|True|2000-02-29\n"
+                          "D|Beta x|-7.25|-1|False|1999-12-31\n");
 }
 
 TEST(Interop, XbaseReadsEngineTablesOfEveryKind)
 {
     TempDir dir;
-    const std::string script = WriteScript(dir, "read.pl", kXbaseReadScript);
-    for (int kind : {TK_DB_DBASE3, TK_DB_DBASE4, TK_DB_FOXPRO}) {
-        const std::string path = dir / ("pl" + std::to_string(kind) + ".dbf");
-        DbfTable* t = tktest::CreateTable(path, InteropFields(), int16_t(kind));
-        ASSERT_NE(t, nullptr);
-        WriteRows(t);
-        ASSERT_EQ(DbfClose(t), 0);
-        EXPECT_EQ(RunTool("perl " + script + " " + path),
-                  "fields NAME:C:20:0,AMT:N:10:2,QTY:N:5:0,FLAG:L:1:0,DAY:D:8:0\n"
-                  "L|Alpha|12.5|3|1|20240315\n"
-                  "D|Beta x|-7.25|-1|0|19991231\n"
-                  "L||U|U|U|U\n"
-                  "L|Gamma/Delta|0|99999|1|20000229\n")
-            << "kind " << kind;
-    }
+    ExpectEveryKindReadAs(dir, kPerl + " " + WriteScript(dir, "read.pl", kXbaseReadScript),
+                          "fields NAME:C:20:0,AMT:N:10:2,QTY:N:5:0,FLAG:L:1:0,DAY:D:8:0\n"
+                          "L|Alpha|12.5|3|1|20240315\n"
+                          "D|Beta x|-7.25|-1|0|19991231\n"
+                          "L||U|U|U|U\n"
+                          "L|Gamma/Delta|0|99999|1|20000229\n");
 }
 
 const char kXbaseWriteScript[] = R"(
@@ -163,7 +164,7 @@ TEST(Interop, EngineReadsXbaseTables)
 {
     TempDir dir;
     const std::string path = dir / "fromperl.dbf";
-    RunTool("perl " + WriteScript(dir, "write.pl", kXbaseWriteScript) + " " + path);
+    RunTool(kPerl + " " + WriteScript(dir, "write.pl", kXbaseWriteScript) + " " + path);
     int16_t status = 1;
     DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_READONLY, &status);
     ASSERT_NE(t, nullptr) << status;
@@ -203,7 +204,7 @@ TEST(Interop, EngineAppendsToXbaseTableAndDbfreadReadsIt)
 {
     TempDir dir;
     const std::string path = dir / "mixed.dbf";
-    RunTool("perl " + WriteScript(dir, "write.pl", kXbaseWriteScript) + " " + path);
+    RunTool(kPerl + " " + WriteScript(dir, "write.pl", kXbaseWriteScript) + " " + path);
     int16_t status = 1;
     DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
     ASSERT_NE(t, nullptr);
@@ -215,7 +216,7 @@ TEST(Interop, EngineAppendsToXbaseTableAndDbfreadReadsIt)
     ASSERT_EQ(DbfRecall(t, 2), 0);
     ASSERT_EQ(DbfClose(t), 0);
     const std::string out =
-        RunTool("/usr/bin/python3 " + WriteScript(dir, "read.py", kDbfreadScript) + " " + path);
+        RunTool(kPython + " " + WriteScript(dir, "read.py", kDbfreadScript) + " " + path);
     EXPECT_NE(out.find("L|Beta x|-7.25|-1|False|1999-12-31\n"), std::string::npos) << out;
     EXPECT_NE(out.find("L|Epsilon|1234567.89|None|None|None\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("\nD|"), std::string::npos) << out;
