@@ -204,9 +204,16 @@ TEST_F(Locks, DeleteKeepsTheCallersLocks)
 TEST_F(Locks, MarkAllIsRefusedWhileAnotherHandleHoldsARecord)
 {
     ASSERT_EQ(DbfLock(b, 4), 0);
+    ASSERT_EQ(DbfDB3Lock(a, 6), 0);
     EXPECT_EQ(DbfMarkAll(a, 1), -1);
     DbfGo(b, 4);
     EXPECT_EQ(DbfDeleted(b), 0);
+    EXPECT_EQ(DbfQueryLock(a), 6) << "the record lock given up for the file lock is back";
+    EXPECT_EQ(a->heldLockType, TK_LOCK_DBASE3);
+    ASSERT_EQ(DbfUnlock(b, 4), 0);
+    EXPECT_EQ(DbfMarkAll(a, 1), 0);
+    EXPECT_EQ(DbfQueryLock(a), 6);
+    EXPECT_EQ(DbfDB3Lock(b, 6), -1);
 }
 
 TEST_F(Locks, NoLockWaitHoldsTheProcessWideMutex)
