@@ -78,7 +78,7 @@ RNQENT_API BOOL beginWaitCursor(void);
  * the number of records in the block.  With no queue at all, a message box owned by
  * `owner` says so first.  Returns a block of `*returned` PRQINFO3 records, which the
  * caller owns and gives back with the C library's free(); null when it could not be
- * allocated. */
+ * allocated or the desktop layer failed. */
 RNQENT_API PRQINFO3* GetPrinterQueues(ULONG* total, ULONG* returned, HWND owner);
 
 /* Fills `buffer` (RNQ_TEXT_BUFFER_SIZE bytes) with the product-information text: the

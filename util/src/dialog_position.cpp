@@ -1,6 +1,8 @@
 // PositionDlg: centre a dialog over its owner.
 #include "dialog_position.h"
 
+#include "c_boundary.h"
+
 #include "pm/win.h"
 #include "rnqent.h"
 
@@ -29,11 +31,9 @@ namespace {
 
 rnqent::Box boxOf(const SWP& swp) { return {swp.x, swp.y, swp.cx, swp.cy}; }
 
-}  // namespace
-
-BOOL PositionDlg(HWND dialog) {
+void centreOverOwner(HWND dialog) {
   SWP dialogPos{};
-  if (!WinQueryWindowPos(dialog, &dialogPos)) return 1;
+  if (!WinQueryWindowPos(dialog, &dialogPos)) return;
   // A dialog without an owner is centred over the screen.
   SWP ownerPos{};
   if (!WinQueryWindowPos(WinQueryWindow(dialog, QW_OWNER), &ownerPos)) WinQueryWindowPos(HWND_DESKTOP, &ownerPos);
@@ -41,5 +41,14 @@ BOOL PositionDlg(HWND dialog) {
   long screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYFULLSCREEN);
   rnqent::Placement at = rnqent::centredOverOwner(boxOf(ownerPos), boxOf(dialogPos), screenWidth, screenHeight);
   WinSetWindowPos(dialog, HWND_TOP, LONG(at.x), LONG(at.y), dialogPos.cx, dialogPos.cy, SWP_SIZE | SWP_MOVE | SWP_ZORDER);
+}
+
+}  // namespace
+
+BOOL PositionDlg(HWND dialog) {
+  rnqent::withoutExceptions(false, [dialog] {
+    centreOverOwner(dialog);
+    return true;
+  });
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "c_boundary.h"
 #include "environment.h"
 #include "rnqent.h"
 
@@ -38,6 +39,8 @@ std::string programDirectory(const std::string& programPath) {
 
 int ChkEnv(const char* programPath) {
   if (std::getenv("TMP")) return 1;
-  std::string directory = rnqent::programDirectory(programPath ? programPath : "");
-  return ::setenv("TMP", directory.c_str(), 1) == 0 ? 0 : -1;
+  return rnqent::withoutExceptions(-1, [programPath] {
+    std::string directory = rnqent::programDirectory(programPath ? programPath : "");
+    return ::setenv("TMP", directory.c_str(), 1) == 0 ? 0 : -1;
+  });
 }

@@ -1,11 +1,14 @@
 // beginWaitCursor and endWaitCursor: the desktop's one pointer, without nesting.
+#include "c_boundary.h"
 #include "pm/win.h"
 #include "rnqent.h"
 
 namespace {
 
 BOOL setSystemPointer(LONG id) {
-  return WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, id, FALSE));
+  return rnqent::withoutExceptions<BOOL>(FALSE, [id] {
+    return WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, id, FALSE));
+  });
 }
 
 }  // namespace

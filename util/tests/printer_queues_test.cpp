@@ -7,6 +7,7 @@
 
 #include "private_cupsd.h"
 #include "rnqent.h"
+#include "ui/exception.h"
 #include "ui/frame_window.h"
 #include "ui/modal_driver.h"
 
@@ -53,6 +54,22 @@ TEST_F(QueueTest, NullCountersAreNotWrittenThrough) {
   pointCupsClientAt(dir + "/no-such.sock", dir);
   QueueBlock block(GetPrinterQueues(nullptr, nullptr, ownerHandle()));
   EXPECT_NE(block, nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// The caller is C: a failure of the window layer must come back as null, not as an exception.
+class ThrowingDriver : public IModalDriver {
+ public:
+  IMessageBox::Response answerMessageBox(const IMessageBoxRecord&) override { throw IInvalidRequest("no desktop"); }
+};
+
+TEST_F(QueueTest, AFailingWindowLayerGivesNullAndNoException) {
+  std::string dir = makeTempDir("kobel-nocups");
+  pointCupsClientAt(dir + "/no-such.sock", dir);
+  ThrowingDriver throwing;
+  IModalDriverScope failing(throwing);
+  ULONG total = 9, returned = 9;
+  EXPECT_EQ(GetPrinterQueues(&total, &returned, ownerHandle()), nullptr);
   std::filesystem::remove_all(dir);
 }
 
