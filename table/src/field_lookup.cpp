@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "convert_ascii.h"
 #include "field_access.h"
 
 namespace tk::fields {
@@ -32,10 +33,7 @@ FieldSlot FieldAt(DbfTable* table, int16_t field)
 void UpperName(const char* name, char (&out)[kMaxNameLength + 1])
 {
     size_t i = 0;
-    for (; i < kMaxNameLength && name[i] != '\0'; ++i) {
-        const char c = name[i];
-        out[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    }
+    for (; i < kMaxNameLength && name[i] != '\0'; ++i) out[i] = ascii::ToUpper(name[i]);
     std::memset(out + i, 0, sizeof out - i);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "index_hooks.h"
+#include "record_keys.h"
 #include "table.h"
 #include "table_header.h"
 
@@ -42,11 +43,11 @@ void InsertBlankKeys(DbfTable* table, int32_t first, int32_t k)
     for (int16_t s = 0; s < table->slotCount; ++s) {
         const int16_t length = index_hooks::KeyLength(table, s);
         if (length <= 0) continue;
-        std::vector<uint8_t> key(size_t(length) + 5, 0);
+        std::vector<uint8_t> key(record_keys::BufferSize(length), 0);
         if (index_hooks::EvaluateKey(table, s, key.data(), int16_t(length + 1)) != 0) continue;
         if (index_hooks::Select(table, s) != 0) continue;
         for (int64_t r = first; r < int64_t(first) + k; ++r) {
-            for (int i = 0; i < 4; ++i) key[size_t(length) + size_t(i)] = uint8_t(uint32_t(r) >> (8 * i));
+            record_keys::PutRecno(key.data(), length, int32_t(r));
             index_hooks::InsertKey(table, key.data(), int32_t(r));
         }
     }

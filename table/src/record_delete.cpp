@@ -11,14 +11,9 @@
 namespace tk {
 namespace {
 
-uint64_t FlagOffset(const DbfTable* table, int32_t n)
-{
-    return dbf::RecordOffset(uint16_t(table->headerLength), uint16_t(table->recordLength), n);
-}
-
 bool WriteFlag(DbfTable* table, int32_t n, uint8_t flag)
 {
-    if (os::WriteAt(table->tableFile, &flag, 1, FlagOffset(table, n)) != 1) return false;
+    if (os::WriteAt(table->tableFile, &flag, 1, RecordPosition(table, n)) != 1) return false;
     table->dirty = 1;
     return true;
 }

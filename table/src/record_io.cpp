@@ -6,11 +6,6 @@
 namespace tk {
 namespace {
 
-uint64_t OffsetOf(const DbfTable* table, int32_t n)
-{
-    return dbf::RecordOffset(uint16_t(table->headerLength), uint16_t(table->recordLength), n);
-}
-
 bool InRange(DbfTable* table, int32_t n)
 {
     if (n >= 1 && n <= table->recordCount) return true;
@@ -18,6 +13,11 @@ bool InRange(DbfTable* table, int32_t n)
 }
 
 }  // namespace
+
+uint64_t RecordPosition(const DbfTable* table, int32_t n)
+{
+    return dbf::RecordOffset(uint16_t(table->headerLength), uint16_t(table->recordLength), n);
+}
 
 int RecordReadCurrent(DbfTable* table, uint8_t* buffer)
 {
@@ -28,7 +28,7 @@ int RecordReadCurrent(DbfTable* table, uint8_t* buffer)
 int RecordWriteCurrent(DbfTable* table)
 {
     const size_t length = size_t(uint16_t(table->recordLength));
-    if (os::WriteAt(table->tableFile, table->record, length, OffsetOf(table, table->recno)) !=
+    if (os::WriteAt(table->tableFile, table->record, length, RecordPosition(table, table->recno)) !=
         int64_t(length))
         return -1;
     table->dirty = 1;
@@ -41,7 +41,7 @@ int32_t RecordLoad(DbfTable* table, int32_t n)
 {
     if (!InRange(table, n)) return -1;
     const size_t length = size_t(uint16_t(table->recordLength));
-    if (os::ReadAt(table->tableFile, table->record, length, OffsetOf(table, n)) != int64_t(length))
+    if (os::ReadAt(table->tableFile, table->record, length, RecordPosition(table, n)) != int64_t(length))
         return -1;
     table->recno = n;
     table->noRecord = false;

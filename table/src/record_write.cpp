@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "index_hooks.h"
+#include "record_keys.h"
 #include "settings.h"
 #include "table.h"
 #include "table_header.h"
@@ -13,13 +14,7 @@ namespace tk {
 namespace {
 
 using Key = std::vector<uint8_t>;
-constexpr size_t kRecnoSize = 4;
 constexpr size_t kMemoBlockDigits = 10;
-
-uint64_t OffsetOf(const DbfTable* table, int32_t n)
-{
-    return dbf::RecordOffset(uint16_t(table->headerLength), uint16_t(table->recordLength), n);
-}
 
 bool HasMemoSignature(const DbfTable* table)
 {
@@ -43,9 +38,9 @@ Key KeyOf(DbfTable* table, int16_t slot, int32_t n)
 {
     const int16_t length = index_hooks::KeyLength(table, slot);
     if (length <= 0) return {};
-    Key key(size_t(length) + kRecnoSize + 1, 0);
+    Key key(record_keys::BufferSize(length), 0);
     if (index_hooks::EvaluateKey(table, slot, key.data(), int16_t(length + 1)) != 0) return {};
-    for (size_t i = 0; i < kRecnoSize; ++i) key[size_t(length) + i] = uint8_t(uint32_t(n) >> (8 * i));
+    record_keys::PutRecno(key.data(), length, n);
     return key;
 }
 
@@ -55,7 +50,7 @@ bool StoredKeys(DbfTable* table, int32_t n, std::vector<Key>* keys)
 {
     const size_t length = size_t(uint16_t(table->recordLength));
     std::vector<uint8_t> pending(table->record, table->record + length);
-    bool read = os::ReadAt(table->tableFile, table->record, length, OffsetOf(table, n)) ==
+    bool read = os::ReadAt(table->tableFile, table->record, length, RecordPosition(table, n)) ==
                 int64_t(length);
     for (int16_t s = 0; read && s < table->slotCount; ++s) keys->push_back(KeyOf(table, s, n));
     std::memcpy(table->record, pending.data(), length);
@@ -110,7 +105,7 @@ int16_t WriteRecord(DbfTable* table, int32_t n)
     bool keysOk = true;
     if (!isNew && table->slotCount > 0) keysOk = StoredKeys(table, n, &oldKeys);
 
-    if (os::WriteAt(table->tableFile, table->record, length, OffsetOf(table, n)) != int64_t(length))
+    if (os::WriteAt(table->tableFile, table->record, length, RecordPosition(table, n)) != int64_t(length))
         return -1;
     table->dirty = 1;
     table->recno = n;

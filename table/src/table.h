@@ -64,6 +64,8 @@ int32_t RecordLoad(DbfTable* table, int32_t n);
 int RecordReadCurrent(DbfTable* table, uint8_t* buffer);
 // Writes `record` at the place of record `recno`; sets `dirty` on success.
 int RecordWriteCurrent(DbfTable* table);
+// Where record n begins in the table file, in 64 bits.
+uint64_t RecordPosition(const DbfTable* table, int32_t n);
 // Moves by `step` records for DbfTop/DbfBottom (see the record cursor).
 int16_t SkipUndeleted(DbfTable* table, int32_t step);
 

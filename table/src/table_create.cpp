@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_ascii.h"
 #include "memo_hooks.h"
 #include "settings.h"
 #include "table.h"
@@ -24,8 +25,6 @@ struct Layout {
     uint32_t recordLength = 1;
     bool hasMemo = false;
 };
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // The width a type letter allows; 0 for a letter that is no field type.  D, L and M
 // have one width only, C and N a largest one.
@@ -53,7 +52,7 @@ int16_t CheckFields(int16_t count, FldDef* fields, Layout* layout,
         size_t length = strnlen(f.name, sizeof f.name);
         if (length < 1 || length > size_t(dbf::kMaxNameLength)) return TK_ERR_NO_FIELD;
         std::string name(f.name, length);
-        for (char& c : name) c = AsciiUpper(c);
+        for (char& c : name) c = ascii::ToUpper(c);
         if (!seen.insert(name).second) return TK_ERR_NO_FIELD;
         if (f.width < 1 && f.type != 'D' && f.type != 'L' && f.type != 'M') return TK_ERR_NO_FIELD;
         int16_t width = ClampWidth(f.type, f.width);

@@ -1,25 +1,21 @@
 // Path rules of table files (see table_path.h).
 #include "table_path.h"
 
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "convert_ascii.h"
 #include "table.h"
 
 namespace tk::path {
 namespace {
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+        if (ascii::ToUpper(a[i]) != ascii::ToUpper(b[i])) return false;
     return true;
 }
 
@@ -37,9 +33,8 @@ std::string InCaseOf(std::string_view upperExt, std::string_view pattern)
     std::string out(upperExt);
     bool lower = false;
     for (size_t i = 0; i < out.size(); ++i) {
-        if (i < pattern.size() && std::isalpha(static_cast<unsigned char>(pattern[i])))
-            lower = IsLower(pattern[i]);
-        out[i] = lower ? AsciiLower(out[i]) : out[i];
+        if (i < pattern.size() && ascii::IsLetter(pattern[i])) lower = ascii::IsLower(pattern[i]);
+        out[i] = lower ? ascii::ToLower(out[i]) : out[i];
     }
     return out;
 }
@@ -69,7 +64,7 @@ std::string Alias(std::string_view path)
     size_t dot = last.rfind('.');
     if (dot != std::string_view::npos) last = last.substr(0, dot);
     std::string alias(last);
-    for (char& c : alias) c = AsciiUpper(c);
+    for (char& c : alias) c = ascii::ToUpper(c);
     return alias;
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "convert_ascii.h"
 #include "table.h"
 #include "table_path.h"
 
@@ -31,14 +32,12 @@ std::list<OpenTableEntry>& Entries()
     return entries;
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // Aliases compare without regard to case, whatever locale the host program set.
 bool SameAlias(const std::string& alias, const char* wanted)
 {
     size_t i = 0;
     for (; i < alias.size(); ++i)
-        if (wanted[i] == '\0' || AsciiUpper(alias[i]) != AsciiUpper(wanted[i])) return false;
+        if (wanted[i] == '\0' || ascii::ToUpper(alias[i]) != ascii::ToUpper(wanted[i])) return false;
     return wanted[i] == '\0';
 }
 
