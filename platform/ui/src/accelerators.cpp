@@ -1,8 +1,10 @@
 #include <QKeySequence>
+#include <QMenuBar>
 #include <QShortcut>
 #include <QWidget>
 #include <set>
 
+#include "frame_widget.h"
 #include "menu_builder.h"
 #include "ui/exception.h"
 #include "ui/frame_window.h"
@@ -53,6 +55,8 @@ void installAccelerators(const IAcceleratorTable& table, IFrameWindow& frame) {
         window->sendCommand(command, CMDSRC_ACCELERATOR);
     });
   }
+  auto* widget = static_cast<FrameWidget*>(frame.widget());
+  yieldMnemonicsToAccelerators(widget, widget->menuBar());
 }
 
 }  // namespace kobel::ui

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "menu_builder.h"
 #include "ui/frame_window.h"
 
 FrameWidget::FrameWidget(IFrameWindow* frame) : frame_(frame), canvas_(new QWidget(this)) {}
@@ -17,6 +18,7 @@ void FrameWidget::setMenuBar(QMenuBar* menu) {
   if (menu) {
     menu->setParent(this);
     menu->show();
+    kobel::ui::yieldMnemonicsToAccelerators(this, menu);
   }
   layoutParts();
 }

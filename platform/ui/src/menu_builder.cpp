@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 #include "ui/frame_window.h"
 #include "ui/handler.h"
@@ -79,6 +80,29 @@ QString qtMenuText(const std::string& text) {
       result += c;
   }
   return result;
+}
+
+void yieldMnemonicsToAccelerators(QWidget* frameWidget, QMenuBar* menuBar) {
+  if (frameWidget == nullptr || menuBar == nullptr)
+    return;
+  QList<QKeySequence> accelerators;
+  for (QShortcut* shortcut : frameWidget->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+    accelerators.append(shortcut->key());
+  for (QAction* action : menuBar->actions()) {
+    QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+    if (mnemonic.isEmpty() || !accelerators.contains(mnemonic))
+      continue;
+    QString text = action->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (text[i] != QLatin1Char('&'))
+        continue;
+      if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&'))
+        ++i;  // "&&" is an ampersand shown, not a mnemonic
+      else
+        text.remove(i--, 1);
+    }
+    action->setText(text);
+  }
 }
 
 QMenuBar* buildMenuBar(const IMenuTemplate& menu, IFrameWindow& frame) {

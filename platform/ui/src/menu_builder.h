@@ -27,4 +27,10 @@ QAction* findMenuItem(QMenuBar* menuBar, unsigned long id);
 
 void installAccelerators(const IAcceleratorTable& table, IFrameWindow& frame);
 
+// A key that is both one of the frame's accelerators and a mnemonic of its menu bar
+// goes to the accelerator, as the original desktop translates accelerators before the
+// menus see a key (Qt would call the key ambiguous and do nothing): such a menu-bar
+// item loses its mnemonic. Runs whenever a frame gets a menu bar or accelerators.
+void yieldMnemonicsToAccelerators(QWidget* frameWidget, QMenuBar* menuBar);
+
 }  // namespace kobel::ui

@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QTest>
 #include <QWidget>
 
 #include "ui/ui.h"
@@ -135,6 +136,34 @@ TEST(Accelerators, EachKeyOnceAndEachSendsItsCommand) {
   emit byKey["Ctrl+N"]->activated();
   EXPECT_EQ(commands.ids, std::vector<unsigned long>({106, 101}));
   EXPECT_EQ(commands.sources[0], CMDSRC_ACCELERATOR);
+}
+
+// Alt+T is both the accelerator of Sort > Date and the mnemonic of "~Transactions":
+// the accelerator must get the key, as on the original desktop.
+TEST(Accelerators, WinOverAMenuBarMnemonicOfTheSameKey) {
+  constexpr unsigned long kId = 5001;
+  IMenuTemplate menu;
+  menu.items = {submenu(400, "~Transactions", {item(405, "~Void\tCtrl+V")}), submenu(600, "~Help", {})};
+  IResources::addMenu(kId, menu);
+  IAcceleratorTable table;
+  table.entries = {{AF_CHAR | AF_ALT, 't', 302}, {AF_CHAR | AF_ALT, 'T', 302}, {AF_CHAR | AF_CONTROL, 'v', 405}};
+  IResources::addAcceleratorTable(kId, table);
+  IFrameWindow frame(IResourceId(kId), nullptr, nullptr, IRectangle(0, 0, 300, 200), resourceStyle());
+  Commands commands;
+  commands.handleEventsFor(&frame);
+  frame.show();
+  frame.widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.widget()));
+  QTest::keyClick(frame.widget(), Qt::Key_T, Qt::AltModifier);
+  QTest::keyClick(frame.widget(), Qt::Key_V, Qt::ControlModifier);
+  { IMenuBar fresh(IResourceId(kId), &frame); fresh.setAutoDestroyWindow(false); }  // a new copy yields too
+  QTest::keyClick(frame.widget(), Qt::Key_T, Qt::AltModifier);
+  EXPECT_EQ(commands.ids, std::vector<unsigned long>({302, 405, 302}));
+  IMenuBar wrapper(&frame);
+  wrapper.setAutoDestroyWindow(false);
+  EXPECT_EQ(wrapper.itemText(400), IString("~Transactions"));  // the resource's text is kept
+  EXPECT_EQ(menuBarOf(frame)->actions()[1]->text(), QString("&Help"));  // no clash, mnemonic kept
+  frame.hide();
 }
 
 TEST(Resources, MissingResourcesThrow) {
