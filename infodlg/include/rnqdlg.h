@@ -6,6 +6,9 @@
 // is pressed. Construction builds, places and focuses the window but does not
 // show it: the caller shows it (modally or not) with the frame's own operations
 // and deletes it when done.
+//
+// Programs compile against this header and the window layer's headers (<ui/...>,
+// installed beside it) and link -lrnqdlg -lkobel_ui with Qt 6 Widgets.
 
 #include "ui/frame_window.h"
 #include "ui/handler.h"
