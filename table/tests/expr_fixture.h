@@ -63,8 +63,9 @@ public:
     // A number as N fields store it: right-aligned with the field's decimals.
     void SetNumber(const char* name, double value) {
         const FldDef& d = defs_[static_cast<size_t>(Number(name))];
-        char text[64];
-        std::snprintf(text, sizeof text, "%*.*f", d.width, d.decimals, value);
+        int length = std::snprintf(nullptr, 0, "%*.*f", d.width, d.decimals, value);
+        std::string text(static_cast<size_t>(length), '\0');
+        std::snprintf(text.data(), text.size() + 1, "%*.*f", d.width, d.decimals, value);
         Set(name, text);
     }
     void SetDeleted(bool deleted) { record_[0] = deleted ? '*' : ' '; }
