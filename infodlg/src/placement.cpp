@@ -16,4 +16,11 @@ void placeOverOwnerSize(IFrameWindow& frame, IWindow* owner, long width, long he
   frame.moveSizeTo(IRectangle(x, y, x + width, y + height));
 }
 
+void showCentredLines(std::initializer_list<std::pair<IStaticText*, std::string>> lines) {
+  for (const auto& [line, text] : lines) {
+    line->setAlignment(IStaticText::centerCenter);
+    line->setText(text);
+  }
+}
+
 }  // namespace rnqdlg

@@ -1,7 +1,12 @@
 #pragma once
-// Where the information windows stand, and their frame style.
+// Where the information windows stand, their frame style and their lines.
+
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "ui/frame_window.h"
+#include "ui/static_text.h"
 
 namespace rnqdlg {
 
@@ -13,5 +18,8 @@ IFrameWindow::Style dialogFrameStyle();
 // a window of the owner's size standing at the desktop's origin (the owner's
 // position plays no part). Without an owner the desktop's size is used.
 void placeOverOwnerSize(IFrameWindow& frame, IWindow* owner, long width, long height);
+
+// Centres each line both ways (alignment 5), then sets its text, one line after another.
+void showCentredLines(std::initializer_list<std::pair<IStaticText*, std::string>> lines);
 
 }  // namespace rnqdlg

@@ -9,7 +9,6 @@ namespace {
 constexpr unsigned long kFrameId = 1;
 constexpr long kWidth = 300;
 constexpr long kHeight = 250;
-constexpr const char* kMakerName = "RNQ Enterprises";
 
 }  // namespace
 
@@ -28,18 +27,15 @@ DlgProdInfo::DlgProdInfo(IWindow* owner, IString name, double version, const cha
   using rnqdlg::formatVersion;
   const std::string copyrightText = copyright ? copyright : "";
   const std::string buildDateText = buildDate ? buildDate : "";
-  const std::pair<IStaticText*, std::string> lines[] = {
+  const rnqdlg::MakerLines maker = rnqdlg::makerLines();
+  rnqdlg::showCentredLines({
       {&versionLine_, cutToLine(name.str() + " version: " + formatVersion(version))},
       {&buildDateLine_, cutToLine("Build Date: " + buildDateText)},
       {&libraryLine_, cutToLine("DLL version: " + formatVersion(dllVer()))},
       {&copyrightLine_, cutToLine("Copyright " + copyrightText)},
-      {&makerLine_, kMakerName},
-      {&webLine_, rnqdlg::makerLines().web},
-  };
-  for (const auto& [line, text] : lines) {
-    line->setAlignment(IStaticText::centerCenter);
-    line->setText(text);
-  }
+      {&makerLine_, maker.name},
+      {&webLine_, maker.web},
+  });
   ok_.setText("~OK");
   ok_.enableDefault();
   rnqdlg::placeOverOwnerSize(*this, owner, kWidth, kHeight);

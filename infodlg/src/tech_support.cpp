@@ -8,7 +8,6 @@ namespace {
 constexpr unsigned long kFrameId = 1;
 constexpr long kWidth = 330;
 constexpr long kHeight = 250;
-constexpr const char* kMakerName = "RNQ Enterprises";
 
 }  // namespace
 
@@ -25,14 +24,10 @@ DlgTechSupport::DlgTechSupport(IWindow* owner)
   ok_.enableDefault();
   handler_.handleEventsFor(this);
   const rnqdlg::MakerLines maker = rnqdlg::makerLines();
-  const std::pair<IStaticText*, std::string> lines[] = {
-      {&makerLine_, kMakerName}, {&streetLine_, maker.street}, {&townLine_, maker.town},
+  rnqdlg::showCentredLines({
+      {&makerLine_, maker.name}, {&streetLine_, maker.street}, {&townLine_, maker.town},
       {&webLine_, maker.web},    {&mailLine_, maker.mail},
-  };
-  for (const auto& [line, text] : lines) {
-    line->setAlignment(IStaticText::centerCenter);
-    line->setText(text);
-  }
+  });
   rnqdlg::placeOverOwnerSize(*this, owner, kWidth, kHeight);
 }
 
