@@ -1,4 +1,6 @@
 // Whole-record transfers between the table file and the record buffer.
+#include <cstring>
+
 #include "memo_hooks.h"
 #include "table.h"
 #include "table_header.h"
@@ -35,14 +37,18 @@ int RecordWriteCurrent(DbfTable* table)
     return 0;
 }
 
-// A failed or short read is reported and does not move the cursor, so a stale
-// buffer is never passed off as record n.
+// A failed or short read is reported and changes neither the cursor nor the buffer:
+// a stale buffer is never passed off as record n, nor a half-read one as the
+// current record (which a later write would store).
 int32_t RecordLoad(DbfTable* table, int32_t n)
 {
     if (!InRange(table, n)) return -1;
     const size_t length = size_t(uint16_t(table->recordLength));
-    if (os::ReadAt(table->tableFile, table->record, length, RecordPosition(table, n)) != int64_t(length))
+    // A control block made without the spare buffer reads in place.
+    uint8_t* into = table->incoming ? table->incoming : table->record;
+    if (os::ReadAt(table->tableFile, into, length, RecordPosition(table, n)) != int64_t(length))
         return -1;
+    if (into != table->record) std::memcpy(table->record, into, length);
     table->recno = n;
     table->noRecord = false;
     return n;

@@ -46,6 +46,8 @@ struct DbfTable {
     uint64_t heldLockLength = 0;   //   unlock names the range as it was locked
     bool noRecord = false;         // `record` holds no record of the table (blanked past
                                    //   the end, or an empty table): nothing to copy or list
+    uint8_t* incoming = nullptr;   // recordLength bytes: a record is read here first, so
+                                   //   that a failed read leaves `record` as it was
 };
 
 // Internal operations shared by the areas of the engine.  They report plain success

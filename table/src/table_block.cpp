@@ -19,7 +19,8 @@ int AllocTableBuffers(DbfTable* table, int16_t fieldCount)
     table->fields = static_cast<FldDef*>(LibAlloc(sizeof(FldDef) * size_t(fieldCount)));
     table->record = static_cast<uint8_t*>(LibAlloc(size_t(uint16_t(table->recordLength))));
     table->fieldData = static_cast<uint8_t**>(LibAlloc(sizeof(uint8_t*) * size_t(fieldCount)));
-    return table->fields && table->record && table->fieldData ? 0 : -1;
+    table->incoming = static_cast<uint8_t*>(LibAlloc(size_t(uint16_t(table->recordLength))));
+    return table->fields && table->record && table->fieldData && table->incoming ? 0 : -1;
 }
 
 void SetFieldPointers(DbfTable* table)
@@ -43,6 +44,7 @@ void ReleaseMemo(DbfTable* table)
 void FreeTable(DbfTable* table)
 {
     if (table == nullptr) return;
+    LibFree(table->incoming);
     LibFree(table->fieldData);
     LibFree(table->record);
     LibFree(table->fields);

@@ -7,7 +7,7 @@ namespace tk {
 
 // A zero-initialised control block from the engine's allocator, or null.
 DbfTable* NewTable();
-// Allocates `fields`, `record` and `fieldData` for `fieldCount` fields and a record
+// Allocates `fields`, `record`, `incoming` and `fieldData` for `fieldCount` fields and a record
 // of `recordLength` bytes; 0 or failure.
 int AllocTableBuffers(DbfTable* table, int16_t fieldCount);
 // Points fieldData at each field's first byte: field i starts at 1 + the widths of

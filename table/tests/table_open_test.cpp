@@ -156,6 +156,7 @@ TEST(TableOpen, TruncatedRecordIsAFailedReadNotAStaleBuffer)
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(DbfGo(t, 2), -1);
     EXPECT_EQ(DbfRecno(t), 1);
+    EXPECT_EQ(tktest::GetField(t, 0), "abcde") << "the buffer still holds record 1";
     EXPECT_EQ(tk::RecordLoad(t, 2), -1);
     char buffer[16];
     EXPECT_EQ(DbfReadRec(t, 2, buffer), -1);
