@@ -58,6 +58,14 @@ struct BadCreate {
     std::vector<FldDef> fields;
 };
 
+// `count` C fields of `width`, named F0, F1, ...
+std::vector<FldDef> ManyFields(int count, int16_t width)
+{
+    std::vector<FldDef> fields;
+    for (int i = 0; i < count; ++i) fields.push_back(Field(("F" + std::to_string(i)).c_str(), 'C', width));
+    return fields;
+}
+
 TEST(TableCreate, BadDefinitionsGiveMinus5AndMakeNoFile)
 {
     const BadCreate cases[] = {
@@ -69,13 +77,11 @@ TEST(TableCreate, BadDefinitionsGiveMinus5AndMakeNoFile)
         {"name of 11", {Field("ABCDEFGHIJK", 'C', 5)}},
         {"duplicate", {Field("AMT", 'N', 5), Field("amt", 'C', 3)}},
         {"negative decimals", {Field("A", 'N', 5, -1)}},
-        {"record too long", std::vector<FldDef>(130, Field("X", 'C', 254))},
+        {"record too long", ManyFields(130, 254)},
+        {"header too long", ManyFields(1023, 1)},
     };
     TempDir dir;
     for (auto c : cases) {
-        if (c.fields.size() > 1 && std::string(c.what) == "record too long")
-            for (size_t i = 0; i < c.fields.size(); ++i)
-                std::snprintf(c.fields[i].name, sizeof c.fields[i].name, "F%u", unsigned(i % 1000));
         int16_t status = 0;
         EXPECT_EQ(DbfCreate((dir / "bad.dbf").c_str(), int16_t(c.fields.size()), c.fields.data(),
                             &status),
@@ -91,6 +97,16 @@ TEST(TableCreate, BadDefinitionsGiveMinus5AndMakeNoFile)
     EXPECT_EQ(DbfCreate((dir / "bad.dbf").c_str(), 1, nullptr, &status), nullptr);
     EXPECT_EQ(status, TK_ERR_NO_FIELD);
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.dbf"));
+}
+
+TEST(TableCreate, TheLargestHeaderFits)
+{
+    TempDir dir;
+    DbfTable* t = tktest::CreateTable(dir / "wide.dbf", ManyFields(1022, 1));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->headerLength, 32 * 1022 + 33);
+    EXPECT_EQ(FldRef(t, "F1021"), 1021);
+    DbfClose(t);
 }
 
 TEST(TableCreate, PlainTablesOfEveryKindReportDbase3)
