@@ -132,8 +132,10 @@ TABKIT_API int16_t DbfWriteRec(DbfTable* table, int32_t record)
 
 TABKIT_API int16_t DbfFlushWrite(DbfTable* table, int32_t record)
 {
-    if (DbfWriteRec(table, record) != 0) return -1;
-    return tk::os::Flush(table->tableFile) == 0 ? 0 : -1;
+    // A record whose index update failed is written all the same; it is flushed too.
+    const bool written = DbfWriteRec(table, record) == 0;
+    const bool flushed = tk::os::Flush(table->tableFile) == 0;
+    return written && flushed ? 0 : -1;
 }
 
 }  // extern "C"
