@@ -35,7 +35,8 @@ protected:
         payeeColumn(IContainerColumn::isIconViewText),
         amountColumn(&Row::amount) {
     numberColumn.setHeadingText("Number").showSeparators();
-    payeeColumn.setHeadingText("Payee").showSeparators();
+    payeeColumn.setHeadingText("Payee").showSeparators(IContainerColumn::horizontalSeparator |
+                                                       IContainerColumn::verticalSeparator);
     amountColumn.setHeadingText("Deposit").showSeparators().justifyData(IContainerColumn::right);
     container.addColumn(&numberColumn).addColumn(&payeeColumn).addColumn(&amountColumn);
     container.showDetailsView().showDetailsViewTitles();
@@ -68,6 +69,7 @@ TEST_F(ContainerTest, ColumnsShowHeadingsAndFieldsInOrder) {
   EXPECT_TRUE(alignment & Qt::AlignLeft);
   EXPECT_TRUE(container.areDetailsViewTitlesVisible());
   EXPECT_TRUE(static_cast<QTableView*>(container.widget())->showGrid());
+  EXPECT_EQ(payeeColumn.separators(), IContainerColumn::bothSeparators);
 }
 
 TEST_F(ContainerTest, AddAfterInsertsBehindTheGivenRow) {

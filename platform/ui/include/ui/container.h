@@ -43,6 +43,9 @@ public:
   enum DataSource { isIconViewText, isIcon };
   enum HorizontalAlignment { left = 0, centered = 1, right = 2 };
   enum Separators { noSeparators = 0, horizontalSeparator = 1, verticalSeparator = 2, bothSeparators = 3 };
+  friend constexpr Separators operator|(Separators a, Separators b) {
+    return static_cast<Separators>(static_cast<int>(a) | static_cast<int>(b));
+  }
 
   // A column showing the record's icon text.
   explicit IContainerColumn(DataSource source = isIconViewText);
