@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "table.h"
+#include "table_header.h"
 
 namespace tk::fields {
 
@@ -29,8 +30,7 @@ FieldSlot FieldAt(DbfTable* table, int16_t field);
 // Number text never needs more than this: a width in a descriptor is one byte.
 inline constexpr size_t kMaxDescriptorWidth = 255;
 
-// Field names hold at most this many characters (the eleventh name byte is a NUL).
-inline constexpr size_t kMaxNameLength = 10;
+using dbf::kMaxNameLength;
 
 // The first `kMaxNameLength` characters of `name` in upper case (ASCII only, so the
 // host's locale never changes which field a name finds).

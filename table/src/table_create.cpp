@@ -50,7 +50,7 @@ int16_t CheckFields(int16_t count, FldDef* fields, Layout* layout,
     for (int i = 0; i < count; ++i) {
         FldDef& f = fields[i];
         size_t length = strnlen(f.name, sizeof f.name);
-        if (length < 1 || length > size_t(dbf::kMaxNameLength)) return TK_ERR_NO_FIELD;
+        if (length < 1 || length > dbf::kMaxNameLength) return TK_ERR_NO_FIELD;
         std::string name(f.name, length);
         for (char& c : name) c = ascii::ToUpper(c);
         if (!seen.insert(name).second) return TK_ERR_NO_FIELD;

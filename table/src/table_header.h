@@ -56,7 +56,7 @@ inline constexpr uint8_t kSigDb3Memo = 0x83;
 inline constexpr uint8_t kSigDb4Memo = 0x8B;
 inline constexpr uint8_t kSigFoxMemo = 0xF5;
 
-inline constexpr int kMaxNameLength = 10;
+inline constexpr size_t kMaxNameLength = 10;  // the eleventh name byte is a NUL
 
 // The header as the engine keeps it.
 struct Header {
