@@ -27,8 +27,11 @@ QKeyCombination keyOf(const IAcceleratorEntry& entry) {
     return QKeyCombination(modifiers, Qt::Key(Qt::Key_F1 + int(entry.key - VK_F1)));
   }
   if ((entry.flags & AF_CHAR) && entry.key > 0x20 && entry.key < 0x7F) {
-    // Qt names letter keys by their capitals; "c" and "C" are the same key.
+    // Qt names letter keys by their capitals and tells a capital by Shift: the table
+    // lists "c" and "C" so that the key works with and without Shift.
     char c = static_cast<char>(entry.key);
+    if (c >= 'A' && c <= 'Z')
+      modifiers |= Qt::ShiftModifier;
     if (c >= 'a' && c <= 'z')
       c = static_cast<char>(c - 'a' + 'A');
     return QKeyCombination(modifiers, Qt::Key(c));
@@ -39,8 +42,8 @@ QKeyCombination keyOf(const IAcceleratorEntry& entry) {
 }  // namespace
 
 void installAccelerators(const IAcceleratorTable& table, IFrameWindow& frame) {
-  // Tables list a letter in both cases; Qt treats two shortcuts of one key as
-  // ambiguous and fires neither, so the first entry of a key wins.
+  // Qt treats two shortcuts of one key as ambiguous and fires neither, so the first
+  // entry of a key wins.
   std::set<int> seen;
   IWindowHandle target = frame.handle();
   for (const IAcceleratorEntry& entry : table.entries) {

@@ -125,12 +125,15 @@ TEST(Accelerators, EachKeyOnceAndEachSendsItsCommand) {
   Commands commands;
   commands.handleEventsFor(&frame);
   QList<QShortcut*> shortcuts = frame.widget()->findChildren<QShortcut*>();
-  ASSERT_EQ(shortcuts.size(), 3);  // Ctrl+N, Alt+P, F3: the two cases of a letter are one key
   std::map<QString, QShortcut*> byKey;
   for (QShortcut* s : shortcuts)
     byKey[s->key().toString()] = s;
+  // The capital of a letter is the key with Shift.
+  EXPECT_EQ(byKey.size(), 5u);
   ASSERT_TRUE(byKey.count("Ctrl+N"));
+  ASSERT_TRUE(byKey.count("Ctrl+Shift+N"));
   ASSERT_TRUE(byKey.count("Alt+P"));
+  ASSERT_TRUE(byKey.count("Alt+Shift+P"));
   ASSERT_TRUE(byKey.count("F3"));
   emit byKey["F3"]->activated();
   emit byKey["Ctrl+N"]->activated();
@@ -146,7 +149,8 @@ TEST(Accelerators, WinOverAMenuBarMnemonicOfTheSameKey) {
   menu.items = {submenu(400, "~Transactions", {item(405, "~Void\tCtrl+V")}), submenu(600, "~Help", {})};
   IResources::addMenu(kId, menu);
   IAcceleratorTable table;
-  table.entries = {{AF_CHAR | AF_ALT, 't', 302}, {AF_CHAR | AF_ALT, 'T', 302}, {AF_CHAR | AF_CONTROL, 'v', 405}};
+  table.entries = {{AF_CHAR | AF_ALT, 't', 302}, {AF_CHAR | AF_ALT, 'T', 302},
+                   {AF_CHAR | AF_CONTROL, 'v', 405}, {AF_CHAR | AF_CONTROL, 'V', 405}};
   IResources::addAcceleratorTable(kId, table);
   IFrameWindow frame(IResourceId(kId), nullptr, nullptr, IRectangle(0, 0, 300, 200), resourceStyle());
   Commands commands;
@@ -155,7 +159,7 @@ TEST(Accelerators, WinOverAMenuBarMnemonicOfTheSameKey) {
   frame.widget()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame.widget()));
   QTest::keyClick(frame.widget(), Qt::Key_T, Qt::AltModifier);
-  QTest::keyClick(frame.widget(), Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(frame.widget(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
   { IMenuBar fresh(IResourceId(kId), &frame); fresh.setAutoDestroyWindow(false); }  // a new copy yields too
   QTest::keyClick(frame.widget(), Qt::Key_T, Qt::AltModifier);
   EXPECT_EQ(commands.ids, std::vector<unsigned long>({302, 405, 302}));
