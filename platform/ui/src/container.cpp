@@ -107,7 +107,11 @@ ICnrCtl::~ICnrCtl() {
     cnr_->view->setModel(nullptr);
   for (IContainerColumn* column : cnr_->model.columns)
     column->container_ = nullptr;
-  for (ICnrObj* record : cnr_->model.rows) {
+  releaseObjects(cnr_->model.rows);
+}
+
+void ICnrCtl::releaseObjects(const std::vector<ICnrObj*>& records) {
+  for (ICnrObj* record : records) {
     auto& in = record->containers_;
     in.erase(std::remove(in.begin(), in.end(), this), in.end());
     if (in.empty())
@@ -161,39 +165,42 @@ ICnrCtl& ICnrCtl::showDetailsViewTitles(Boolean show) {
 ICnrCtl& ICnrCtl::hideDetailsViewTitles() { return showDetailsViewTitles(false); }
 IBase::Boolean ICnrCtl::areDetailsViewTitlesVisible() const { return cnr_->titles; }
 
+// A register is loaded by appending row after row, so neither check nor insertion at
+// the end may walk the rows.
 ICnrCtl& ICnrCtl::addObject(ICnrObj* newObject, ICnrObj* parentObject) {
-  const ICnrObj* last = cnr_->model.rows.empty() ? nullptr : cnr_->model.rows.back();
-  if (last == nullptr) {
-    if (newObject == nullptr || parentObject != nullptr)
-      throw IInvalidParameter("a details view takes records without a parent");
-    if (containsObject(newObject))
-      throw IInvalidRequest("the record is in the container already");
-    newObject->containers_.push_back(this);
-    cnr_->model.insertRecord(0, newObject);
-    return *this;
-  }
-  return addObjectAfter(newObject, last, parentObject);
+  checkNewObject(newObject, parentObject);
+  insertObject(cnr_->model.rows.size(), newObject);
+  return *this;
 }
 
 ICnrCtl& ICnrCtl::addObjectAfter(const ICnrObj* newObject, const ICnrObj* afterObject, ICnrObj* parentObject) {
-  if (newObject == nullptr || parentObject != nullptr)
-    throw IInvalidParameter("a details view takes records without a parent");
-  if (containsObject(newObject))
-    throw IInvalidRequest("the record is in the container already");
+  checkNewObject(newObject, parentObject);
   auto& rows = cnr_->model.rows;
-  int position = 0;
+  std::size_t position = 0;
   if (afterObject != nullptr) {
     auto found = std::find(rows.begin(), rows.end(), afterObject);
     if (found == rows.end())
       throw IInvalidParameter("the record to insert after is not in the container");
-    position = static_cast<int>(found - rows.begin()) + 1;
+    position = static_cast<std::size_t>(found - rows.begin()) + 1;
   }
+  insertObject(position, newObject);
+  return *this;
+}
+
+void ICnrCtl::checkNewObject(const ICnrObj* newObject, const ICnrObj* parentObject) const {
+  if (newObject == nullptr || parentObject != nullptr)
+    throw IInvalidParameter("a details view takes records without a parent");
+  const auto& in = newObject->containers_;
+  if (std::find(in.begin(), in.end(), this) != in.end())
+    throw IInvalidRequest("the record is in the container already");
+}
+
+void ICnrCtl::insertObject(std::size_t position, const ICnrObj* newObject) {
   // The container keeps the record; the const of the argument only says that
   // adding does not change the record's texts.
   auto* record = const_cast<ICnrObj*>(newObject);
   record->containers_.push_back(this);
-  cnr_->model.insertRecord(position, record);
-  return *this;
+  cnr_->model.insertRecord(static_cast<int>(position), record);
 }
 
 ICnrCtl& ICnrCtl::removeObject(ICnrObj* object) {
@@ -206,11 +213,8 @@ ICnrCtl& ICnrCtl::removeObject(ICnrObj* object) {
 }
 
 ICnrCtl& ICnrCtl::deleteAllObjects() {
-  for (ICnrObj* record : std::vector<ICnrObj*>(cnr_->model.rows)) {
-    removeObject(record);
-    if (record->containers_.empty())
-      delete record;
-  }
+  // One reset instead of a removal per row, which costs the view a walk each.
+  releaseObjects(cnr_->model.takeAllRecords());
   return *this;
 }
 

@@ -55,6 +55,14 @@ void ContainerModel::removeRecord(int position) {
   endRemoveRows();
 }
 
+std::vector<ICnrObj*> ContainerModel::takeAllRecords() {
+  beginResetModel();
+  std::vector<ICnrObj*> taken;
+  taken.swap(rows);
+  endResetModel();
+  return taken;
+}
+
 void ContainerModel::addColumn(IContainerColumn* column) {
   int position = columnCount();
   beginInsertColumns(QModelIndex(), position, position);

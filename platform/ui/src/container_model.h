@@ -20,6 +20,8 @@ public:
 
   void insertRecord(int position, ICnrObj* record);
   void removeRecord(int position);
+  // Empties the model at once and hands its records over.
+  std::vector<ICnrObj*> takeAllRecords();
   void addColumn(IContainerColumn* column);
   void removeColumn(int position);
   // Everything may have changed: texts of records, headings, alignments.

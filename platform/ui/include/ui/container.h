@@ -147,4 +147,9 @@ private:
   struct ContainerData;
   std::unique_ptr<ContainerData> cnr_;
   void forgetObject(ICnrObj* object);
+  // Refuses what a details view cannot take: no record, a parent, a record it holds already.
+  void checkNewObject(const ICnrObj* newObject, const ICnrObj* parentObject) const;
+  void insertObject(std::size_t position, const ICnrObj* newObject);
+  // Lets go of records taken out of the view, deleting those in no other container.
+  void releaseObjects(const std::vector<ICnrObj*>& records);
 };
