@@ -180,16 +180,24 @@ unsigned long IFrameWindow::showModally() {
   frame_->result = 0;
   widget()->setWindowModality(Qt::ApplicationModal);
   show();
+  // A handler (or a driver) may delete the window while it runs; handles are never
+  // reused, so the handle tells whether it is still there.
+  IWindowHandle self = handle();
+  auto deleted = [self] { return IWindow::windowWithHandle(self) == nullptr; };
   if (IModalDriver* driver = IModalSeam::driver()) {
     driver->runModal(*this);
-    for (int round = 0; round < 4 && !frame_->closed; ++round)
+    for (int round = 0; round < 4 && !deleted() && !frame_->closed; ++round)
       ICurrentApplication::current().processMessages();
+    if (deleted())
+      return 0;
     if (!frame_->closed && !systemClose())
       dismiss(0);  // a test must never hang on a window its driver left open
   } else if (!frame_->closed) {
     QEventLoop loop;
     frame_->modalLoop = &loop;
     loop.exec();
+    if (deleted())
+      return 0;
     frame_->modalLoop = nullptr;
   }
   frame_->modal = false;

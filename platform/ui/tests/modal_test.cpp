@@ -100,6 +100,12 @@ TEST_F(ModalTest, AWindowLeftOpenIsClosedAsByItsSystemMenu) {
   EXPECT_EQ(dialog.entry.text(), IString("typed"));
 }
 
+TEST_F(ModalTest, AWindowDeletedWhileItRunsEndsTheRun) {
+  auto* window = new IFrameWindow(7, nullptr, nullptr, IRectangle(0, 0, 100, 100), IFrameWindow::defaultStyle(), "F");
+  driver.onModal = [](IFrameWindow& running) { delete &running; };
+  EXPECT_EQ(window->showModally(), 0u);
+}
+
 TEST_F(ModalTest, AModalWindowCanBeRunAgain) {
   EntryDialog dialog(nullptr);
   dialog.showModally();
