@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +44,8 @@ private:
 inline FldDef Field(const char* name, char type, int16_t width, int16_t decimals = 0)
 {
     FldDef f{};
-    std::strncpy(f.name, name, sizeof f.name);
+    // Up to 11 characters, so that tests can hand the engine a name one too long.
+    std::memcpy(f.name, name, std::min(std::strlen(name), sizeof f.name - 1));
     f.type = type;
     f.width = width;
     f.decimals = decimals;
