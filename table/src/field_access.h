@@ -42,6 +42,15 @@ inline std::string_view StoredName(const FldDef& def)
     return {def.name, strnlen(def.name, sizeof def.name)};
 }
 
+// A value the caller passed by an untyped pointer, which need not be aligned.
+template <typename T>
+T ValueAt(const void* value)
+{
+    T v;
+    std::memcpy(&v, value, sizeof v);
+    return v;
+}
+
 // "CCYYMMDD" inside a record.
 inline constexpr size_t kStoredDateLength = 8;
 

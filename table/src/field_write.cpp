@@ -87,14 +87,6 @@ int16_t StoreNumber(const FieldSlot& slot, double value)
     return (fits != 0 || slot.width == 0 || text[0] == '*') ? kTooWide : kWritten;
 }
 
-template <typename T>
-T ReadValue(const void* value)
-{
-    T v;
-    std::memcpy(&v, value, sizeof v);  // the caller's pointer need not be aligned
-    return v;
-}
-
 // FldReplace with n characters of `value` for C, M and D fields.
 int16_t StoreByType(const FieldSlot& slot, const void* value, size_t n)
 {
@@ -106,9 +98,9 @@ int16_t StoreByType(const FieldSlot& slot, const void* value, size_t n)
     case 'D':
         return StoreDate(slot, text, n);
     case 'L':
-        return StoreLogical(slot, ReadValue<int16_t>(value));
+        return StoreLogical(slot, tk::fields::ValueAt<int16_t>(value));
     case 'N':
-        return StoreNumber(slot, ReadValue<double>(value));
+        return StoreNumber(slot, tk::fields::ValueAt<double>(value));
     default:
         return kNoField;
     }

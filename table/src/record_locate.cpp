@@ -1,19 +1,11 @@
 // Searching forward from the current record for a field value.
 #include <cstring>
 
+#include "field_access.h"
 #include "table.h"
 
 namespace tk {
 namespace {
-
-// The caller's value pointer need not be aligned for its type.
-template <typename T>
-T ValueAt(const void* value)
-{
-    T v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 
 bool Matches(DbfTable* table, int16_t field, const void* value)
 {
@@ -25,8 +17,8 @@ bool Matches(DbfTable* table, int16_t field, const void* value)
         // with the field's trailing blanks.
         return std::strncmp(reinterpret_cast<const char*>(table->fieldData[field]),
                             static_cast<const char*>(value), size_t(f.width)) == 0;
-    case 'N': return FldValue(table, field) == ValueAt<double>(value);
-    case 'L': return (FldTrue(table, field) != 0) == (ValueAt<int16_t>(value) != 0);
+    case 'N': return FldValue(table, field) == fields::ValueAt<double>(value);
+    case 'L': return (FldTrue(table, field) != 0) == (fields::ValueAt<int16_t>(value) != 0);
     default: return false;
     }
 }
