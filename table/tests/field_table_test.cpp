@@ -3,53 +3,19 @@
 // a field in the file.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "field_fixture.h"
+#include "table_fixture.h"
 #include "tabkit.h"
 
 using fieldtest::Def;
+using tktest::TempDir;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "field-table-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-// Runs a reader's command line and returns what it printed (and a failed exit).
-std::string RunReader(const std::string& command)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "popen failed";
-    std::string out;
-    std::array<char, 256> chunk;
-    while (fgets(chunk.data(), int(chunk.size()), pipe) != nullptr) out += chunk.data();
-    const int rc = pclose(pipe);
-    if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 0) out += "[exit " + std::to_string(rc) + "]";
-    return out;
-}
 
 // python3-dbfread over the table; `body` is Python with the table loaded as t.
 std::string ReadWithDbfread(const std::string& path, const char* body)
@@ -57,7 +23,7 @@ std::string ReadWithDbfread(const std::string& path, const char* body)
     const std::string script = std::string("import sys, dbfread\n"
                                            "t = dbfread.DBF(sys.argv[1], load=True)\n") +
                                body;
-    return RunReader("/usr/bin/python3 -c '" + script + "' '" + path + "' 2>&1");
+    return tktest::RunTool("/usr/bin/python3 -c '" + script + "' '" + path + "' 2>&1");
 }
 
 // Perl's XBase module: the field names, then one line per record, "|" between values.
@@ -68,7 +34,7 @@ std::string ReadWithXBase(const std::string& path)
         "print join(\",\", $t->field_names), \"\\n\"; "
         "for my $i (0 .. $t->last_record) { my ($del, @v) = $t->get_record($i); "
         "print join(\"|\", map { defined ? $_ : \"undef\" } @v), \"\\n\" }";
-    return RunReader(std::string("/usr/bin/perl -MXBase -e '") + script + "' '" + path + "' 2>&1");
+    return tktest::RunTool(std::string("/usr/bin/perl -MXBase -e '") + script + "' '" + path + "' 2>&1");
 }
 
 class FieldTable : public ::testing::Test {
@@ -112,6 +78,20 @@ protected:
         EXPECT_EQ(DbfWriteRec(t, 0), 0);
     }
 
+    // Record n read by name, the date in the format "MM/DD/CCYY" ('' when blank).
+    void ExpectRow(DbfTable* t, int32_t n, const char* payee, double amt, const char* day,
+                   int16_t paid)
+    {
+        ASSERT_EQ(SetDbfDateFormat("MM/DD/CCYY"), 0);
+        SetPadding(0);
+        ASSERT_EQ(DbfGo(t, n), n);
+        char text[32];
+        EXPECT_STREQ(FldRefCopy(t, "payee", text), payee) << n;
+        EXPECT_DOUBLE_EQ(FldRefValue(t, "amt"), amt) << n;
+        EXPECT_STREQ(*day ? FldRefCopyDate(t, "day", text) : FldRefCopy(t, "day", text), day) << n;
+        EXPECT_EQ(FldRefTrue(t, "paid"), paid) << n;
+    }
+
     TempDir dir;
 
 private:
@@ -147,18 +127,10 @@ TEST_F(FieldTable, ValuesRoundTripThroughTheFile)
 
     t = Open(path, TK_OPEN_READONLY);
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(SetDbfDateFormat("MM/DD/CCYY"), 0);
-    SetPadding(0);
+    ExpectRow(t, 1, "Grocer", -12.5, "03/15/2024", 1);
     char text[32];
-    ASSERT_EQ(DbfGo(t, 1), 1);
-    EXPECT_STREQ(FldRefCopy(t, "payee", text), "Grocer");
-    EXPECT_DOUBLE_EQ(FldRefValue(t, "amt"), -12.5);
-    EXPECT_STREQ(FldRefCopyDate(t, "day", text), "03/15/2024");
-    EXPECT_EQ(FldRefTrue(t, "paid"), 1);
     EXPECT_STREQ(FldRefCopy2(t, "amt", text), "    -12.50");
-    ASSERT_EQ(DbfGo(t, 2), 2);
-    EXPECT_STREQ(FldRefCopy(t, "day", text), "");
-    EXPECT_EQ(FldRefTrue(t, "paid"), 0);
+    ExpectRow(t, 2, "Landlord", 950, "", 0);
     EXPECT_EQ(DbfClose(t), 0);
 
     EXPECT_EQ(ReadWithDbfread(path, "for r in t.records:\n"
@@ -181,22 +153,11 @@ TEST_F(FieldTable, FieldsOfATableWrittenByXBaseReadByName)
         "$t->set_record(0, \"Baker\", -3.75, \"20231231\", 1); "
         "$t->set_record(1, \"Cobbler\", 1000, undef, 0); $t->close;";
     const std::string command = std::string("/usr/bin/perl -MXBase -e '") + script + "' '" + path + "'";
-    ASSERT_EQ(RunReader(command + " 2>&1"), "");
+    ASSERT_EQ(tktest::RunTool(command + " 2>&1"), "");
     DbfTable* t = Open(path, TK_OPEN_READONLY);
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(SetDbfDateFormat("MM/DD/CCYY"), 0);
-    SetPadding(0);
-    char text[32];
-    ASSERT_EQ(DbfGo(t, 1), 1);
-    EXPECT_STREQ(FldRefCopy(t, "payee", text), "Baker");
-    EXPECT_DOUBLE_EQ(FldRefValue(t, "amt"), -3.75);
-    EXPECT_STREQ(FldRefCopyDate(t, "day", text), "12/31/2023");
-    EXPECT_EQ(FldRefTrue(t, "paid"), 1);  // XBase writes "T"
-    ASSERT_EQ(DbfGo(t, 2), 2);
-    EXPECT_STREQ(FldRefCopy(t, "payee", text), "Cobbler");
-    EXPECT_DOUBLE_EQ(FldRefValue(t, "amt"), 1000);
-    EXPECT_STREQ(FldRefCopy(t, "day", text), "");
-    EXPECT_EQ(FldRefTrue(t, "paid"), 0);
+    ExpectRow(t, 1, "Baker", -3.75, "12/31/2023", 1);  // XBase writes "T"
+    ExpectRow(t, 2, "Cobbler", 1000, "", 0);
     EXPECT_EQ(DbfClose(t), 0);
 }
 

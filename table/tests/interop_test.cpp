@@ -2,7 +2,6 @@
 // Perl's XBase module), and tables written by XBase read by the engine.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "table_fixture.h"
@@ -10,23 +9,8 @@
 namespace {
 
 using tktest::Field;
+using tktest::RunTool;
 using tktest::TempDir;
-
-// Runs a command and gives its standard output; fails the test on a non-zero exit.
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << command << "\n" << out;
-    return out;
-}
 
 std::string WriteScript(const TempDir& dir, const std::string& name, const std::string& text)
 {
@@ -160,11 +144,17 @@ $t->delete_record(1);
 $t->close;
 )";
 
+// The sample rows, the second one deleted, as Perl's XBase module writes them.
+void WriteWithXbase(const TempDir& dir, const std::string& path)
+{
+    ASSERT_EQ(RunTool(kPerl + " " + WriteScript(dir, "write.pl", kXbaseWriteScript) + " " + path), "");
+}
+
 TEST(Interop, EngineReadsXbaseTables)
 {
     TempDir dir;
     const std::string path = dir / "fromperl.dbf";
-    RunTool(kPerl + " " + WriteScript(dir, "write.pl", kXbaseWriteScript) + " " + path);
+    ASSERT_NO_FATAL_FAILURE(WriteWithXbase(dir, path));
     int16_t status = 1;
     DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_READONLY, &status);
     ASSERT_NE(t, nullptr) << status;
@@ -204,7 +194,7 @@ TEST(Interop, EngineAppendsToXbaseTableAndDbfreadReadsIt)
 {
     TempDir dir;
     const std::string path = dir / "mixed.dbf";
-    RunTool(kPerl + " " + WriteScript(dir, "write.pl", kXbaseWriteScript) + " " + path);
+    ASSERT_NO_FATAL_FAILURE(WriteWithXbase(dir, path));
     int16_t status = 1;
     DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
     ASSERT_NE(t, nullptr);
