@@ -2,16 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "field_fixture.h"
+#include "table_fixture.h"
 #include "tabkit.h"
 
 using namespace fieldtest;
@@ -24,10 +23,6 @@ class FieldRename : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "field-rename-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         path_ = dir_ / "T.DBF";
         std::string header(32 + 32 * t.get()->fieldCount + 1, '\0');
         header[0] = 0x03;
@@ -46,7 +41,6 @@ protected:
     void TearDown() override
     {
         if (t.get()->tableFile >= 0) close(t.get()->tableFile);
-        std::filesystem::remove_all(dir_);
     }
     void UseFile(int flags)
     {
@@ -67,8 +61,8 @@ protected:
     }
 
     MemoryTable t{StandardFields()};
-    std::filesystem::path dir_;
-    std::filesystem::path path_;
+    tktest::TempDir dir_;
+    std::string path_;
 };
 
 TEST_F(FieldRename, NeedsTheTableOpenExclusively)
