@@ -8,6 +8,7 @@
 
 #include "menu_builder.h"
 #include "ui/frame_window.h"
+#include "window_data.h"
 
 FrameWidget::FrameWidget(IFrameWindow* frame) : frame_(frame), canvas_(new QWidget(this)) {}
 
@@ -36,7 +37,22 @@ void FrameWidget::layoutParts() {
 
 void FrameWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  followUserGeometry();
   layoutParts();
+}
+
+void FrameWidget::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  followUserGeometry();
+}
+
+void FrameWidget::followUserGeometry() {
+  // A hidden frame keeps the rectangle it was given: Qt holds its geometry events back.
+  if (frame_ == nullptr || !isVisible())
+    return;
+  auto& data = IWindowGeometry::data(*frame_);
+  if (data.placed)
+    data.rect = IWindowGeometry::fromQt(geometry(), IWindowGeometry::areaHeight(*frame_));
 }
 
 void FrameWidget::closeEvent(QCloseEvent* event) {

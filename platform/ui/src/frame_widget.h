@@ -19,10 +19,13 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  // A shown frame stands where the user (through the window manager) put it last.
+  void followUserGeometry();
   IFrameWindow* frame_;
   QWidget* canvas_;
   QPointer<QMenuBar> menuBar_;

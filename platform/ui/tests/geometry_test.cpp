@@ -51,6 +51,18 @@ TEST(FrameGeometry, NegativePositionsStayAsGiven) {
   EXPECT_EQ(frame.widget()->geometry().bottom() + 1, screenHeight() + 20);
 }
 
+// Dialogs are placed by their owner's size and position: after the user has moved or
+// resized the owner, those are the new ones.
+TEST(FrameGeometry, FollowsTheUsersMoveAndResize) {
+  IFrameWindow frame(1, nullptr, nullptr, IRectangle(100, 100, 500, 400), IFrameWindow::defaultStyle(), "Owner");
+  frame.show();
+  frame.widget()->setGeometry(50, 60, 600, 450);  // as the window manager does it
+  EXPECT_EQ(frame.rect(), IRectangle(50, screenHeight() - 510, 650, screenHeight() - 60));
+  frame.moveSizeTo(IRectangle(10, 20, 310, 220));
+  EXPECT_EQ(frame.rect(), IRectangle(10, 20, 310, 220));
+  frame.hide();
+}
+
 TEST(ChildGeometry, ChildKeepsItsOffsetFromTheBottomWhenTheFrameGrows) {
   IFrameWindow frame(1, nullptr, nullptr, IRectangle(0, 0, 300, 250), dialogStyle(), "Children");
   IStaticText text(2, &frame, &frame, IRectangle(10, 180, 290, 200));
