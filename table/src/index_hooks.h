@@ -1,7 +1,7 @@
-// The seam between the record cursor and the index layer.  The cursor calls these
-// only while the table has index slots (slotCount > 0, or currentSlot >= 0); a table
-// without indexes never reaches them.  index_hooks_stub.cpp stands in until the index
-// layer provides the real ones.
+// The seam between the record cursor and the index layer (index_hooks.cpp hands each
+// call to the engine of the slot's kind).  The cursor calls these only while the table
+// has index slots (slotCount > 0, or currentSlot >= 0); a table without indexes, or one
+// whose index maintenance is suspended for a bulk rewrite, never reaches them.
 #pragma once
 
 #include <cstdint>
