@@ -30,7 +30,9 @@ TABKIT_API int16_t DbfClose(DbfTable* table)
     using namespace tk;
     int16_t result = 0;
     if (table->dirty && HeaderWrite(table, 1) != 0) result = -1;
-    if (table->slotCount > 0) index_hooks::CloseAll(table);
+    // Every block is freed whatever the slot count says: a bulk rewrite lowers the
+    // count to 0 or -1 while it suspends index maintenance, and the blocks are still held.
+    index_hooks::CloseAll(table);
     ReleaseMemo(table);
     RegistryRemove(table);
     if (os::CloseFile(table->tableFile) != 0) result = -1;
