@@ -3,17 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "convert.h"
 #include "tabkit.h"
 
 namespace tk {
 namespace {
-
-// The widest fixed-point text of a double: sign, 309 integer digits and the point.
-constexpr size_t kWidestIntegerPart = 1 + 309 + 1;
 
 void FillAsterisks(char* out, int width)
 {
@@ -29,17 +24,6 @@ void DropSignOfNegativeZero(char* text, size_t length)
         if (text[i] == '-') text[i] = ' ';
         return;
     }
-}
-
-// Fixed-point text with exactly `decimals` digits after the point, in the C locale's
-// notation (std::to_chars does not look at the locale).  Empty when it can't be made.
-std::string FixedText(double value, int decimals)
-{
-    std::vector<char> buffer(kWidestIntegerPart + size_t(decimals) + 1);
-    auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals);
-    if (error != std::errc()) return std::string();
-    return std::string(buffer.data(), end);
 }
 
 }  // namespace
@@ -86,14 +70,18 @@ extern "C" TABKIT_API int16_t CvtDoubleToAscii(double value, int16_t width, int1
         return -1;
     }
     if (value == 0.0) value = 0.0;  // -0.0 formats like 0
-    std::string text = tk::FixedText(value, d);
-    if (text.empty() || text.size() > size_t(w)) {
+    // A text wider than the width is no result, so the caller's width + 1 bytes are
+    // room enough to make it in place (std::to_chars does not look at the locale
+    // and allocates nothing); it is then moved to the right.
+    auto [end, error] = std::to_chars(out, out + w, value, std::chars_format::fixed, d);
+    if (error != std::errc()) {
         tk::FillAsterisks(out, w);
         return -1;
     }
-    size_t pad = size_t(w) - text.size();
+    const size_t length = size_t(end - out);
+    const size_t pad = size_t(w) - length;
+    std::memmove(out + pad, out, length);
     std::memset(out, ' ', pad);
-    std::memcpy(out + pad, text.data(), text.size());
     out[w] = '\0';
     if (value < 0) tk::DropSignOfNegativeZero(out, size_t(w));
     return 0;
