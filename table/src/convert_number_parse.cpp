@@ -1,10 +1,8 @@
 // Reading number text: integers of digit runs and decimal numbers.  Only plain
 // decimal syntax is read; "inf", "nan" and hexadecimal text are no numbers here.
-#include <clocale>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
 #include <cstring>
-#include <locale.h>
-#include <string>
 
 #include "convert.h"
 #include "convert_ascii.h"
@@ -28,12 +26,32 @@ size_t SkipDigits(std::string_view text, size_t i)
     return i;
 }
 
-// The C locale as an object of its own: strtod_l with it is thread-safe and
-// unaffected by setlocale or uselocale of the host program.
-locale_t CLocale()
+// The decimal exponent of the first significant digit of unsigned decimal text:
+// a value the conversion finds out of range is an overflow when it is above 0 and
+// an underflow otherwise (no double lies near either end of that range).
+long LeadingDigitExponent(std::string_view number)
 {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return c;
+    size_t i = 0;
+    while (i < number.size() && number[i] == '0') ++i;
+    const size_t firstSignificant = i;
+    i = SkipDigits(number, i);
+    long exponent = long(i - firstSignificant);  // integer digits from the first non-zero
+    if (exponent == 0 && i < number.size() && number[i] == '.') {
+        const size_t fractionStart = ++i;
+        while (i < number.size() && number[i] == '0') ++i;
+        exponent = -long(i - fractionStart);  // zeros between the point and the first digit
+    }
+    i = SkipDigits(number, i < number.size() && number[i] == '.' ? i + 1 : i);
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        const bool negative = i < number.size() && number[i] == '-';
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+        long power = 0;
+        for (; i < number.size() && ascii::IsDigit(number[i]); ++i)
+            if (power < 1000000) power = power * 10 + (number[i] - '0');
+        exponent += negative ? -power : power;
+    }
+    return exponent;
 }
 
 }  // namespace
@@ -64,13 +82,22 @@ size_t DecimalNumberLength(std::string_view text)
 
 double ParseDecimalNumber(std::string_view text, size_t* consumed)
 {
-    size_t length = DecimalNumberLength(text);
+    const size_t length = DecimalNumberLength(text);
     if (consumed != nullptr) *consumed = length;
     if (length == 0) return 0.0;
-    std::string subject(text.substr(0, length));
-    locale_t c = CLocale();
-    if (c == locale_t(0)) return 0.0;  // no C locale object: nothing can be read safely
-    return strtod_l(subject.c_str(), nullptr, c);
+    size_t i = SkipSpace(text, 0);
+    const bool negative = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-') ++i;
+    // std::from_chars reads the C notation whatever the locale, is correctly rounded
+    // like strtod and needs neither a terminated copy nor an allocation.
+    const std::string_view number = text.substr(i, length - i);
+    double magnitude = 0.0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), magnitude,
+                                        std::chars_format::general);
+    (void)end;
+    if (error == std::errc::result_out_of_range)
+        magnitude = LeadingDigitExponent(number) > 0 ? HUGE_VAL : 0.0;
+    return negative ? -magnitude : magnitude;
 }
 
 int32_t CvtDigitsToInt(const char* text, int16_t count)

@@ -103,6 +103,34 @@ TEST(DecimalNumberLength, MeasuresTheNumber)
     EXPECT_EQ(used, 3u);
 }
 
+// The reader is not the C library's, so its values are checked against strtod in the
+// C locale: ordinary texts, long ones, and both ends of the range of a double.
+TEST(ParseDecimalNumber, AgreesWithStrtodOverASweep)
+{
+    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    std::vector<std::string> texts = {
+        "2.4703282292062328e-324", "2.4703282292062327e-324", "4.9e-324", "1e-310",
+        "1.7976931348623157e308", "1.7976931348623159e308", "0.000001e-318", "-0.0e999",
+        "000123.4500e-2", "-1e-400", "-2e308", "1" + std::string(300, '0') + ".5",
+        "0." + std::string(320, '0') + "5", "99999999999999999999999999999999999e-35"};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string t = random() % 2 ? "-" : "";
+        for (int n = 1 + int(random() % 24); n > 0; --n) t += char('0' + random() % 10);
+        if (random() % 2) t.insert(random() % (t.size() + 1), ".");
+        if (random() % 3 == 0) t += "e" + std::to_string(int(random() % 700) - 350);
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        size_t used = 0;
+        const double got = tk::ParseDecimalNumber(t, &used);
+        char* end = nullptr;
+        const double expected = std::strtod(t.c_str(), &end);
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << t << " " << got << " " << expected;
+        ASSERT_EQ(used, size_t(end - t.c_str())) << t;
+    }
+}
+
 TEST(CvtDoubleToAscii, EdgeCases)
 {
     struct Case {

@@ -1,8 +1,9 @@
 #include "expr/compiler.h"
 
 #include <cstring>
+#include <string_view>
 
-#include "expr/decimal.h"
+#include "convert.h"
 #include "expr/record_access.h"
 
 namespace tk::expr {
@@ -137,8 +138,8 @@ bool ExprCompileState::ParseName(bool* matched) {
 }
 
 bool ExprCompileState::ParseNumber() {
-    double value = 0;
-    size_t length = ReadDecimal(text_.Position(), text_.End(), &value);
+    size_t length = 0;
+    double value = ParseDecimalNumber(std::string_view(text_.Position(), text_.Left()), &length);
     if (length > 0) {
         text_.Advance(length);
         return code_.Number(value);

@@ -1,13 +1,12 @@
 // The function rules: what each function makes of its evaluated arguments.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "convert.h"
 #include "expr/clock.h"
 #include "expr/eval_state.h"
-#include "expr/decimal.h"
 #include "table.h"
 #include "tabkit.h"
 
@@ -18,8 +17,6 @@ constexpr uint8_t kDeletedFlag = '*';
 constexpr int kSoundexSize = 4;
 constexpr int kTimeSize = 8;
 constexpr int kDefaultStrWidth = 10;
-// No value this large fits the widest STR result.
-constexpr double kStrMagnitudeLimit = 1e33;
 
 bool Is(const Value& v, uint8_t type) { return v.type == type; }
 bool IsOptional(const Value& v, uint8_t type) { return v.type == type || v.type == kTypeNone; }
@@ -59,39 +56,6 @@ Value TimeOfDay(uint8_t* place) {
     return {kTypeChar, place, kTimeSize};
 }
 
-// The number text of N fields (CvtDoubleToAscii's layout), made in a buffer on the
-// stack: a key is computed without allocating.  Exactly `width` characters.
-void NumberText(double value, int width, int decimals, char* out) {
-    // Values that cannot fit (also infinities and NaN) give asterisks without being
-    // formatted; so does a decimal part that leaves no room for a digit and point.
-    if (!std::isfinite(value) || std::fabs(value) >= kStrMagnitudeLimit ||
-        (decimals > 0 && decimals + 2 > width)) {
-        std::memset(out, '*', static_cast<size_t>(width));
-        return;
-    }
-    if (value == 0.0) value = 0.0;  // -0.0 formats like 0
-    // Below 1e33 with fewer decimals than the width: sign, 33 digits, point, 32.
-    char text[80];
-    auto [end, error] = std::to_chars(text, text + sizeof text, value,
-                                      std::chars_format::fixed, decimals);
-    size_t length = static_cast<size_t>(end - text);
-    if (error != std::errc() || length > static_cast<size_t>(width)) {
-        std::memset(out, '*', static_cast<size_t>(width));
-        return;
-    }
-    size_t pad = static_cast<size_t>(width) - length;
-    std::memset(out, ' ', pad);
-    std::memcpy(out + pad, text, length);
-    if (value < 0) {
-        // A negative value that rounds to zero shows no sign: ' 0.00', not '-0.00'.
-        for (size_t i = static_cast<size_t>(width); i-- > 0;) {
-            if (out[i] == '0' || out[i] == '.') continue;
-            if (out[i] == '-') out[i] = ' ';
-            break;
-        }
-    }
-}
-
 bool Str(const ExprEvalState& state, uint8_t* place, const Value args[3], Value* out) {
     if (!Is(args[0], kTypeNumber) || !IsOptional(args[1], kTypeNumber) ||
         !IsOptional(args[2], kTypeNumber))
@@ -102,8 +66,10 @@ bool Str(const ExprEvalState& state, uint8_t* place, const Value args[3], Value*
     width = std::clamp(width, 0, kMaxStrWidth);
     decimals = std::max(decimals, 0);
     if (!state.HasRoom(place, width)) return false;
-    char text[kMaxStrWidth];
-    NumberText(value, width, decimals, text);
+    // The number text of N fields, asterisks when it does not fit (also for
+    // infinities and NaN); made on the stack, so a key costs no allocation.
+    char text[kMaxStrWidth + 1];
+    CvtDoubleToAscii(value, static_cast<int16_t>(width), static_cast<int16_t>(decimals), text);
     *out = Text(place, reinterpret_cast<const uint8_t*>(text), width);
     return true;
 }
@@ -190,8 +156,10 @@ bool ApplyFunction(const ExprEvalState& state, uint8_t code, uint8_t* place,
     case fn::kStr: return Str(state, place, args, out);
     case fn::kVal:
         if (!Is(first, kTypeChar)) return false;
-        *out = WriteNumber(place, DecimalValue(reinterpret_cast<const char*>(first.at),
-                                               static_cast<size_t>(first.length)));
+        *out = WriteNumber(place, ParseDecimalNumber(
+                                      std::string_view(reinterpret_cast<const char*>(first.at),
+                                                       static_cast<size_t>(first.length)),
+                                      nullptr));
         return true;
     case fn::kSubstr: return Substr(place, args, out);
     case fn::kIif: return Iif(place, args, out);

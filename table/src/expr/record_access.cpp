@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "expr/bytecode.h"
-#include "expr/decimal.h"
 #include "expr/lexer.h"
 #include "table.h"
+#include "tabkit.h"
 
 namespace tk::expr {
 namespace {
@@ -57,8 +57,8 @@ double FieldNumber(const DbfTable* table, int32_t field) {
     const uint8_t* bytes = FieldBytes(table, field);
     int32_t width = FieldWidth(table, field);
     if (bytes == nullptr || width <= 0) return 0;
-    return DecimalValue(reinterpret_cast<const char*>(bytes),
-                        static_cast<size_t>(std::min(width, kMaxNumberText)));
+    return CvtAsciiToDouble(reinterpret_cast<const char*>(bytes),
+                            static_cast<int16_t>(std::min(width, kMaxNumberText)));
 }
 
 bool FieldTrue(const DbfTable* table, int32_t field) {
