@@ -373,6 +373,30 @@ TEST_F(IndexTable, ReindexRebuildsUnderTheLockAndKeepsTheCurrentRecord)
     EXPECT_EQ(std::filesystem::file_size(dir_ / "NUMBER.Ndx"), size);
 }
 
+// A table locked by another handle: create and reindex give -51 before they touch a
+// file, so no new index, no work file, and the existing index keeps its keys.
+TEST_F(IndexTable, ARefusedTableLockChangesNoFile)
+{
+    AddSamples(30);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "PAYEE").c_str(), "PAYEE", 0), 0);
+    const auto size = std::filesystem::file_size(dir_ / "PAYEE.Ndx");
+    const auto order = Walk(table_);
+    int16_t status = 1;
+    DbfTable* other = DbfOpen((dir_ / "CHECKS.DBF").c_str(), TK_OPEN_SHARED, &status);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(DbfLock(other, 0), 0);
+    EXPECT_EQ(IndexCreate(table_, (dir_ / "NEW").c_str(), "PAYEE", 0), TK_ERR_ACCESS);
+    EXPECT_EQ(IndexReindex(table_, 0), TK_ERR_ACCESS);
+    DbfClose(other);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"CHECKS.DBF", "PAYEE.Ndx"}));
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "PAYEE.Ndx"), size);
+    EXPECT_EQ(Walk(table_), order);
+}
+
 TEST_F(IndexTable, SkipsAndEmptiedIndexes)
 {
     ASSERT_EQ(IndexCreate(table_, (dir_ / "E").c_str(), "PAYEE", 0), 0);
