@@ -3,8 +3,10 @@
 // keys and record numbers in the same order as the engine's own walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,7 +20,7 @@ using idxtest::Append;
 using idxtest::Field;
 using idxtest::Txn;
 
-bool HaveXBase() { return std::system("perl -MXBase::Index -e 1 >/dev/null 2>&1") == 0; }
+bool HaveXBase() { return std::system("/usr/bin/perl -MXBase::Index -e 1 >/dev/null 2>&1") == 0; }
 
 // XBase::Index lists one "key recno" line per entry in index order (what its
 // index_dump prints; the tool itself stops at an empty tag list for .NDX files).
@@ -26,7 +28,7 @@ std::vector<std::pair<std::string, int32_t>> Dump(const std::string& path)
 {
     std::vector<std::pair<std::string, int32_t>> rows;
     std::string command =
-        "perl -MXBase::Index -e '$i = XBase::Index->new($ARGV[0]) or die XBase::Index->errstr;"
+        "/usr/bin/perl -MXBase::Index -e '$i = XBase::Index->new($ARGV[0]) or die XBase::Index->errstr;"
         " $i->prepare_select; while (my @d = $i->fetch) { print \"@d\\n\" }"
         " die $i->errstr if $i->errstr' '" + path + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -67,31 +69,61 @@ protected:
         if (table_) DbfClose(table_);
     }
 
-    // The engine's order of slot s as (key text, record number); numeric keys as the
-    // field's number text so that they compare with what Perl prints.
-    std::vector<std::pair<std::string, int32_t>> Ours(int16_t slot, const char* field, bool numeric)
+    using Rows = std::vector<std::pair<std::string, int32_t>>;
+    using KeyText = std::function<std::string()>;  // a key as Perl prints it, from the record buffer
+
+    // The engine's order of slot s as (key text, record number).
+    Rows Ours(int16_t slot, const KeyText& key)
     {
-        std::vector<std::pair<std::string, int32_t>> rows;
+        Rows rows;
         EXPECT_EQ(IndexSetCurrent(table_, slot), 0);
         if (IndexTop(table_) != 0) return rows;
-        do {
-            std::string key = numeric ? std::to_string(std::atoi(Field(table_, field).c_str())) : Trim(Field(table_, field));
-            rows.emplace_back(key, DbfRecno(table_));
-        } while (IndexSkip(table_, 1) == TK_SKIP_MOVED);
+        do rows.emplace_back(key(), DbfRecno(table_));
+        while (IndexSkip(table_, 1) == TK_SKIP_MOVED);
         return rows;
+    }
+
+    // Perl's listing of one index file must hold every record exactly once with the key
+    // that record gives, in key order, and match the engine's walk entry for entry.  So
+    // a file with a lost, doubled, misplaced or wrongly stored entry fails, even one the
+    // engine would read back the same way.
+    void ExpectFile(const char* file, int16_t slot, bool numeric, const KeyText& key)
+    {
+        auto less = [numeric](const std::string& a, const std::string& b) {
+            return numeric ? std::strtod(a.c_str(), nullptr) < std::strtod(b.c_str(), nullptr) : a < b;
+        };
+        auto byKeyThenRecno = [&](const auto& x, const auto& y) {
+            return less(x.first, y.first) || (!less(y.first, x.first) && x.second < y.second);
+        };
+        const Rows dump = Dump(dir_ / file);
+        EXPECT_TRUE(std::is_sorted(dump.begin(), dump.end(),
+                                   [&](const auto& x, const auto& y) { return less(x.first, y.first); }))
+            << file;
+        Rows fromRecords;
+        for (int32_t r = 1; r <= DbfReccount(table_); ++r) {
+            EXPECT_EQ(DbfGo(table_, r), r);
+            fromRecords.emplace_back(key(), r);
+        }
+        Rows listed = dump;
+        std::sort(listed.begin(), listed.end(), byKeyThenRecno);
+        std::sort(fromRecords.begin(), fromRecords.end(), byKeyThenRecno);
+        EXPECT_EQ(listed, fromRecords) << file;
+        EXPECT_EQ(dump, Ours(slot, key)) << file;
     }
 
     void ExpectSameAsPerl()
     {
-        EXPECT_EQ(Dump(dir_ / "PAYEE.Ndx"), Ours(0, "PAYEE", false));
-        EXPECT_EQ(Dump(dir_ / "NUM.Ndx"), Ours(1, "NUM", true));
-        auto composite = Dump(dir_ / "DATENUM.Ndx");
-        auto ours = Ours(2, "DATE", false);
-        ASSERT_EQ(composite.size(), ours.size());
-        for (size_t i = 0; i < ours.size(); ++i) {
-            EXPECT_EQ(composite[i].second, ours[i].second) << i;
-            EXPECT_EQ(composite[i].first.substr(0, 8), ours[i].first) << i;
-        }
+        ExpectFile("PAYEE.Ndx", 0, false, [&] { return Trim(Field(table_, "PAYEE")); });
+        ExpectFile("NUM.Ndx", 1, true, [&] { return std::to_string(std::atoi(Field(table_, "NUM").c_str())); });
+        ExpectFile("DATENUM.Ndx", 2, false, [&] { return Trim(Field(table_, "DATE") + Field(table_, "NUM")); });
+        // A date key is stored as its Julian day number.
+        ExpectFile("DAY.Ndx", 3, true, [&] {
+            double julian = 0;
+            EXPECT_EQ(CvtDateToIndex(Field(table_, "DATE").c_str(), &julian), 0);
+            char text[32];
+            std::snprintf(text, sizeof text, "%.0f", julian);
+            return std::string(text);
+        });
     }
 
     tktest::TempDir dir_;
@@ -111,6 +143,7 @@ TEST_F(XBaseReadsOurNdx, AfterCreateChangesAndReindex)
     ASSERT_EQ(IndexCreate(table_, (dir_ / "PAYEE").c_str(), "PAYEE", 0), 0);
     ASSERT_EQ(IndexCreate(table_, (dir_ / "NUM").c_str(), "NUM", 0), 1);
     ASSERT_EQ(IndexCreate(table_, (dir_ / "DATENUM").c_str(), "DTOS(DATE)+STR(NUM,6,0)", 0), 2);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "DAY").c_str(), "DATE", 0), 3);
     ASSERT_NO_FATAL_FAILURE(ExpectSameAsPerl());
 
     // Random appends and rewrites split pages all over the trees.
@@ -130,7 +163,7 @@ TEST_F(XBaseReadsOurNdx, AfterCreateChangesAndReindex)
     }
     ASSERT_NO_FATAL_FAILURE(ExpectSameAsPerl());
 
-    for (int16_t s = 0; s < 3; ++s) ASSERT_EQ(IndexReindex(table_, s), 0);
+    for (int16_t s = 0; s < 4; ++s) ASSERT_EQ(IndexReindex(table_, s), 0);
     ASSERT_NO_FATAL_FAILURE(ExpectSameAsPerl());
 }
 
