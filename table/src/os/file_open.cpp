@@ -76,11 +76,7 @@ int16_t CreateExclusive(const char* path, FileHandle* out)
     FileHandle fd = kNoFile;
     int16_t code = OpenShared(path, O_RDWR | O_CREAT, Share::DenyReadWrite, FileRole::Table, &fd);
     if (code != 0) return code;
-    int rc;
-    do {
-        rc = ftruncate(fd, 0);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    if (SetFileSize(fd, 0) != 0) {
         code = StatusFromErrno(errno, FileRole::Table);
         CloseQuietly(fd);
         return code;
