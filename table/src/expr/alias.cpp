@@ -17,7 +17,7 @@ bool AliasNamesTable(DbfTable* table, const char* alias, size_t length) {
     std::string own = path::Alias(std::string_view(path, static_cast<size_t>(pathLength)));
     if (own.size() != length) return false;
     for (size_t i = 0; i < length; ++i)
-        if (AsciiUpper(own[i]) != AsciiUpper(alias[i])) return false;
+        if (ascii::ToUpper(own[i]) != ascii::ToUpper(alias[i])) return false;
     return true;
 }
 

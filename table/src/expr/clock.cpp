@@ -9,7 +9,8 @@ namespace {
 ClockTime SystemLocalTime() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    // Without a local time a fixed valid date is still better than day 0.
+    if (localtime_r(&now, &local) == nullptr) return {1970, 1, 1, 0, 0, 0};
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
             local.tm_hour,        local.tm_min,     local.tm_sec};
 }

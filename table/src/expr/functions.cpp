@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "convert.h"
+#include "convert_ascii.h"
 #include "expr/clock.h"
 #include "expr/eval_state.h"
 #include "table.h"
@@ -103,7 +104,7 @@ Value Upper(uint8_t* place, const Value& text) {
     // ASCII letters only: an index's order must not depend on the writer's locale.
     Value v = Text(place, text.at, text.length);
     for (int32_t i = 0; i < v.length; ++i)
-        if (place[i] >= 'a' && place[i] <= 'z') place[i] = static_cast<uint8_t>(place[i] - 'a' + 'A');
+        place[i] = static_cast<uint8_t>(ascii::ToUpper(static_cast<char>(place[i])));
     return v;
 }
 

@@ -5,8 +5,7 @@
 namespace tk::expr {
 
 bool ExprIsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '\\' || c == '_';
+    return ascii::IsLetter(c) || ascii::IsDigit(c) || c == '.' || c == '\\' || c == '_';
 }
 
 size_t TextCursor::NameRun() const {
@@ -18,7 +17,7 @@ size_t TextCursor::NameRun() const {
 bool TextCursor::StartsWithNoCase(const char* word) const {
     size_t i = 0;
     for (; word[i] != '\0'; ++i)
-        if (i >= Left() || AsciiUpper(pos_[i]) != word[i]) return false;
+        if (i >= Left() || ascii::ToUpper(pos_[i]) != word[i]) return false;
     return true;
 }
 
@@ -39,7 +38,7 @@ constexpr FunctionName kFunctions[] = {
 
 bool SameNameNoCase(const char* name, const char* upper, size_t length) {
     for (size_t i = 0; i < length; ++i)
-        if (AsciiUpper(name[i]) != upper[i]) return false;
+        if (ascii::ToUpper(name[i]) != upper[i]) return false;
     return upper[length] == '\0';
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "convert_ascii.h"
+
 namespace tk::expr {
 
 // Blanks are the bytes 0x01 to 0x20.
@@ -12,8 +14,6 @@ inline bool IsBlank(char c) {
     auto b = static_cast<unsigned char>(c);
     return b >= 0x01 && b <= 0x20;
 }
-
-inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // Letters, digits, '.', '\' and '_' make up names (ExprIsNameChar).
 bool ExprIsNameChar(char c);

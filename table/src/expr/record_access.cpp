@@ -26,7 +26,7 @@ int32_t FindField(const DbfTable* table, const char* name, size_t length) {
         length > kMaxFieldName || IsBlank(name[0]))
         return -1;
     char upper[kMaxFieldName + 1] = {};
-    for (size_t i = 0; i < length; ++i) upper[i] = AsciiUpper(name[i]);
+    for (size_t i = 0; i < length; ++i) upper[i] = ascii::ToUpper(name[i]);
     for (int32_t f = 0; f < table->fieldCount; ++f) {
         const char* stored = table->fields[f].name;
         if (strnlen(stored, sizeof table->fields[f].name) == length &&
