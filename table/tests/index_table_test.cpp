@@ -332,9 +332,10 @@ TEST_F(IndexTable, CreateChecksEverythingBeforeTouchingAFile)
 TEST_F(IndexTable, NamesGetTheExtensionOnlyWhenTheyHaveNoneAndAreFoundInAnyCase)
 {
     AddSamples(3);
-    std::filesystem::create_directory(dir_ / "books.d");
-    ASSERT_EQ(IndexCreate(table_, (dir_ / "books.d/PAYEE").c_str(), "PAYEE", 0), 0);
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "books.d/PAYEE.Ndx"));
+    // A directory's extension neither stops the default one nor picks the kind.
+    std::filesystem::create_directory(dir_ / "books.ntx");
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "books.ntx/PAYEE").c_str(), "PAYEE", TK_INDEX_BY_NAME), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "books.ntx/PAYEE.Ndx"));
     ASSERT_EQ(IndexCreate(table_, (dir_ / "UPPER.NDX").c_str(), "PAYEE", 0), 1);
     ASSERT_EQ(IndexCloseAll(table_), 0);
     EXPECT_EQ(IndexOpen(table_, (dir_ / "upper.ndx").c_str(), 0), 0);

@@ -41,7 +41,9 @@ const IndexOps* OpsFor(int kind)
 int KindFromName(const char* name)
 {
     if (name == nullptr) return TK_INDEX_NDX;
-    const char* dot = std::strrchr(name, '.');
+    // Only the last path component names the kind: a directory "books.ntx" does not.
+    const char* slash = std::strrchr(name, '/');
+    const char* dot = std::strrchr(slash ? slash + 1 : name, '.');
     if (dot == nullptr) return TK_INDEX_NDX;
     char ext[4] = {};
     std::strncpy(ext, dot + 1, 3);

@@ -29,7 +29,8 @@ struct IndexOps {
 // The row of kind 0 (.NDX) or 1 (.NTX); nullptr for any other kind.
 const IndexOps* OpsFor(int kind);
 
-// The kind a file name implies: 1 for an extension "NTX" in any case, else 0.
+// The kind a file name implies: 1 when the extension of its last path component
+// begins with "NTX" in any case, else 0.
 int KindFromName(const char* name);
 
 // The .NDX row.
