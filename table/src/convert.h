@@ -33,7 +33,7 @@ int32_t SqueezeBlanks(char* text);
 // gives '05' for 5.
 void IntToFixedText(int32_t value, char* out, int16_t width);
 
-// Removes trailing blanks and NULs in place.
+// Removes trailing blanks in place.
 char* StrTrimRight(char* text);
 
 // The length of the decimal number at the start of `text` (leading white space, an
