@@ -112,8 +112,11 @@ private:
     Status AllocatePage(uint32_t* number);
 
     // Descents.
+    static bool OnPath(const Descent& d, uint32_t number);
     Status PushBranch(Descent& d, const Page& page, uint16_t index);
+    Status EnterLeaf(Descent& d, const Page& page);
     Status DescendEdge(Descent& d, uint32_t start, bool last, bool* empty);
+    Status SiblingLeaf(Descent& d, bool forward, bool* atEdge);
     Status NextLeaf(Descent& d, bool* atEnd);
     Status PrevLeaf(Descent& d, bool* atStart);
     Status EnsureLoaded(Descent& d, size_t level, uint32_t below);

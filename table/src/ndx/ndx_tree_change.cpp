@@ -73,9 +73,7 @@ Status Tree::Insert(Cursor& cursor, const uint8_t* key, uint32_t recno)
         PageKind kind;
         if ((st = ReadPage(number, &page, &kind)) != Status::Ok) return st;
         if (kind != PageKind::Branch) {
-            for (const Level& lv : d.levels)
-                if (lv.page.number == number) return Status::Corrupt;
-            d.leaf = page;
+            if ((st = EnterLeaf(d, page)) != Status::Ok) return st;
             break;
         }
         uint16_t count = page.Count();

@@ -9,12 +9,25 @@ namespace {
 uint16_t ChildCount(const Page& p, uint16_t es) { return uint16_t(p.Count() + (p.RightMost(es) ? 1 : 0)); }
 }  // namespace
 
+// A page met twice on one path means the file's pointers form a cycle.
+bool Tree::OnPath(const Descent& d, uint32_t number)
+{
+    for (const Level& lv : d.levels)
+        if (lv.page.number == number) return true;
+    return false;
+}
+
 Status Tree::PushBranch(Descent& d, const Page& page, uint16_t index)
 {
-    // A page met twice on one path means the file's pointers form a cycle.
-    for (const Level& lv : d.levels)
-        if (lv.page.number == page.number) return Status::Corrupt;
+    if (OnPath(d, page.number)) return Status::Corrupt;
     d.levels.push_back(Level{page, index, true});
+    return Status::Ok;
+}
+
+Status Tree::EnterLeaf(Descent& d, const Page& page)
+{
+    if (OnPath(d, page.number)) return Status::Corrupt;
+    d.leaf = page;
     return Status::Ok;
 }
 
@@ -30,9 +43,7 @@ Status Tree::DescendEdge(Descent& d, uint32_t start, bool last, bool* empty)
         Status st = ReadPage(number, &page, &kind);
         if (st != Status::Ok) return st;
         if (kind != PageKind::Branch) {
-            for (const Level& lv : d.levels)
-                if (lv.page.number == number) return Status::Corrupt;
-            d.leaf = page;
+            if ((st = EnterLeaf(d, page)) != Status::Ok) return st;
             uint16_t count = page.Count();
             d.pos = (last && count > 0) ? uint16_t(count - 1) : 0;
             if (empty) *empty = (count == 0);
@@ -64,7 +75,10 @@ Status Tree::EnsureLoaded(Descent& d, size_t level, uint32_t below)
     return Status::Ok;
 }
 
-Status Tree::NextLeaf(Descent& d, bool* atEnd)
+// Moves to the neighbouring leaf through the path: the nearest branch above that has
+// a child beyond the one taken gives it, and the descent goes down that child's near
+// edge.  *atEdge when the leaf is the last (or first) of the tree.
+Status Tree::SiblingLeaf(Descent& d, bool forward, bool* atEdge)
 {
     const uint16_t es = header_.entrySize;
     uint32_t below = d.leaf.number;
@@ -72,39 +86,21 @@ Status Tree::NextLeaf(Descent& d, bool* atEnd)
         Status st = EnsureLoaded(d, level, below);
         if (st != Status::Ok) return st;
         Level& lv = d.levels[level];
-        if (lv.index + 1 < ChildCount(lv.page, es)) {
-            ++lv.index;
+        if (forward ? lv.index + 1 < ChildCount(lv.page, es) : lv.index > 0) {
+            lv.index = uint16_t(forward ? lv.index + 1 : lv.index - 1);
             uint32_t child = ChildAt(lv.page, lv.index, es);
             d.levels.resize(level + 1);
-            *atEnd = false;
-            return DescendEdge(d, child, false, nullptr);
+            *atEdge = false;
+            return DescendEdge(d, child, !forward, nullptr);
         }
         below = lv.page.number;
     }
-    *atEnd = true;
+    *atEdge = true;
     return Status::Ok;
 }
 
-Status Tree::PrevLeaf(Descent& d, bool* atStart)
-{
-    const uint16_t es = header_.entrySize;
-    uint32_t below = d.leaf.number;
-    for (size_t level = d.levels.size(); level-- > 0;) {
-        Status st = EnsureLoaded(d, level, below);
-        if (st != Status::Ok) return st;
-        Level& lv = d.levels[level];
-        if (lv.index > 0) {
-            --lv.index;
-            uint32_t child = ChildAt(lv.page, lv.index, es);
-            d.levels.resize(level + 1);
-            *atStart = false;
-            return DescendEdge(d, child, true, nullptr);
-        }
-        below = lv.page.number;
-    }
-    *atStart = true;
-    return Status::Ok;
-}
+Status Tree::NextLeaf(Descent& d, bool* atEnd) { return SiblingLeaf(d, true, atEnd); }
+Status Tree::PrevLeaf(Descent& d, bool* atStart) { return SiblingLeaf(d, false, atStart); }
 
 // Steps over empty leaves (which only foreign or damaged files hold) towards the
 // inside of the tree; *empty when no key is left on that side.
@@ -174,9 +170,7 @@ Status Tree::Locate(Descent& d, const uint8_t* key, size_t cmpLength, uint32_t r
         Status st = ReadPage(number, &page, &kind);
         if (st != Status::Ok) return st;
         if (kind != PageKind::Branch) {
-            for (const Level& lv : d.levels)
-                if (lv.page.number == number) return Status::Corrupt;
-            d.leaf = page;
+            if ((st = EnterLeaf(d, page)) != Status::Ok) return st;
             break;
         }
         uint16_t count = page.Count();
