@@ -38,6 +38,20 @@ IndexBlock* OpenSlot(DbfTable* table, int16_t slot, int16_t* status)
     return block;
 }
 
+// The operations for the block of slot s (close, reindex): -1 when the slot lies
+// outside the slots in use, -115 when it has no block, -116 for an unknown kind.
+const IndexOps* SlotOps(DbfTable* table, int16_t slot, int16_t* status)
+{
+    if (BlockOf(table, slot) == nullptr) {
+        const bool outside = table->slotCount <= 0 || slot < 0 || slot >= table->slotCount;
+        *status = outside ? TK_ERR_FAILED : TK_ERR_NO_SLOT;
+        return nullptr;
+    }
+    const IndexOps* ops = OpsFor(BlockOf(table, slot)->kind);
+    if (ops == nullptr) *status = TK_ERR_INDEX_KIND;
+    return ops;
+}
+
 int16_t KindOf(int16_t kind, const char* name)
 {
     if (kind == TK_INDEX_BY_NAME) return int16_t(KindFromName(name));
@@ -70,10 +84,9 @@ TABKIT_API int16_t IndexCreate(DbfTable* table, const char* name, const char* ex
 TABKIT_API int16_t IndexClose(DbfTable* table, int16_t slot)
 {
     if (table == nullptr) return TK_ERR_FAILED;
-    IndexBlock* block = BlockOf(table, slot);
-    if (block == nullptr) return table->slotCount <= 0 || slot < 0 || slot >= table->slotCount ? TK_ERR_FAILED : TK_ERR_NO_SLOT;
-    const IndexOps* ops = OpsFor(block->kind);
-    return ops ? ops->close(table, slot) : TK_ERR_INDEX_KIND;
+    int16_t status = 0;
+    const IndexOps* ops = SlotOps(table, slot, &status);
+    return ops ? ops->close(table, slot) : status;
 }
 
 TABKIT_API int16_t IndexCloseAll(DbfTable* table)
@@ -161,10 +174,9 @@ TABKIT_API int16_t IndexKey(DbfTable* table, int16_t slot, void* buffer, int16_t
 TABKIT_API int16_t IndexReindex(DbfTable* table, int16_t slot)
 {
     if (table == nullptr) return TK_ERR_FAILED;
-    IndexBlock* block = BlockOf(table, slot);
-    if (block == nullptr) return table->slotCount <= 0 || slot < 0 || slot >= table->slotCount ? TK_ERR_FAILED : TK_ERR_NO_SLOT;
-    const IndexOps* ops = OpsFor(block->kind);
-    return ops ? ops->reindex(table, slot) : TK_ERR_INDEX_KIND;
+    int16_t status = 0;
+    const IndexOps* ops = SlotOps(table, slot, &status);
+    return ops ? ops->reindex(table, slot) : status;
 }
 
 TABKIT_API int16_t IndexTop(DbfTable* table)
