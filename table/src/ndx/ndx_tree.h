@@ -131,6 +131,8 @@ private:
     Status InsertInto(Descent& d, const uint8_t* key, uint32_t recno);
     Status SplitAndWrite(Descent& d, std::vector<uint8_t>& cells, uint32_t rightMost,
                          size_t level, bool leaf);
+    Status SplitRoot(uint32_t self, const std::vector<uint8_t>& cells, size_t lowerCount,
+                     uint32_t rightMost, const uint8_t* lowerMax);
     Status RemoveAt(Descent& d);
     Status FixSeparators(Descent& d, size_t level, const uint8_t* newMax);
     Status IsDuplicate(Descent& d, const uint8_t* key, uint32_t recno, bool* duplicate);

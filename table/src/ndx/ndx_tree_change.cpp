@@ -172,33 +172,7 @@ Status Tree::SplitAndWrite(Descent& d, Cells& cells, uint32_t rightMost, size_t 
     const uint32_t self = leaf ? d.leaf.number : d.levels[level].page.number;
     Status st;
 
-    if (level == 0 || (leaf && d.levels.empty())) {
-        uint32_t a;
-        uint32_t b;
-        if ((st = AllocatePage(&a)) != Status::Ok || (st = AllocatePage(&b)) != Status::Ok) return st;
-        Page pa;
-        Page pb;
-        Page root;
-        pa.number = a;
-        pb.number = b;
-        root.number = self;
-        PageFromCells(lower, lowerCount, 0, es, &pa);
-        PageFromCells(upper, upperCount, rightMost, es, &pb);
-        Cells top(size_t(2) * es, 0);
-        MakeEntry(top.data(), es, a, 0, lowerMax, kb);
-        size_t topCount = 1;
-        uint32_t topRight = b;
-        if (rightMost == 0) {
-            MakeEntry(top.data() + es, es, b, 0, upper + (upperCount - 1) * es + kEntryKey, kb);
-            topCount = 2;
-            topRight = 0;
-        }
-        PageFromCells(top.data(), topCount, topRight, es, &root);
-        if ((st = WritePage(pa)) != Status::Ok || (st = WritePage(pb)) != Status::Ok ||
-            (st = WriteHeader()) != Status::Ok || (st = WritePage(root)) != Status::Ok)
-            return st;
-        return Status::Ok;
-    }
+    if (level == 0) return SplitRoot(self, cells, lowerCount, rightMost, lowerMax);
 
     uint32_t u;
     if ((st = AllocatePage(&u)) != Status::Ok) return st;
@@ -248,6 +222,44 @@ Status Tree::SplitAndWrite(Descent& d, Cells& cells, uint32_t rightMost, size_t 
     for (size_t l = 0; l < parentLevel; ++l)
         if (d.levels[l].dirty && (st = WritePage(d.levels[l].page)) != Status::Ok) return st;
     return Status::Ok;
+}
+
+// The root keeps its page number: both halves move to two new pages, and the root
+// becomes a branch over them (the upper half keeps the right-most child, if any).
+Status Tree::SplitRoot(uint32_t self, const Cells& cells, size_t lowerCount, uint32_t rightMost,
+                       const uint8_t* lowerMax)
+{
+    const uint16_t es = header_.entrySize;
+    const size_t kb = KeyBytes();
+    const size_t upperCount = cells.size() / es - lowerCount;
+    const uint8_t* lower = cells.data();
+    const uint8_t* upper = cells.data() + lowerCount * es;
+    uint32_t a;
+    uint32_t b;
+    Status st;
+    if ((st = AllocatePage(&a)) != Status::Ok || (st = AllocatePage(&b)) != Status::Ok) return st;
+    Page pa;
+    Page pb;
+    Page root;
+    pa.number = a;
+    pb.number = b;
+    root.number = self;
+    PageFromCells(lower, lowerCount, 0, es, &pa);
+    PageFromCells(upper, upperCount, rightMost, es, &pb);
+    Cells top(size_t(2) * es, 0);
+    MakeEntry(top.data(), es, a, 0, lowerMax, kb);
+    size_t topCount = 1;
+    uint32_t topRight = b;
+    if (rightMost == 0) {
+        MakeEntry(top.data() + es, es, b, 0, upper + (upperCount - 1) * es + kEntryKey, kb);
+        topCount = 2;
+        topRight = 0;
+    }
+    PageFromCells(top.data(), topCount, topRight, es, &root);
+    if ((st = WritePage(pa)) != Status::Ok || (st = WritePage(pb)) != Status::Ok ||
+        (st = WriteHeader()) != Status::Ok)
+        return st;
+    return WritePage(root);
 }
 
 Status Tree::Remove(Cursor& cursor, const uint8_t* key, uint32_t recno)
