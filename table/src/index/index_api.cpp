@@ -4,6 +4,7 @@
 #include "expr/expr.h"
 #include "index/index_block.h"
 #include "index/index_ops.h"
+#include "index_hooks.h"
 #include "tabkit.h"
 
 namespace tk::index {
@@ -107,17 +108,11 @@ TABKIT_API int16_t IndexCloseAll(DbfTable* table)
 TABKIT_API int16_t IndexSetCurrent(DbfTable* table, int16_t slot)
 {
     if (table == nullptr) return TK_ERR_FAILED;
-    if (slot < 0) {
-        if (table->slotCount <= 0) return TK_ERR_FAILED;
-        table->currentSlot = -1;
-        return 0;
-    }
-    if (table->slotCount <= 0 || slot >= table->slotCount || slot >= tk::kMaxIndexSlots) return TK_ERR_FAILED;
-    IndexBlock* block = table->indexes[slot];
-    if (block == nullptr || !block->open()) return TK_ERR_NO_SLOT;
-    table->currentSlot = slot;
-    DbfGo(table, table->recno);
-    return 0;
+    // The checks are the record cursor's select; a new current index is then put on
+    // the table's record.
+    const int16_t status = tk::index_hooks::Select(table, slot);
+    if (status == 0 && slot >= 0) DbfGo(table, table->recno);
+    return status;
 }
 
 TABKIT_API int16_t IndexGetCurrent(DbfTable* table)
