@@ -61,6 +61,24 @@ TEST(NdxHeader, NewHeaderSizesFollowTheKeyLength)
     }
 }
 
+// One header to the byte, built by hand from the published layout.
+TEST(NdxHeader, EveryByteFollowsTheLayout)
+{
+    uint8_t want[kPageSize] = {};
+    want[0] = 1;    // root page
+    want[4] = 2;    // next page
+    want[9] = 'D';  // key type letter
+    want[12] = 8;   // key length
+    want[14] = 31;  // keys per page
+    want[16] = 1;   // numeric flag
+    want[18] = 16;  // entry size
+    std::memcpy(want + 24, "DATE", 4);
+    uint8_t page[kPageSize];
+    std::memset(page, 0xAA, sizeof page);
+    EncodeHeader(Header::ForNew('D', 8, "DATE"), std::span<uint8_t, kPageSize>(page, kPageSize));
+    EXPECT_EQ(std::vector<uint8_t>(page, page + kPageSize), std::vector<uint8_t>(want, want + kPageSize));
+}
+
 TEST(NdxHeader, InconsistentHeadersAreRefused)
 {
     auto good = [] {
@@ -190,6 +208,33 @@ TEST_F(NdxFile, ThirteenthInsertSplitsTheRootInPlace)
     EXPECT_EQ(Get16(ReadPageBytes(fd_, 2).data()), 6);
     EXPECT_EQ(Get16(ReadPageBytes(fd_, 3).data()), 7);
     EXPECT_EQ(tree.Insert(c, U(Key30(5)), 5), Status::Duplicate);
+}
+
+// An inserted leaf entry to the byte: count, child 0, the record number, the key
+// (a character key, or a double in its little-endian bytes), zeros up to the entry
+// size, and a zero right-most child after it.
+TEST_F(NdxFile, AnInsertedEntryFollowsTheLayoutToTheByte)
+{
+    const double amount = -1234.5;
+    std::string number(8, '\0');
+    std::memcpy(number.data(), &amount, 8);
+    struct {
+        char type;
+        std::string key;
+    } cases[] = {{'C', "20240101  1000"}, {'N', number}};
+    for (const auto& c : cases) {
+        ASSERT_NE(Make(std::string("entry") + c.type + ".ndx", c.type, uint16_t(c.key.size())), tk::os::kNoFile);
+        Tree tree(fd_, c.type == 'C' ? KeyKind::Character : KeyKind::Numeric);
+        Cursor cursor;
+        ASSERT_EQ(tree.Insert(cursor, U(c.key), 0x01020304u), Status::Ok);
+        std::vector<uint8_t> want(kPageSize, 0);
+        want[0] = 1;
+        want[8] = 0x04, want[9] = 0x03, want[10] = 0x02, want[11] = 0x01;
+        std::memcpy(&want[12], c.key.data(), c.key.size());
+        EXPECT_EQ(ReadPageBytes(fd_, 1), want) << c.type;
+        tk::os::CloseFile(fd_);
+        fd_ = tk::os::kNoFile;
+    }
 }
 
 TEST_F(NdxFile, AscendingAppendsKeepTheTreeBalanced)
