@@ -148,6 +148,7 @@ protected:
         WalkForward();
         WalkBackward();
         SeekSome();
+        SeekPrefixes();
     }
 
     void WalkForward()
@@ -232,6 +233,32 @@ protected:
                 ASSERT_EQ(out, SeekOutcome::NextGreater);
                 ASSERT_EQ(found, lb->second);
             }
+        }
+    }
+
+    // Character prefixes, present and absent: the search stands on the first key that
+    // begins with the prefix or is greater, wherever that run of keys starts.
+    void SeekPrefixes()
+    {
+        if (GetParam().kind == KeyKind::Numeric || model_.empty()) return;
+        for (int i = 0; i < 20; ++i) {
+            auto it = model_.begin();
+            std::advance(it, rng_() % model_.size());
+            std::string prefix = it->first.substr(0, 1 + rng_() % 11);
+            if (i % 2) prefix.back() = char(prefix.back() + 1);
+            Cursor c;
+            SeekOutcome out;
+            uint32_t found = 0;
+            ASSERT_EQ(tree_->Find(c, reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size(), 0, &out, &found),
+                      Status::Ok);
+            auto lb = model_.lower_bound(prefix);
+            if (lb == model_.end()) {
+                ASSERT_EQ(out, SeekOutcome::PastEnd) << prefix;
+                continue;
+            }
+            const bool begins = lb->first.compare(0, prefix.size(), prefix) == 0;
+            ASSERT_EQ(out, begins ? SeekOutcome::FoundShorter : SeekOutcome::NextGreater) << prefix;
+            ASSERT_EQ(found, lb->second) << prefix;
         }
     }
 
