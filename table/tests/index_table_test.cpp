@@ -1,6 +1,7 @@
 // The index layer on real tables: the checkbook's three keys and its temporary one,
 // creation, opening, closing and slot rules, the seeks, maintenance by record writes
 // and appends, reindex, and file names.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -278,6 +279,19 @@ TEST_F(IndexTable, SlotRules)
     EXPECT_EQ(IndexSetCurrent(table_, -1), 0);
     EXPECT_EQ(IndexCloseAll(table_), 0);
     EXPECT_EQ(IndexGetCurrent(table_), TK_ERR_NO_INDEX);
+}
+
+// A bulk rewrite lowers the slot count while it suspends index maintenance; a close
+// meanwhile still frees every block and closes every index file.
+TEST_F(IndexTable, CloseDuringASuspensionFreesTheIndexes)
+{
+    AddSamples(3);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "PAYEE").c_str(), "PAYEE", 0), 0);
+    const int fd = table_->indexes[0]->handle;
+    table_->slotCount = 0;
+    EXPECT_EQ(DbfClose(table_), 0);
+    table_ = nullptr;
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
 }
 
 TEST_F(IndexTable, KeyTextAndEvaluatedKey)
