@@ -12,27 +12,9 @@
 #include <functional>
 #include <string>
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tabkit-os-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+#include "temp_dir.h"
 
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using tktest::TempDir;
 
 // A forked child that runs `body`.  The body may call Ready() to tell the parent it
 // has done its part, and WaitForRelease() to hold on until the parent calls Release().
