@@ -320,6 +320,30 @@ TEST_F(NdxFile, AHeaderCountingPagesTheFileLacksStopsSplits)
     EXPECT_EQ(tree.ReadHeader(), Status::Corrupt);  // root 1 is not below next page 1
 }
 
+// A reader whose header was read before another process split a page meets pointers
+// to pages its header does not count yet: they are in the file, so it follows them.
+TEST_F(NdxFile, PagesAppendedAfterTheHeaderWasReadAreFollowed)
+{
+    ASSERT_NE(Make("grown.ndx", 'C', 30), tk::os::kNoFile);
+    Tree tree(fd_, KeyKind::Character);
+    Cursor c;
+    for (int i = 1; i <= 13; ++i) ASSERT_EQ(tree.Insert(c, U(Key30(i)), uint32_t(i)), Status::Ok);
+    auto h = ReadPageBytes(fd_, 0);
+    ASSERT_EQ(Get32(h.data() + 4), 4u);
+    Put32(h.data() + 4, 2);  // the count as it stood before the root split
+    ASSERT_EQ(tk::os::WriteAt(fd_, h.data(), 512, 0), 512);
+    TreeStats stats;
+    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    EXPECT_EQ(stats.keys, 13u);
+    SeekOutcome out;
+    uint32_t found = 0;
+    ASSERT_EQ(tree.Find(c, U(Key30(13)), 30, 0, &out, &found), Status::Ok);
+    EXPECT_EQ(found, 13u);
+    ASSERT_EQ(tree.Insert(c, U(Key30(14)), 14), Status::Ok);  // and writes after the file's end
+    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    EXPECT_EQ(stats.keys, 14u);
+}
+
 // Files deepened one level per split along their right edge, as an older split rule
 // left them, have paths of hundreds of pages; no fixed path limit may cut them.
 TEST_F(NdxFile, DegenerateDeepTreesAreWalkedAndMaintained)

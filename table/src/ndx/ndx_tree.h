@@ -11,6 +11,7 @@
 // prefix search).  Entries of equal keys keep the order in which they were inserted.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -107,6 +108,8 @@ private:
     }
 
     Status ReadPage(uint32_t number, Page* page, PageKind* kind);
+    uint32_t PageLimit() const { return std::max(header_.nextPage, grownLimit_); }
+    bool RefreshPageLimit();
     Status WritePage(const Page& page);
     Status WriteHeader();
     Status AllocatePage(uint32_t* number);
@@ -146,6 +149,8 @@ private:
     uint64_t readBudget_ = 0;
     // Pages handed out by this operation and perhaps not yet written.
     uint64_t allocated_ = 0;
+    // Pages the file was seen to hold beyond the header's count (another writer).
+    uint32_t grownLimit_ = 0;
 };
 
 }  // namespace tk::ndx

@@ -19,7 +19,21 @@ Status Tree::ReadHeader()
     header_ = std::move(h);
     readBudget_ = uint64_t(header_.nextPage) * 4 + 64;
     allocated_ = 0;
+    grownLimit_ = 0;
     return Status::Ok;
+}
+
+// Another process may append pages between our header read and a page read, and the
+// pages it then points to are real.  So a page number beyond the header's count is
+// measured against the file's size before it counts as corrupt.
+bool Tree::RefreshPageLimit()
+{
+    const int64_t size = os::FileSize(file_);
+    if (size < 0) return false;
+    const uint64_t pages = std::min<uint64_t>(uint64_t(size) / kPageSize, UINT32_MAX);
+    if (pages <= PageLimit()) return false;
+    grownLimit_ = uint32_t(pages);
+    return true;
 }
 
 Status Tree::WriteHeader()
@@ -31,14 +45,17 @@ Status Tree::WriteHeader()
 
 Status Tree::ReadPage(uint32_t number, Page* page, PageKind* kind)
 {
-    if (number == 0 || number >= header_.nextPage) return Status::Corrupt;
+    if (number == 0 || (number >= PageLimit() && (!RefreshPageLimit() || number >= PageLimit())))
+        return Status::Corrupt;
     if (readBudget_ == 0) return Status::Corrupt;
     --readBudget_;
     int64_t n = os::ReadAt(file_, page->bytes, kPageSize, uint64_t(number) * kPageSize);
     if (n < 0) return Status::IoError;
     if (n != kPageSize) return Status::Corrupt;
     page->number = number;
-    return CheckPage(*page, header_, header_.nextPage, kind);
+    Status st = CheckPage(*page, header_, PageLimit(), kind);
+    if (st == Status::Corrupt && RefreshPageLimit()) st = CheckPage(*page, header_, PageLimit(), kind);
+    return st;
 }
 
 Status Tree::WritePage(const Page& page)
