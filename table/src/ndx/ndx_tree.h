@@ -127,6 +127,7 @@ private:
                   SeekOutcome* outcome);
     Status Restore(const Cursor& cursor, Descent& d, bool* lost);
     Status EdgeNonEmpty(Descent& d, bool last, bool* empty);
+    Status Edge(Cursor& cursor, bool last);
     void Save(const Descent& d, Cursor& cursor) const;
     static uint32_t ChildAt(const Page& page, uint16_t index, uint16_t entrySize);
 

@@ -129,31 +129,22 @@ void Tree::Save(const Descent& d, Cursor& cursor) const
     std::copy_n(d.leaf.Key(d.pos, header_.entrySize), header_.keyLength, cursor.key.begin());
 }
 
-Status Tree::Top(Cursor& cursor)
+// The first (or last) key of the tree, stepping over empty leaves.
+Status Tree::Edge(Cursor& cursor, bool last)
 {
     Status st = ReadHeader();
     if (st != Status::Ok) return st;
     Descent d;
     bool empty = false;
-    if ((st = DescendEdge(d, header_.root, false, nullptr)) != Status::Ok) return st;
-    if ((st = EdgeNonEmpty(d, false, &empty)) != Status::Ok) return st;
+    if ((st = DescendEdge(d, header_.root, last, nullptr)) != Status::Ok) return st;
+    if ((st = EdgeNonEmpty(d, last, &empty)) != Status::Ok) return st;
     if (empty) return Status::NotFound;
     Save(d, cursor);
     return Status::Ok;
 }
 
-Status Tree::Bottom(Cursor& cursor)
-{
-    Status st = ReadHeader();
-    if (st != Status::Ok) return st;
-    Descent d;
-    bool empty = false;
-    if ((st = DescendEdge(d, header_.root, true, nullptr)) != Status::Ok) return st;
-    if ((st = EdgeNonEmpty(d, true, &empty)) != Status::Ok) return st;
-    if (empty) return Status::NotFound;
-    Save(d, cursor);
-    return Status::Ok;
-}
+Status Tree::Top(Cursor& cursor) { return Edge(cursor, false); }
+Status Tree::Bottom(Cursor& cursor) { return Edge(cursor, true); }
 
 // Lower-bound search from the root: the first entry whose key is not below `key` over
 // cmpLength bytes and, when recno is given, the entry of that record among the equal
