@@ -66,7 +66,8 @@ int16_t NdxOpenInto(DbfTable* table, const std::string& path, IndexBlock* block)
     block->path = path;
     block->expression = header.expression;
     block->cursor.Reset();
-    block->tree = std::make_unique<ndx::Tree>(fd, type == 'C' ? ndx::KeyKind::Character : ndx::KeyKind::Numeric);
+    const ndx::KeyKind kind = (type == 'C') ? ndx::KeyKind::Character : ndx::KeyKind::Numeric;
+    block->tree = std::make_unique<ndx::Tree>(fd, kind);
     return 0;
 }
 

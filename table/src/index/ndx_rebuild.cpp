@@ -32,7 +32,8 @@ constexpr int kIndexLockTimeoutMs = 10000;
 // A sort entry is the key in stored form, then the record number.  Records are read
 // in order and the sort is stable, so equal keys stay in record-number order.
 
-// Collects the entries, keeping at most kSortBudget bytes in memory.
+// Collects the entries, keeping at most the sort budget in memory and the rest in a
+// work file.
 class EntrySink {
 public:
     EntrySink(size_t entrySize, const std::string& workDir) : size_(entrySize), dir_(workDir) {}
@@ -154,13 +155,15 @@ int16_t NdxBuild(DbfTable* table, os::FileHandle file, const std::string& indexP
         if (!sink.spilled()) {
             std::vector<uint8_t>& entries = sink.buffer();
             const size_t count = entries.size() / layout.recordSize;
-            if (sort::SortRecordsInMemory(entries.data(), count, layout) != 0) return restore(TK_ERR_NO_MEMORY);
+            if (sort::SortRecordsInMemory(entries.data(), count, layout) != 0)
+                return restore(TK_ERR_NO_MEMORY);
             status = FeedLoader(loader, entries.data(), count, keyLength);
         } else {
             if (sink.Spill() != 0) return restore(TK_ERR_INDEX_WRITE);
             sort::ScratchFile sorted;
+            const size_t bufferBytes = std::max(sortBudget.load(), layout.recordSize * sort::kMinBufferRecords);
             if (sorted.Create(workDir, "_ndx") != 0 ||
-                sort::SortFile(sink.file().handle(), sorted.handle(), std::max(sortBudget.load(), layout.recordSize * 4), layout, workDir) != 0)
+                sort::SortFile(sink.file().handle(), sorted.handle(), bufferBytes, layout, workDir) != 0)
                 return restore(TK_ERR_INDEX_WRITE);
             sink.file().Remove();
             const int64_t total = os::FileSize(sorted.handle());

@@ -16,9 +16,10 @@ namespace tk::index {
 // (the key does not compile), -116 (a key of another type than C, N or D).
 int16_t NdxOpenInto(DbfTable* table, const std::string& path, IndexBlock* block);
 
-// Fills the file `file` (at `indexPath`, emptied here) with the keys of every record (the caller holds the
-// table's file lock and has reloaded the record count).  The record buffer and record
-// number are restored afterwards.  0, -50 or -114.
+// Fills the index file `file` (at `indexPath`; emptied here once the keys are in)
+// with the keys of every record.  The caller holds the table's file lock and has
+// reloaded the record count.  The record buffer and record number are restored
+// afterwards.  0, -50 or -114.
 int16_t NdxBuild(DbfTable* table, os::FileHandle file, const std::string& indexPath, char keyType,
                  uint16_t keyLength, const std::string& expression, CompiledExpr* key);
 
