@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "index/index_block.h"
+#include "index/key_form.h"
 #include "index_fixture.h"
 #include "ndx/ndx_tree.h"
 #include "settings.h"
@@ -480,6 +481,31 @@ TEST_F(IndexTable, NumericSeekKeysOfAnyBitPatternAreSafe)
     EXPECT_EQ(DbfSeek(table_, &nan), TK_SEEK_LAST_KEY);
     double low = -HUGE_VAL;
     EXPECT_EQ(DbfSeek(table_, &low), TK_SEEK_NEXT_GREATER);
+}
+
+// The stored form of keys: character keys blank-padded or cut to the key length,
+// one bit pattern for -0 and for NaN, and dates as Julian day numbers with blank and
+// invalid dates both 1e100, so no odd pattern reaches the comparison.
+TEST(KeyForm, EveryValueHasOneStoredForm)
+{
+    auto stored = [](char keyType, uint16_t keyLength, uint8_t valueType, const std::string& value) {
+        std::string out(keyLength, '?');
+        int rc = tk::index::StoredKeyFromValue(keyType, keyLength, valueType,
+                                               reinterpret_cast<const uint8_t*>(value.data()), int16_t(value.size()),
+                                               reinterpret_cast<uint8_t*>(out.data()));
+        return rc == 0 ? out : std::string("refused");
+    };
+    auto bytes = [](double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); };
+    double julian = 0;
+    ASSERT_EQ(CvtDateToIndex("19991231", &julian), 0);
+    EXPECT_EQ(stored('C', 5, 'C', "AB"), "AB   ");
+    EXPECT_EQ(stored('C', 5, 'C', "ABCDEFG"), "ABCDE");
+    EXPECT_EQ(stored('N', 8, 'N', bytes(-0.0)), bytes(0.0));
+    EXPECT_EQ(stored('N', 8, 'N', bytes(-std::nan(""))), stored('N', 8, 'N', bytes(std::nan(""))));
+    EXPECT_EQ(stored('D', 8, 'D', "19991231"), bytes(julian));
+    EXPECT_EQ(stored('D', 8, 'D', "        "), bytes(1e100));
+    EXPECT_EQ(stored('D', 8, 'D', "20241332"), bytes(1e100));
+    EXPECT_EQ(stored('C', 5, 'N', bytes(1.0)), "refused");
 }
 
 }  // namespace
