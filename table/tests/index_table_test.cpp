@@ -413,6 +413,23 @@ TEST_F(IndexTable, ARefusedTableLockChangesNoFile)
     EXPECT_EQ(Walk(table_), order);
 }
 
+// Records another handle appended after this one last read the header are in the
+// rebuilt index: the count is read again under the table's lock.
+TEST_F(IndexTable, ReindexTakesRecordsAppendedElsewhere)
+{
+    AddSamples(10);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "PAYEE").c_str(), "PAYEE", 0), 0);
+    int16_t status = 1;
+    DbfTable* other = DbfOpen((dir_ / "CHECKS.DBF").c_str(), TK_OPEN_SHARED, &status);
+    ASSERT_NE(other, nullptr);
+    for (int i = 10; i < 15; ++i) ASSERT_NO_FATAL_FAILURE(Append(other, Sample(i)));
+    DbfClose(other);
+    ASSERT_EQ(IndexReindex(table_, 0), 0);
+    tk::ndx::TreeStats stats;
+    ASSERT_EQ(table_->indexes[0]->tree->Check(&stats), tk::ndx::Status::Ok);
+    EXPECT_EQ(stats.keys, 15u);
+}
+
 TEST_F(IndexTable, SkipsAndEmptiedIndexes)
 {
     ASSERT_EQ(IndexCreate(table_, (dir_ / "E").c_str(), "PAYEE", 0), 0);
