@@ -17,18 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "stopwatch.h"
 #include "tabkit.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Seconds;
 
 struct Sample {
     std::string name;

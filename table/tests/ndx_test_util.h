@@ -11,28 +11,11 @@
 #include "ndx/ndx_bulk_load.h"
 #include "ndx/ndx_tree.h"
 #include "os/os.h"
+#include "temp_dir.h"
 
 namespace ndxtest {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ndxtestXXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        if (made) path_ = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using tktest::TempDir;
 
 // Creates `path` as an index with no keys and returns its open handle.
 inline tk::os::FileHandle CreateEmptyIndex(const std::string& path, char type, uint16_t keyLength,
