@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "stopwatch.h"
+#include "bench_support.h"
 #include "tabkit.h"
 
 namespace {
@@ -75,14 +75,7 @@ Txn TxnOf(long i, std::mt19937& rng)
 // columns with narrower texts, so that a million rows stay small.
 std::vector<FldDef> Fields()
 {
-    auto f = [](const char* name, char type, int16_t width, int16_t decimals) {
-        FldDef d{};
-        std::strncpy(d.name, name, sizeof d.name);
-        d.type = type;
-        d.width = width;
-        d.decimals = decimals;
-        return d;
-    };
+    const auto f = bench::Field;
     return {f("NUM", 'N', 6, 0), f("DATE", 'D', 8, 0), f("PAYEE", 'C', 40, 0),
             f("AMT", 'N', 9, 2), f("MEMO", 'C', 20, 0), f("CLEAR", 'C', 1, 0)};
 }

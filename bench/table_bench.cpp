@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "stopwatch.h"
+#include "bench_support.h"
 #include "tabkit.h"
 
 namespace {
@@ -46,14 +46,7 @@ Sample SampleOf(int i)
 // NAME C(20), AMT N(12,2), QTY N(6,0), DAY D, FLAG L: one layout for both.
 std::vector<FldDef> EngineFields()
 {
-    auto f = [](const char* name, char type, int16_t width, int16_t decimals) {
-        FldDef d{};
-        std::strncpy(d.name, name, sizeof d.name);
-        d.type = type;
-        d.width = width;
-        d.decimals = decimals;
-        return d;
-    };
+    const auto f = bench::Field;
     return {f("NAME", 'C', 20, 0), f("AMT", 'N', 12, 2), f("QTY", 'N', 6, 0), f("DAY", 'D', 8, 0),
             f("FLAG", 'L', 1, 0)};
 }
