@@ -78,7 +78,6 @@ bool UpdateIndexes(DbfTable* table, int32_t n, bool isNew, const std::vector<Key
             result = -1;
         }
         if (result < 0) ok = false;
-        RecordLoad(table, n);
     }
     index_hooks::Select(table, remembered);
     return ok;
