@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "convert.h"
+#include "convert/convert.h"
 #include "os_fixture.h"
 #include "tabkit.h"
 

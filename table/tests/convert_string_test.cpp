@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "convert.h"
+#include "convert/convert.h"
 #include "tabkit.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "expr/clock.h"
 #include "expr/expr.h"
-#include "table.h"
+#include "dbf/table.h"
 
 namespace exprtest {
 

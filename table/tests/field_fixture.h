@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "table.h"
+#include "dbf/table.h"
 
 namespace fieldtest {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "table.h"
+#include "dbf/table.h"
 #include "table_fixture.h"
 #include "tabkit.h"
 

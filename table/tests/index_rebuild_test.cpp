@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "index/index_block.h"
-#include "index/ndx_slot.h"
+#include "ndx/ndx_slot.h"
 #include "index_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "index/key_form.h"
 #include "index_fixture.h"
 #include "ndx/ndx_tree.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 namespace {
 

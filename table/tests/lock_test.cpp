@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "lock_ranges.h"
+#include "lock/ranges.h"
 #include "table_fixture.h"
 
 namespace {

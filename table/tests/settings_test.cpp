@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "settings.h"
+#include "settings/settings.h"
 #include "tabkit.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "table.h"
+#include "dbf/table.h"
 #include "temp_dir.h"
 #include "tabkit.h"
 

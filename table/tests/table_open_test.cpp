@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "table_fixture.h"
-#include "table_header.h"
+#include "dbf/header.h"
 
 #include <fcntl.h>
 

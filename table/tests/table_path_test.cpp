@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "table_fixture.h"
-#include "table_path.h"
+#include "dbf/path.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "expr/lexer.h"
 #include "expr/record_access.h"
-#include "table.h"
-#include "table_path.h"
+#include "dbf/table.h"
+#include "dbf/path.h"
 
 namespace tk::expr {
 

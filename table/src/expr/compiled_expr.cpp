@@ -4,7 +4,7 @@
 #include "expr/bytecode.h"
 #include "expr/compiler.h"
 #include "expr/expr.h"
-#include "table.h"
+#include "dbf/table.h"
 
 namespace tk {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "convert.h"
+#include "convert/convert.h"
 #include "expr/record_access.h"
 
 namespace tk::expr {

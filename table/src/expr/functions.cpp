@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "convert.h"
-#include "convert_ascii.h"
+#include "convert/convert.h"
+#include "convert/ascii.h"
 #include "expr/clock.h"
 #include "expr/eval_state.h"
-#include "table.h"
+#include "dbf/table.h"
 #include "tabkit.h"
 
 namespace tk::expr {

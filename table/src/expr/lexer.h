@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "convert_ascii.h"
+#include "convert/ascii.h"
 
 namespace tk::expr {
 

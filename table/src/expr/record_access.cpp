@@ -5,7 +5,7 @@
 
 #include "expr/bytecode.h"
 #include "expr/lexer.h"
-#include "table.h"
+#include "dbf/table.h"
 #include "tabkit.h"
 
 namespace tk::expr {

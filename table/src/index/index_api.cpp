@@ -4,7 +4,7 @@
 #include "expr/expr.h"
 #include "index/index_block.h"
 #include "index/index_ops.h"
-#include "index_hooks.h"
+#include "index/index_hooks.h"
 #include "tabkit.h"
 
 namespace tk::index {

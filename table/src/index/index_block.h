@@ -8,7 +8,7 @@
 
 #include "ndx/ndx_tree.h"
 #include "os/os.h"
-#include "table.h"
+#include "dbf/table.h"
 
 struct CompiledExpr;
 

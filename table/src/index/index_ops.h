@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "table.h"
+#include "dbf/table.h"
 
 namespace tk::index {
 

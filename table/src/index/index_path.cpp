@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "table.h"
+#include "dbf/table.h"
 
 namespace tk::index {
 

@@ -6,8 +6,8 @@
 
 #include "index/index_block.h"
 #include "index/index_ops.h"
-#include "index/ndx_slot.h"
-#include "settings.h"
+#include "ndx/ndx_slot.h"
+#include "settings/settings.h"
 #include "tabkit.h"
 
 namespace tk::index {

@@ -1,0 +1,102 @@
+// Deletion marks.  Only the flag byte of a record is written, under a lock of the
+// record (or of the whole file), after the record was read under that lock: a change
+// another process made to the record's other bytes is never overwritten.
+#include <optional>
+
+#include "lock/ranges.h"
+#include "settings/settings.h"
+#include "dbf/table.h"
+#include "dbf/header.h"
+
+namespace tk {
+namespace {
+
+bool WriteFlag(DbfTable* table, int32_t n, uint8_t flag)
+{
+    if (os::WriteAt(table->tableFile, &flag, 1, RecordPosition(table, n)) != 1) return false;
+    table->dirty = 1;
+    return true;
+}
+
+// A lock of record n that the caller already holds (or a file lock) is used as it
+// is and left held; otherwise the record is locked in the default scheme for the
+// write only, without disturbing whatever other lock the handle holds.
+int16_t SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
+{
+    if (n < 1 || n > table->recordCount) HeaderReload(table);
+    if (n < 1 || n > table->recordCount) return -1;
+    std::optional<locks::Range> taken;
+    if (table->heldLock != 0 && table->heldLock != n) {
+        const locks::SchemeRanges ranges = locks::RangesFor(table, settings::DefaultLockType(), n);
+        if (locks::Acquire(table, ranges) != 0) return -1;
+        taken = ranges.own;
+    }
+    int16_t result = -1;
+    if (RecordGo(table, n) == n) {
+        table->record[0] = flag;
+        if (WriteFlag(table, n, flag)) result = 0;
+    }
+    if (taken) locks::Release(table, *taken);
+    return result;
+}
+
+// Takes record n again in the scheme it was held in.
+int16_t Relock(DbfTable* table, int32_t n, int16_t scheme)
+{
+    switch (scheme) {
+    case TK_LOCK_DBASE4: return DbfDB4Lock(table, n);
+    case TK_LOCK_DBASE3: return DbfDB3Lock(table, n);
+    default: return DbfClipperLock(table, n);
+    }
+}
+
+// Marks every record under the file lock.  Whatever lock the caller held is held
+// again afterwards: a file lock is simply used, a record lock (which taking the file
+// lock gives up) is taken again.
+int16_t MarkAll(DbfTable* table, uint8_t flag)
+{
+    const int32_t heldRecord = table->heldLock > 0 ? table->heldLock : 0;
+    const int16_t heldScheme = table->heldLockType;
+    const bool hadFileLock = table->heldLock == 0;
+    bool ok = hadFileLock || DbfLock(table, 0) == 0;
+    if (ok) {
+        // No key depends on the flag alone; index maintenance is suspended for the pass.
+        const int16_t slots = table->slotCount;
+        table->slotCount = 0;
+        for (int32_t n = 1; n <= table->recordCount && ok; ++n) ok = WriteFlag(table, n, flag);
+        table->slotCount = slots;
+        if (!hadFileLock && DbfUnlock(table, 0) != 0) ok = false;
+        DbfTop(table);
+    }
+    if (heldRecord > 0 && table->heldLock < 0 && Relock(table, heldRecord, heldScheme) != 0)
+        ok = false;
+    return ok ? 0 : -1;
+}
+
+}  // namespace
+}  // namespace tk
+
+extern "C" {
+
+TABKIT_API int16_t DbfDelete(DbfTable* table, int32_t record)
+{
+    return tk::SetDeletionFlag(table, record, tk::dbf::kDeletedFlag);
+}
+
+TABKIT_API int16_t DbfRecall(DbfTable* table, int32_t record)
+{
+    return tk::SetDeletionFlag(table, record, tk::dbf::kLiveFlag);
+}
+
+TABKIT_API int16_t DbfDeleted(DbfTable* table)
+{
+    return !table->noRecord && table->record[0] == tk::dbf::kDeletedFlag ? 1 : 0;
+}
+
+TABKIT_API int16_t DbfMarkAll(DbfTable* table, int32_t flag)
+{
+    if (table == nullptr || table->recordCount <= 0) return 0;
+    return tk::MarkAll(table, flag ? tk::dbf::kDeletedFlag : tk::dbf::kLiveFlag);
+}
+
+}  // extern "C"

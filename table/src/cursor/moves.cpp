@@ -1,0 +1,158 @@
+// Moving the record cursor: to a record, by records, to the top and the bottom, in
+// natural order or in the order of the current index.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "index/index_hooks.h"
+#include "memo/memo_hooks.h"
+#include "settings/settings.h"
+#include "dbf/table.h"
+#include "dbf/header.h"
+
+namespace tk {
+namespace {
+
+bool IsDeleted(const DbfTable* table) { return table->record[0] == dbf::kDeletedFlag; }
+bool HidesCurrent(const DbfTable* table)
+{
+    return settings::Deleted() && !table->noRecord && IsDeleted(table);
+}
+
+// Past the last record: the buffer is blanked and holds no record.
+void BlankPastEnd(DbfTable* table)
+{
+    std::memset(table->record, ' ', size_t(uint16_t(table->recordLength)));
+    table->noRecord = true;
+}
+
+// Puts the current index's cursor on record n (the search may load other records).
+void SyncIndexCursor(DbfTable* table, int32_t n)
+{
+    const int16_t length = index_hooks::KeyLength(table, table->currentSlot);
+    if (length <= 0) return;
+    try {
+        std::vector<uint8_t> key(size_t(length) + 1);
+        if (index_hooks::EvaluateKey(table, table->currentSlot, key.data(), int16_t(key.size())) != 0)
+            return;
+        int16_t seekStatus = 0;
+        index_hooks::FindKey(table, 1, key.data(), &seekStatus, n);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    RecordLoad(table, n);
+}
+
+// One natural-order step for DbfSkip.
+SkipStatus NaturalSkipStep(DbfTable* table, int32_t step)
+{
+    const int64_t target = int64_t(table->recno) + step;
+    if (target > table->recordCount) HeaderReload(table);
+    if (target > table->recordCount) {
+        if (DbfBottom(table) != 0) return TK_SKIP_FAILED;
+        BlankPastEnd(table);
+        return TK_SKIP_BOTTOM;
+    }
+    if (target < 1) return DbfTop(table) == 0 ? TK_SKIP_TOP : TK_SKIP_FAILED;
+    return RecordGo(table, int32_t(target)) == target ? TK_SKIP_MOVED : TK_SKIP_FAILED;
+}
+
+SkipStatus IndexSkipStep(DbfTable* table, int32_t step)
+{
+    SkipStatus status = index_hooks::Skip(table, step);
+    if (status == TK_SKIP_TOP) return DbfTop(table) == 0 ? TK_SKIP_TOP : TK_SKIP_FAILED;
+    if (status == TK_SKIP_BOTTOM) return DbfBottom(table) == 0 ? TK_SKIP_BOTTOM : TK_SKIP_FAILED;
+    return status;
+}
+
+// One natural-order step for SkipUndeleted: it never moves past either end.
+SkipStatus UndeletedStep(DbfTable* table, int32_t step)
+{
+    const int64_t target = int64_t(table->recno) + step;
+    if (target < 1) return TK_SKIP_TOP;
+    if (target > table->recordCount) HeaderReload(table);
+    if (target > table->recordCount) {
+        BlankPastEnd(table);
+        return TK_SKIP_BOTTOM;
+    }
+    return RecordGo(table, int32_t(target)) == target ? TK_SKIP_MOVED : TK_SKIP_FAILED;
+}
+
+}  // namespace
+
+int32_t RecordGo(DbfTable* table, int32_t n)
+{
+    if (RecordLoad(table, n) != n) return -1;
+    if (table->currentSlot >= 0) SyncIndexCursor(table, n);
+    if (table->memoBuffers != nullptr) memo_hooks::FillBuffers(table, n);
+    return n;
+}
+
+SkipStatus SkipUndeleted(DbfTable* table, int32_t step)
+{
+    const int32_t further = step > 0 ? 1 : -1;
+    for (int32_t move = step;; move = further) {
+        SkipStatus status = table->currentSlot >= 0 ? index_hooks::Skip(table, move)
+                                                    : UndeletedStep(table, move);
+        if (status == TK_SKIP_MOVED && HidesCurrent(table)) continue;
+        // Stopped at an end on a hidden record: there is no visible record, and the
+        // hidden one must not pass for one.
+        if (HidesCurrent(table)) BlankPastEnd(table);
+        return status;
+    }
+}
+
+}  // namespace tk
+
+extern "C" {
+
+TABKIT_API int32_t DbfGo(DbfTable* table, int32_t record) { return tk::RecordGo(table, record); }
+
+TABKIT_API SkipStatus DbfSkip(DbfTable* table, int32_t count)
+{
+    const int32_t further = count > 0 ? 1 : -1;
+    for (int32_t move = count;; move = further) {
+        SkipStatus status = table->currentSlot >= 0 ? tk::IndexSkipStep(table, move)
+                                                    : tk::NaturalSkipStep(table, move);
+        if (status != TK_SKIP_MOVED || !tk::HidesCurrent(table)) return status;
+    }
+}
+
+TABKIT_API int16_t DbfTop(DbfTable* table)
+{
+    using namespace tk;
+    if (table->recordCount <= 0) HeaderReload(table);
+    if (table->recordCount <= 0) {
+        table->noRecord = true;
+        return 0;
+    }
+    int16_t status = table->currentSlot >= 0 ? index_hooks::Top(table)
+                                             : (RecordGo(table, 1) == 1 ? 0 : -1);
+    if (status == 0 && HidesCurrent(table)) status = SkipUndeleted(table, +1) == TK_SKIP_FAILED ? -1 : 0;
+    return status;
+}
+
+TABKIT_API int16_t DbfBottom(DbfTable* table)
+{
+    using namespace tk;
+    int16_t status = 0;
+    if (table->slotCount > 0 && table->currentSlot >= 0 && table->currentSlot < table->slotCount) {
+        status = index_hooks::Bottom(table);
+    } else {
+        const int32_t last = table->recordCount;
+        status = last > 0 && RecordGo(table, last) == last ? 0 : -1;
+    }
+    if (status == 0 && HidesCurrent(table)) status = SkipUndeleted(table, -1) == TK_SKIP_FAILED ? -1 : 0;
+    return status;
+}
+
+TABKIT_API int32_t DbfRecno(DbfTable* table) { return table->recno; }
+TABKIT_API int32_t DbfReccount(DbfTable* table) { return table->recordCount; }
+
+TABKIT_API int16_t DbfRefresh(DbfTable* table)
+{
+    if (tk::HeaderReload(table) != 0) return -1;
+    return tk::RecordGo(table, table->recno) == table->recno ? 0 : -1;
+}
+
+}  // extern "C"

@@ -1,0 +1,181 @@
+// Creating a table from field definitions.  Every definition is checked before any
+// file is touched.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/ascii.h"
+#include "memo/memo_hooks.h"
+#include "settings/settings.h"
+#include "dbf/table.h"
+#include "dbf/header.h"
+#include "dbf/path.h"
+
+namespace tk {
+namespace {
+
+constexpr int kMaxFields = (INT16_MAX - int(dbf::kHeaderSize) - 1) / int(dbf::kDescriptorSize);
+
+struct Layout {
+    uint32_t recordLength = 1;
+    bool hasMemo = false;
+};
+
+// The width a type letter allows; 0 for a letter that is no field type.  D, L and M
+// have one width only, C and N a largest one.
+int16_t ClampWidth(char type, int16_t width)
+{
+    switch (type) {
+    case 'C': return std::min<int16_t>(width, 254);
+    case 'N': return std::min<int16_t>(width, 20);
+    case 'D': return 8;
+    case 'L': return 1;
+    case 'M': return 10;
+    default: return 0;
+    }
+}
+
+// Checks the definitions, writes the clamped widths back into them and gives the
+// upper-case names in `names`; 0 or -5.
+int16_t CheckFields(int16_t count, FldDef* fields, Layout* layout,
+                    std::vector<std::string>* names)
+{
+    if (fields == nullptr || count < 1 || count > kMaxFields) return TK_ERR_NO_FIELD;
+    std::set<std::string> seen;
+    for (int i = 0; i < count; ++i) {
+        FldDef& f = fields[i];
+        size_t length = strnlen(f.name, sizeof f.name);
+        if (length < 1 || length > dbf::kMaxNameLength) return TK_ERR_NO_FIELD;
+        std::string name(f.name, length);
+        for (char& c : name) c = ascii::ToUpper(c);
+        if (!seen.insert(name).second) return TK_ERR_NO_FIELD;
+        if (f.width < 1 && f.type != 'D' && f.type != 'L' && f.type != 'M') return TK_ERR_NO_FIELD;
+        int16_t width = ClampWidth(f.type, f.width);
+        if (width == 0) return TK_ERR_NO_FIELD;
+        if (f.decimals < 0 || f.decimals > UINT8_MAX) return TK_ERR_NO_FIELD;
+        f.width = width;
+        layout->recordLength += uint32_t(width);
+        if (f.type == 'M') layout->hasMemo = true;
+        names->push_back(std::move(name));
+    }
+    return layout->recordLength <= uint32_t(INT16_MAX) ? 0 : TK_ERR_NO_FIELD;
+}
+
+uint8_t SignatureOf(int16_t databaseType, bool hasMemo)
+{
+    if (!hasMemo) return dbf::kSigPlain;
+    if (databaseType == TK_DB_DBASE4) return dbf::kSigDb4Memo;
+    if (databaseType == TK_DB_FOXPRO) return dbf::kSigFoxMemo;
+    return dbf::kSigDb3Memo;
+}
+
+// The whole new file: header, descriptors, 0x0D, 0x1A.
+std::vector<uint8_t> NewTableImage(int16_t count, const FldDef* fields,
+                                   const std::vector<std::string>& names, const Layout& layout,
+                                   int16_t databaseType)
+{
+    const size_t headerLength = dbf::kHeaderSize + dbf::kDescriptorSize * size_t(count) + 1;
+    std::vector<uint8_t> image(headerLength + 1, 0);
+    os::Date today = os::Today();
+    dbf::Header h;
+    h.signature = SignatureOf(databaseType, layout.hasMemo);
+    h.updateYear = uint8_t(today.year % 100);
+    h.updateMonth = uint8_t(today.month);
+    h.updateDay = uint8_t(today.day);
+    h.headerLength = uint16_t(headerLength);
+    h.recordLength = uint16_t(layout.recordLength);
+    h.Encode(std::span<uint8_t, dbf::kHeaderSize>(image.data(), dbf::kHeaderSize));
+    for (int i = 0; i < count; ++i) {
+        FldDef stored = fields[i];
+        std::memset(stored.name, 0, sizeof stored.name);
+        std::memcpy(stored.name, names[size_t(i)].data(), names[size_t(i)].size());
+        uint8_t* at = image.data() + dbf::kHeaderSize + dbf::kDescriptorSize * size_t(i);
+        dbf::EncodeDescriptor(stored, std::span<uint8_t, dbf::kDescriptorSize>(at, dbf::kDescriptorSize));
+    }
+    image[headerLength - 1] = dbf::kDescriptorEnd;
+    image[headerLength] = dbf::kFileEnd;
+    return image;
+}
+
+int16_t WriteStatus(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return TK_ERR_ACCESS;
+    case EBADF: return TK_ERR_BAD_HANDLE;
+    case EIO:
+    case ENOSPC:
+    case EDQUOT: return TK_ERR_WRITE_FAULT;
+    default: return TK_ERR_OS;
+    }
+}
+
+int16_t WriteNewTable(const std::string& path, const std::vector<uint8_t>& image)
+{
+    os::FileHandle file = os::kNoFile;
+    int16_t code = os::CreateFile(path.c_str(), &file);
+    if (code != 0) return code;
+    errno = 0;
+    if (os::WriteAt(file, image.data(), image.size(), 0) != int64_t(image.size())) {
+        code = WriteStatus(errno);
+        os::CloseFile(file);
+        return code;
+    }
+    return os::CloseFile(file) == 0 ? 0 : TK_ERR_WRITE_FAULT;
+}
+
+// DbfCreateFile with a status pointer that is never null.
+DbfTable* CreateTable(const char* name, int16_t fieldCount, FldDef* fields, int16_t* status,
+                      int16_t databaseType, int16_t memoBlockSize)
+{
+    auto path = path::TablePath(name);
+    if (!path) {
+        *status = TK_ERR_NOT_FOUND;
+        return nullptr;
+    }
+    Layout layout;
+    std::vector<std::string> names;
+    if ((*status = CheckFields(fieldCount, fields, &layout, &names)) != 0) return nullptr;
+    std::vector<uint8_t> image = NewTableImage(fieldCount, fields, names, layout, databaseType);
+    if ((*status = WriteNewTable(*path, image)) != 0) return nullptr;
+    if (layout.hasMemo) {
+        std::string memo = path::NewMemoPath(*path, SignatureOf(databaseType, true) ==
+                                                        dbf::kSigFoxMemo);
+        // A memo file that cannot be made shows in the open's status.
+        memo_hooks::CreateFile(memo.c_str(), path->c_str(), databaseType, memoBlockSize);
+    }
+    return DbfOpen(path->c_str(), settings::DefaultOpenMode(), status);
+}
+
+}  // namespace
+}  // namespace tk
+
+extern "C" {
+
+TABKIT_API DbfTable* DbfCreateFile(const char* name, int16_t fieldCount, FldDef* fields,
+                                   int16_t* status, int16_t databaseType,
+                                   int16_t memoBlockSize)
+{
+    int16_t ignored = 0;
+    if (status == nullptr) status = &ignored;
+    try {
+        return tk::CreateTable(name, fieldCount, fields, status, databaseType, memoBlockSize);
+    } catch (const std::bad_alloc&) {
+        *status = TK_ERR_NO_MEMORY;
+        return nullptr;
+    }
+}
+
+TABKIT_API DbfTable* DbfCreate(const char* name, int16_t fieldCount, FldDef* fields,
+                               int16_t* status)
+{
+    return DbfCreateFile(name, fieldCount, fields, status, TK_DB_DBASE3, 0);
+}
+
+}  // extern "C"

@@ -1,0 +1,89 @@
+// Reading and rewriting the header of an open table, and the header lock that
+// serialises appends and header rewrites between processes.
+#include <array>
+
+#include "dbf/table.h"
+#include "dbf/header.h"
+
+namespace tk {
+namespace {
+
+constexpr int kHeaderReloadTries = 11;
+
+bool ReadHeaderBytes(DbfTable* table, std::array<uint8_t, dbf::kHeaderSize>& bytes)
+{
+    return os::ReadAt(table->tableFile, bytes.data(), bytes.size(), 0) ==
+           int64_t(bytes.size());
+}
+
+// The held record or file lock covers bytes 0 to headerLength - 1 (only a dBASE III
+// file lock does), so the header needs no lock of its own.
+bool HeldLockCoversHeader(const DbfTable* table)
+{
+    return table->heldLock >= 0 && table->heldLockOffset == 0 &&
+           table->heldLockLength >= uint64_t(uint16_t(table->headerLength));
+}
+
+}  // namespace
+
+int HeaderLock::Acquire(int tries)
+{
+    if (taken_ || table_->openMode == TK_OPEN_NOHDRLOCK || HeldLockCoversHeader(table_))
+        return 0;
+    const bool shared = table_->openMode == TK_OPEN_READONLY;
+    for (int i = 0; i < tries; ++i) {
+        if (os::LockRange(table_->tableFile, 0, uint16_t(table_->headerLength),
+                          os::kLockTimeoutMs, shared) == 0) {
+            taken_ = true;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+void HeaderLock::Release()
+{
+    if (!taken_) return;
+    os::UnlockRange(table_->tableFile, 0, uint16_t(table_->headerLength));
+    taken_ = false;
+}
+
+int HeaderReload(DbfTable* table)
+{
+    std::array<uint8_t, dbf::kHeaderSize> bytes{};
+    for (int i = 0; i < kHeaderReloadTries; ++i) {
+        if (!ReadHeaderBytes(table, bytes)) continue;
+        dbf::Header h = dbf::Header::Decode(bytes);
+        // The buffers were sized for the layout read at open; a header that now
+        // describes another layout is not taken over.
+        if (h.headerLength != uint16_t(table->headerLength) ||
+            h.recordLength != uint16_t(table->recordLength) || h.recordCount > INT32_MAX)
+            return -1;
+        table->signature = h.signature;
+        table->updateYear = h.updateYear;
+        table->updateMonth = h.updateMonth;
+        table->updateDay = h.updateDay;
+        table->recordCount = int32_t(h.recordCount);
+        return 0;
+    }
+    return -1;
+}
+
+int HeaderWrite(DbfTable* table, int16_t lock)
+{
+    HeaderLock headerLock(table);
+    if (lock && headerLock.Acquire(1) != 0) return -1;
+    std::array<uint8_t, dbf::kHeaderSize> bytes{};
+    if (!ReadHeaderBytes(table, bytes)) return -1;
+    bytes[dbf::kOffUpdateYear] = table->updateYear;
+    bytes[dbf::kOffUpdateMonth] = table->updateMonth;
+    bytes[dbf::kOffUpdateDay] = table->updateDay;
+    const uint32_t onDisk = dbf::Header::Decode(bytes).recordCount;
+    if (table->recordCount > 0 && uint32_t(table->recordCount) > onDisk)
+        dbf::PutRecordCount(bytes, uint32_t(table->recordCount));
+    return os::WriteAt(table->tableFile, bytes.data(), bytes.size(), 0) == int64_t(bytes.size())
+               ? 0
+               : -1;
+}
+
+}  // namespace tk

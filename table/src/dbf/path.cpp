@@ -1,0 +1,103 @@
+// Path rules of table files (see path.h).
+#include "dbf/path.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "convert/ascii.h"
+#include "dbf/table.h"
+
+namespace tk::path {
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ascii::ToUpper(a[i]) != ascii::ToUpper(b[i])) return false;
+    return true;
+}
+
+size_t FindIgnoringCase(std::string_view text, std::string_view what)
+{
+    for (size_t i = 0; i + what.size() <= text.size(); ++i)
+        if (EqualsIgnoringCase(text.substr(i, what.size()), what)) return i;
+    return std::string_view::npos;
+}
+
+// The extension's letters in the case of `pattern`, letter by letter; positions
+// beyond the pattern follow its last letter (upper case when there is none).
+std::string InCaseOf(std::string_view upperExt, std::string_view pattern)
+{
+    std::string out(upperExt);
+    bool lower = false;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (i < pattern.size() && ascii::IsLetter(pattern[i])) lower = ascii::IsLower(pattern[i]);
+        out[i] = lower ? ascii::ToLower(out[i]) : out[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string_view LastComponent(std::string_view path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> TablePath(const char* name)
+{
+    if (name == nullptr || *name == '\0') return std::nullopt;
+    size_t length = strnlen(name, kMaxPath + 1);
+    if (length > size_t(kMaxPath)) return std::nullopt;
+    std::string path(name, length);
+    if (LastComponent(path).find('.') == std::string_view::npos) path += ".Dbf";
+    if (path.size() > size_t(kMaxPath)) return std::nullopt;
+    return path;
+}
+
+std::string Alias(std::string_view path)
+{
+    std::string_view last = LastComponent(path);
+    size_t dot = last.rfind('.');
+    if (dot != std::string_view::npos) last = last.substr(0, dot);
+    std::string alias(last);
+    for (char& c : alias) c = ascii::ToUpper(c);
+    return alias;
+}
+
+std::string NewMemoPath(std::string_view tablePath, bool foxpro)
+{
+    const std::string_view ext = foxpro ? "FPT" : "DBT";
+    std::string_view last = LastComponent(tablePath);
+    std::string_view dir = tablePath.substr(0, tablePath.size() - last.size());
+    size_t at = FindIgnoringCase(last, ".DBF");
+    std::string out(dir);
+    if (at != std::string_view::npos) {
+        out.append(last.substr(0, at)).append(".").append(InCaseOf(ext, last.substr(at + 1, 3)));
+        return out;
+    }
+    size_t dot = last.rfind('.');
+    std::string_view pattern = dot == std::string_view::npos ? "" : last.substr(dot + 1);
+    out.append(last).append(".").append(InCaseOf(ext, pattern));
+    return out;
+}
+
+std::string ExistingMemoPath(std::string_view tablePath, bool foxpro)
+{
+    std::string wanted = NewMemoPath(tablePath, foxpro);
+    std::error_code error;
+    if (std::filesystem::exists(wanted, error)) return wanted;
+    std::string_view last = LastComponent(wanted);
+    std::string dir(wanted.substr(0, wanted.size() - last.size()));
+    std::filesystem::directory_iterator it(dir.empty() ? "." : dir, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (EqualsIgnoringCase(name, last)) return dir + name;
+    }
+    return wanted;
+}
+
+}  // namespace tk::path

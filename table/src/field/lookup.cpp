@@ -1,0 +1,125 @@
+// Finding fields by number and by name, and what their descriptors say.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "convert/ascii.h"
+#include "field/field_access.h"
+
+namespace tk::fields {
+namespace {
+
+constexpr uint8_t kBadType = 0xFF;
+
+}  // namespace
+
+FieldSlot FieldAt(DbfTable* table, int16_t field)
+{
+    if (table == nullptr || field < 0 || field >= table->fieldCount) return {};
+    if (table->fields == nullptr || table->fieldData == nullptr || table->record == nullptr)
+        return {};
+    const FldDef& def = table->fields[field];
+    if (def.width < 0 || table->recordLength <= 0) return {};
+    // Compared as addresses: the pointer may have gone wrong, so nothing may be
+    // derived from it before it is known to lie inside the buffer.
+    const auto start = reinterpret_cast<uintptr_t>(table->record);
+    const auto end = start + uintptr_t(table->recordLength);
+    const auto first = reinterpret_cast<uintptr_t>(table->fieldData[field]);
+    if (first <= start || first > end || uintptr_t(def.width) > end - first) return {};
+    return {&def, table->fieldData[field], size_t(def.width)};
+}
+
+void UpperName(const char* name, char (&out)[kMaxNameLength + 1])
+{
+    size_t i = 0;
+    for (; i < kMaxNameLength && name[i] != '\0'; ++i) out[i] = ascii::ToUpper(name[i]);
+    std::memset(out + i, 0, sizeof out - i);
+}
+
+}  // namespace tk::fields
+
+using tk::fields::FieldAt;
+
+extern "C" {
+
+TABKIT_API int16_t FldRef(DbfTable* table, const char* name)
+{
+    if (table == nullptr || table->fields == nullptr || name == nullptr) return -1;
+    char wanted[tk::fields::kMaxNameLength + 1];
+    tk::fields::UpperName(name, wanted);
+    if (wanted[0] == '\0' || wanted[0] == ' ') return -1;
+    const std::string_view key(wanted);
+    for (int16_t i = 0; i < table->fieldCount; ++i)
+        if (tk::fields::StoredName(table->fields[i]) == key) return i;
+    return -1;
+}
+
+TABKIT_API int16_t FldNRef(DbfTable* table, int16_t field)
+{
+    return FieldAt(table, field) ? field : int16_t{-1};
+}
+
+TABKIT_API int16_t FldCount(DbfTable* table)
+{
+    return table == nullptr ? int16_t{0} : table->fieldCount;
+}
+
+TABKIT_API int16_t FldName(DbfTable* table, int16_t field, char* out)
+{
+    const auto slot = FieldAt(table, field);
+    if (!slot || out == nullptr) return -1;
+    const std::string_view name = tk::fields::StoredName(*slot.def);
+    const size_t n = std::min(name.size(), tk::fields::kMaxNameLength);
+    std::memcpy(out, name.data(), n);
+    out[n] = '\0';
+    return 0;
+}
+
+TABKIT_API uint8_t FldType(DbfTable* table, int16_t field)
+{
+    const auto slot = FieldAt(table, field);
+    return slot ? uint8_t(slot.Type()) : tk::fields::kBadType;
+}
+
+TABKIT_API int16_t FldWidth(DbfTable* table, int16_t field)
+{
+    const auto slot = FieldAt(table, field);
+    return slot ? slot.def->width : int16_t{-1};
+}
+
+TABKIT_API int16_t FldDecimals(DbfTable* table, int16_t field)
+{
+    const auto slot = FieldAt(table, field);
+    return slot ? slot.def->decimals : int16_t{-1};
+}
+
+TABKIT_API char* FldPtr(DbfTable* table, int16_t field)
+{
+    const auto slot = FieldAt(table, field);
+    return slot ? reinterpret_cast<char*>(slot.bytes) : nullptr;
+}
+
+TABKIT_API char* FldPtr2(DbfTable* table, int16_t field) { return FldPtr(table, field); }
+
+TABKIT_API uint8_t FldRefType(DbfTable* table, const char* name)
+{
+    return FldType(table, FldRef(table, name));
+}
+
+TABKIT_API int16_t FldRefWidth(DbfTable* table, const char* name)
+{
+    return FldWidth(table, FldRef(table, name));
+}
+
+TABKIT_API char* FldRefPtr(DbfTable* table, const char* name)
+{
+    return FldPtr(table, FldRef(table, name));
+}
+
+TABKIT_API char* FldRefPtr2(DbfTable* table, const char* name)
+{
+    return FldPtr2(table, FldRef(table, name));
+}
+
+}  // extern "C"

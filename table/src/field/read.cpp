@@ -1,0 +1,110 @@
+// Reading fields of the record buffer: copies, dates, numbers and truth values.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "convert/convert.h"
+#include "field/field_access.h"
+#include "settings/settings.h"
+
+namespace {
+
+using tk::fields::FieldAt;
+using tk::fields::FieldSlot;
+using tk::fields::kStoredDateLength;
+
+// CvtAsciiToDouble reads no more than this many characters anyway.
+constexpr size_t kMaxNumberText = 49;
+
+// The field's bytes and a NUL; trailing blanks go when `trim` is set.
+char* CopyOut(const FieldSlot& slot, char* out, bool trim)
+{
+    if (!slot || out == nullptr) return nullptr;
+    std::memcpy(out, slot.bytes, slot.width);
+    out[slot.width] = '\0';
+    return trim ? tk::StrTrimRight(out) : out;
+}
+
+bool IsTrueLetter(uint8_t c)
+{
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == '1';
+}
+
+}  // namespace
+
+extern "C" {
+
+TABKIT_API char* FldCopy(DbfTable* table, int16_t field, char* out)
+{
+    return CopyOut(FieldAt(table, field), out, !tk::settings::Padding());
+}
+
+TABKIT_API char* FldCopy2(DbfTable* table, int16_t field, char* out)
+{
+    return CopyOut(FieldAt(table, field), out, false);
+}
+
+TABKIT_API char* FldCopyAndPad(DbfTable* table, int16_t field, char* out, int16_t pad)
+{
+    return CopyOut(FieldAt(table, field), out, pad == 0);
+}
+
+TABKIT_API char* FldCopyDate(DbfTable* table, int16_t field, char* out)
+{
+    const auto slot = FieldAt(table, field);
+    if (!slot || slot.Type() != 'D' || out == nullptr) return nullptr;
+    // A date field of a foreign table may be narrower than a stored date: the
+    // missing characters read as blanks instead of as the next field's bytes.
+    char date[kStoredDateLength + 1];
+    std::memset(date, ' ', kStoredDateLength);
+    std::memcpy(date, slot.bytes, std::min(slot.width, kStoredDateLength));
+    date[kStoredDateLength] = '\0';
+    const std::string picture = tk::settings::DateFormat();
+    return CvtDateToChar(date, picture.c_str(), out);
+}
+
+TABKIT_API double FldValue(DbfTable* table, int16_t field)
+{
+    const auto slot = FieldAt(table, field);
+    if (!slot) return 0.0;
+    return CvtAsciiToDouble(reinterpret_cast<const char*>(slot.bytes),
+                            int16_t(std::min(slot.width, kMaxNumberText)));
+}
+
+TABKIT_API int16_t FldTrue(DbfTable* table, int16_t field)
+{
+    const auto slot = FieldAt(table, field);
+    return (slot && slot.width > 0 && IsTrueLetter(slot.bytes[0])) ? 1 : 0;
+}
+
+TABKIT_API char* FldRefCopy(DbfTable* table, const char* name, char* out)
+{
+    return FldCopy(table, FldRef(table, name), out);
+}
+
+TABKIT_API char* FldRefCopy2(DbfTable* table, const char* name, char* out)
+{
+    return FldCopy2(table, FldRef(table, name), out);
+}
+
+TABKIT_API char* FldRefCopyAndPad(DbfTable* table, const char* name, char* out, int16_t pad)
+{
+    return FldCopyAndPad(table, FldRef(table, name), out, pad);
+}
+
+TABKIT_API char* FldRefCopyDate(DbfTable* table, const char* name, char* out)
+{
+    return FldCopyDate(table, FldRef(table, name), out);
+}
+
+TABKIT_API double FldRefValue(DbfTable* table, const char* name)
+{
+    return FldValue(table, FldRef(table, name));
+}
+
+TABKIT_API int16_t FldRefTrue(DbfTable* table, const char* name)
+{
+    return FldTrue(table, FldRef(table, name));
+}
+
+}  // extern "C"

@@ -1,0 +1,77 @@
+// Renaming a field in the table file.  The descriptor in memory changes only once
+// the file holds the new name, so a failed write leaves both as they were.
+#include <cstring>
+
+#include "field/field_access.h"
+#include "dbf/header.h"
+
+namespace {
+
+using tk::fields::kMaxNameLength;
+
+constexpr int16_t kFailed = -1;
+constexpr int16_t kNoValue = -4;
+constexpr int16_t kNoField = -5;
+constexpr int16_t kNotExclusive = -51;
+
+uint64_t NameOffset(int16_t field)
+{
+    return tk::dbf::kHeaderSize + uint64_t(field) * tk::dbf::kDescriptorSize +
+           tk::dbf::kDescOffName;
+}
+
+bool NameTakenByOther(const DbfTable* table, int16_t field, std::string_view name)
+{
+    for (int16_t i = 0; i < table->fieldCount; ++i)
+        if (i != field && tk::fields::StoredName(table->fields[i]) == name) return true;
+    return false;
+}
+
+// Writes all eleven name bytes, NUL-padded.  The eleventh is written too: a foreign
+// file may hold an eleventh character there, which would otherwise join a new name of
+// ten characters when the table is opened again.
+bool WriteNameBytes(DbfTable* table, int16_t field, const char* name)
+{
+    char bytes[tk::dbf::kDescNameSize] = {};
+    std::memcpy(bytes, name, strnlen(name, kMaxNameLength));
+    return tk::os::WriteAt(table->tableFile, bytes, sizeof bytes, NameOffset(field)) ==
+           int64_t(sizeof bytes);
+}
+
+}  // namespace
+
+extern "C" {
+
+TABKIT_API int16_t FldChangeName(DbfTable* table, int16_t field, const char* name)
+{
+    if (table == nullptr) return kNoField;
+    if (table->openMode != TK_OPEN_EXCLUSIVE) return kNotExclusive;
+    const auto slot = tk::fields::FieldAt(table, field);
+    if (!slot) return kNoField;
+    if (name == nullptr) return kNoValue;
+    char upper[kMaxNameLength + 1];
+    tk::fields::UpperName(name, upper);
+    // A name that is empty, begins with a blank or belongs to another field could never
+    // be found by name again.
+    if (upper[0] == '\0' || upper[0] == ' ' || NameTakenByOther(table, field, upper))
+        return kNoField;
+
+    // The descriptor in memory still holds the old name, so the header rewrite
+    // changes nothing but the date and count.
+    if (tk::HeaderWrite(table, 0) != 0) return kFailed;
+    FldDef& def = table->fields[field];
+    if (!WriteNameBytes(table, field, upper)) {
+        WriteNameBytes(table, field, def.name);  // best effort: the old bytes back
+        return kFailed;
+    }
+    std::memset(def.name, 0, sizeof def.name);
+    std::memcpy(def.name, upper, kMaxNameLength);
+    return 0;
+}
+
+TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const char* newName)
+{
+    return FldChangeName(table, FldRef(table, name), newName);
+}
+
+}  // extern "C"

@@ -1,0 +1,205 @@
+// Writing fields of the record buffer.  Every writer changes the buffer only; a
+// rejected value never reaches past the field, and a writer given a negative count
+// leaves the field as it was.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "convert/convert.h"
+#include "field/field_access.h"
+#include "settings/settings.h"
+
+namespace tk::fields {
+
+bool IsBlankStoredDate(const char* date)
+{
+    return std::all_of(date, date + kStoredDateLength, [](char c) { return c == ' '; });
+}
+
+// CvtDateToIndex reads each part as a C integer, so it would take ' 2024 3 5' or
+// '+0240315'; a stored date must be digits throughout, and then a real day.
+bool IsValidStoredDate(const char* date)
+{
+    if (!std::all_of(date, date + kStoredDateLength, [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    char copy[kStoredDateLength + 1];
+    std::memcpy(copy, date, kStoredDateLength);
+    copy[kStoredDateLength] = '\0';
+    double julian = 0.0;
+    return CvtDateToIndex(copy, &julian) == 0;
+}
+
+}  // namespace tk::fields
+
+namespace {
+
+using tk::fields::FieldAt;
+using tk::fields::FieldSlot;
+using tk::fields::kStoredDateLength;
+
+constexpr int16_t kWritten = 0;
+constexpr int16_t kBadDate = -2;
+constexpr int16_t kTooWide = -3;
+constexpr int16_t kNoValue = -4;
+constexpr int16_t kNoField = -5;
+
+void Blank(const FieldSlot& slot) { std::memset(slot.bytes, ' ', slot.width); }
+
+// `n` is at most the field's width.
+int16_t StoreText(const FieldSlot& slot, const char* text, size_t n)
+{
+    Blank(slot);
+    std::memcpy(slot.bytes, text, n);
+    return kWritten;
+}
+
+// Judged on exactly n characters; the field is blank unless they are a stored date.
+int16_t StoreDate(const FieldSlot& slot, const char* text, size_t n)
+{
+    Blank(slot);
+    if (n != kStoredDateLength) return kBadDate;
+    if (tk::fields::IsBlankStoredDate(text)) return kWritten;
+    if (!tk::fields::IsValidStoredDate(text)) return kBadDate;
+    std::memcpy(slot.bytes, text, kStoredDateLength);
+    return kWritten;
+}
+
+int16_t StoreLogical(const FieldSlot& slot, int16_t value)
+{
+    if (slot.width == 0) return kNoField;
+    slot.bytes[0] = value != 0 ? 'Y' : 'N';
+    return kWritten;
+}
+
+int16_t StoreNumber(const FieldSlot& slot, double value)
+{
+    // A descriptor's width is one byte, so the stack buffer serves every table
+    // opened from a file; only a hand-made definition can be wider.
+    char small[tk::fields::kMaxDescriptorWidth + 1];
+    std::string large;
+    char* text = small;
+    if (slot.width > tk::fields::kMaxDescriptorWidth) {
+        large.resize(slot.width + 1);
+        text = large.data();
+    }
+    const int16_t fits = CvtDoubleToAscii(value, int16_t(slot.width), slot.Decimals(), text);
+    std::memcpy(slot.bytes, text, slot.width);
+    return (fits != 0 || slot.width == 0 || text[0] == '*') ? kTooWide : kWritten;
+}
+
+// FldReplace with n characters of `value` for C, M and D fields.
+int16_t StoreByType(const FieldSlot& slot, const void* value, size_t n)
+{
+    const auto* text = static_cast<const char*>(value);
+    switch (slot.Type()) {
+    case 'C':
+    case 'M':
+        return StoreText(slot, text, n);
+    case 'D':
+        return StoreDate(slot, text, n);
+    case 'L':
+        return StoreLogical(slot, tk::fields::ValueAt<int16_t>(value));
+    case 'N':
+        return StoreNumber(slot, tk::fields::ValueAt<double>(value));
+    default:
+        return kNoField;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+TABKIT_API int16_t FldReplace(DbfTable* table, int16_t field, const void* value)
+{
+    const auto slot = FieldAt(table, field);
+    if (!slot) return kNoField;
+    if (value == nullptr) return kNoValue;
+    const bool isText = slot.Type() == 'C' || slot.Type() == 'M' || slot.Type() == 'D';
+    const size_t n = isText ? strnlen(static_cast<const char*>(value), slot.width) : 0;
+    return StoreByType(slot, value, n);
+}
+
+TABKIT_API int16_t FldReplaceCount(DbfTable* table, int16_t field, const void* value,
+                                   int16_t count)
+{
+    const auto slot = FieldAt(table, field);
+    if (!slot) return kNoField;
+    if (value == nullptr || count < 0) return kNoValue;
+    return StoreByType(slot, value, std::min(size_t(count), slot.width));
+}
+
+TABKIT_API int16_t FldReplaceNum(DbfTable* table, int16_t field, const double* value)
+{
+    const auto slot = FieldAt(table, field);
+    if (!slot) return kNoField;
+    if (value == nullptr) return kNoValue;
+    return StoreNumber(slot, *value);
+}
+
+TABKIT_API int16_t FldReplaceLog(DbfTable* table, int16_t field, const int16_t* value)
+{
+    const auto slot = FieldAt(table, field);
+    if (!slot) return kNoField;
+    if (value == nullptr) return kNoValue;
+    return StoreLogical(slot, *value);
+}
+
+TABKIT_API int16_t FldReplaceDate(DbfTable* table, int16_t field, const char* text)
+{
+    const auto slot = FieldAt(table, field);
+    if (!slot || slot.Type() != 'D') return kNoField;
+    if (text == nullptr) return kNoValue;
+    Blank(slot);
+    char date[kStoredDateLength + 1] = {};
+    const std::string picture = tk::settings::DateFormat();
+    CvtCharToDate(text, picture.c_str(), date);
+    // A blank text converts to a blank date, which is refused here: callers rely on
+    // a non-zero status to notice that no date was given.
+    if (slot.width < kStoredDateLength || !tk::fields::IsValidStoredDate(date)) return kBadDate;
+    std::memcpy(slot.bytes, date, kStoredDateLength);
+    return kWritten;
+}
+
+TABKIT_API int16_t FldReplaceDirect(DbfTable* table, int16_t field, const void* bytes,
+                                    int16_t count)
+{
+    const auto slot = FieldAt(table, field);
+    if (!slot) return kNoField;
+    if (bytes == nullptr || count < 0) return kNoValue;
+    return StoreText(slot, static_cast<const char*>(bytes), std::min(size_t(count), slot.width));
+}
+
+TABKIT_API int16_t FldRefReplace(DbfTable* table, const char* name, const void* value)
+{
+    return FldReplace(table, FldRef(table, name), value);
+}
+
+TABKIT_API int16_t FldRefReplaceCount(DbfTable* table, const char* name, const void* value,
+                                      int16_t count)
+{
+    return FldReplaceCount(table, FldRef(table, name), value, count);
+}
+
+TABKIT_API int16_t FldRefReplaceNum(DbfTable* table, const char* name, const double* value)
+{
+    return FldReplaceNum(table, FldRef(table, name), value);
+}
+
+TABKIT_API int16_t FldRefReplaceLog(DbfTable* table, const char* name, const int16_t* value)
+{
+    return FldReplaceLog(table, FldRef(table, name), value);
+}
+
+TABKIT_API int16_t FldRefReplaceDate(DbfTable* table, const char* name, const char* text)
+{
+    return FldReplaceDate(table, FldRef(table, name), text);
+}
+
+TABKIT_API int16_t FldRefReplaceDirect(DbfTable* table, const char* name, const void* bytes,
+                                       int16_t count)
+{
+    return FldReplaceDirect(table, FldRef(table, name), bytes, count);
+}
+
+}  // extern "C"

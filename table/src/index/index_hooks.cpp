@@ -1,0 +1,73 @@
+// The index hooks of the record cursor, on the index layer.  Keys pass in their
+// stored form: EvaluateKey makes it, the other hooks take it as it is.
+#include "index/index_hooks.h"
+
+#include "index/index_block.h"
+#include "index/index_ops.h"
+#include "index/key_form.h"
+#include "tabkit.h"
+
+namespace tk::index_hooks {
+
+namespace {
+
+const index::IndexOps* CurrentOps(DbfTable* table)
+{
+    IndexBlock* block = index::CurrentBlock(table);
+    return block ? index::OpsFor(block->kind) : nullptr;
+}
+
+}  // namespace
+
+int16_t KeyLength(DbfTable* table, int16_t slot)
+{
+    IndexBlock* block = index::BlockOf(table, slot);
+    return (block && block->open() && block->keyExpr) ? int16_t(block->keyLength) : 0;
+}
+
+int EvaluateKey(DbfTable* table, int16_t slot, uint8_t* out, int16_t capacity)
+{
+    IndexBlock* block = index::BlockOf(table, slot);
+    if (block == nullptr || !block->open() || out == nullptr || capacity < int16_t(block->keyLength))
+        return -1;
+    return index::StoredKey(*block, out);
+}
+
+int16_t Select(DbfTable* table, int16_t slot)
+{
+    if (slot < 0) {
+        if (table->slotCount <= 0) return TK_ERR_FAILED;
+        table->currentSlot = -1;
+        return 0;
+    }
+    if (slot >= table->slotCount || slot >= kMaxIndexSlots) return TK_ERR_FAILED;
+    IndexBlock* block = table->indexes[slot];
+    if (block == nullptr || !block->open()) return TK_ERR_NO_SLOT;
+    table->currentSlot = slot;
+    return 0;
+}
+
+int32_t FindKey(DbfTable* table, int16_t restart, const uint8_t* key, int16_t* seekStatus, int32_t recno)
+{
+    const index::IndexOps* ops = CurrentOps(table);
+    return ops ? ops->findKey(table, restart, key, seekStatus, recno) : TK_ERR_FAILED;
+}
+
+int16_t InsertKey(DbfTable* table, const uint8_t* key, int32_t recno)
+{
+    const index::IndexOps* ops = CurrentOps(table);
+    return ops ? ops->insertKey(table, key, recno) : TK_ERR_FAILED;
+}
+
+int16_t UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey)
+{
+    const index::IndexOps* ops = CurrentOps(table);
+    return ops ? ops->updateKey(table, recno, oldKey, newKey) : TK_ERR_FAILED;
+}
+
+int16_t Top(DbfTable* table) { return IndexTop(table); }
+int16_t Bottom(DbfTable* table) { return IndexBottom(table); }
+int16_t Skip(DbfTable* table, int32_t count) { return IndexSkip(table, count); }
+void CloseAll(DbfTable* table) { IndexCloseAll(table); }
+
+}  // namespace tk::index_hooks
