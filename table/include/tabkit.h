@@ -1,13 +1,93 @@
 /*
  * tabkit.h - the C interface of tabkit32, the table engine.
  *
- * tabkit32 reads and writes dBASE III, dBASE IV, FoxPro and Clipper tables (.DBF),
- * their memo files (.DBT, .FPT) and indexes (.NDX, .NTX) through handles and field
- * references.  Every function is a plain C function; statuses are signed 16-bit
- * codes (0 = success, negative = failure, see TK_* below).
+ * tabkit32 reads and writes dBASE III, dBASE IV, FoxPro and Clipper tables (.DBF) and
+ * their .NDX indexes through handles and field references.  Memo files (.DBT, .FPT)
+ * and .NTX indexes are recognised but not served yet: a table with memo fields is
+ * refused with -5, an .NTX index with -116.  Every function is a plain C function;
+ * integer widths are fixed (int16_t, int32_t; `long` is never used, since it is 64
+ * bits wide on this platform).
  *
- * Integer widths are fixed: i16 = int16_t, i32 = int32_t.  `long` is never used,
- * since it is 64 bits wide on this platform.
+ * Handles.  DbfOpen, DbfCreate and DbfCreateFile give a DbfTable pointer; it stays
+ * valid until DbfClose or DbfCloseAll.  Handles are not validated: a NULL, closed or
+ * foreign pointer is undefined behaviour unless a function says otherwise.  One handle
+ * must not be used by two threads at once; different handles may.  Every open table is
+ * listed in a process-wide registry under its alias (DbfHandle).
+ *
+ * Records.  Records are numbered from 1 to the record count.  Each handle has one
+ * current record: its number (DbfRecno) and its bytes in the record buffer, which the
+ * field functions read and change.  Byte 0 of the buffer is the deletion flag (' '
+ * live, '*' deleted), the fields follow without separators.  Moves (DbfGo, DbfSkip,
+ * DbfTop, DbfBottom, seeks, index moves) load the buffer; field writers change only
+ * the buffer, and DbfWriteRec stores it.  After a skip past the last record the buffer
+ * is blank and holds no record (DbfDeleted gives 0, DbfLocate finds nothing); the
+ * record number stays on the last record.  An empty table opens with record number 1
+ * and a zero-filled buffer.
+ *
+ * Open modes (OpenMode).  1 shared read/write; 2 exclusive: no other handle, of this
+ * process or another, can open the file meanwhile (FldChangeName needs it); 3 read-only,
+ * shared: every write fails, locks are taken as shared locks, which still exclude every
+ * writer's lock of the same bytes; 4 shared read/write without the header lock, for a
+ * single writing process only (two appenders could take the same record number).
+ * Index files are opened with the share mode of their table.
+ *
+ * Statuses.  0 is success, negative values are the TK_ERR_* codes below; several codes
+ * stand for more than one failure, and each function says which it gives.  Functions
+ * that return a count, a record number or a pointer give -1, 0 or NULL as they say.
+ * No function lets a C++ exception escape: an allocation failure gives -50, or the
+ * function's failure value where it has no status.
+ *
+ * Indexes.  A table carries up to 16 index slots (0 to 15); the current slot orders
+ * DbfSkip, DbfTop, DbfBottom, DbfLocate and the seeks, -1 meaning natural record order.
+ * Every record write and append keeps every open index of the handle in step; an
+ * index that is not open while records change falls out of step and needs
+ * IndexReindex.  Keys are dBASE expressions over the table's fields; RECNO() in a key
+ * always gives the record being keyed.
+ *
+ * Locks.  A handle holds at most one record or whole-file lock at a time, in one of
+ * three byte-range schemes (LockType); processes that share a table must agree on the
+ * scheme.  Every request waits up to 2000 ms.  Locks belong to the handle: a second
+ * handle of the same process is refused like another process, and closing a handle
+ * releases everything it held.  All locks are Linux open-file-description locks
+ * (F_OFD_SETLK); classic POSIX fcntl record locks of another program conflict with
+ * them on the same bytes.
+ *
+ * Several processes.  Nothing is cached between calls: a record number beyond the
+ * count the handle knows makes it re-read the header first, so records appended by
+ * other processes are found, and every index operation re-reads the index file.
+ * Appends serialise on the header lock (not in mode 4).  A record write takes no lock
+ * of its own: writers that may change the same record lock it first, re-read it
+ * (DbfGo) and then write it (see DbfWriteRec).  Reading an index takes no lock.
+ *
+ * The reserved bytes that other programs must honour to interoperate (H header length,
+ * R record length, N record count; offsets and lengths in bytes):
+ *
+ *   file   lock                       offset                length
+ *   table  Clipper record n           1,000,000,000 + n     1
+ *   table  Clipper whole file         1,000,000,000         1,000,000,000
+ *   table  dBASE IV record n          4,026,531,838 - n     1          probe: (a)
+ *   table  dBASE IV whole file        4,026,531,838         1          probe: (b)
+ *   table  dBASE III record n         H + (n - 1) R         R
+ *   table  dBASE III whole file       0                     H + R N
+ *   table  header lock                0                     H
+ *   any    share-mode byte            2^62                  1
+ *   index  index write byte           2^62 - 16             1
+ *
+ * - Record and file locks are exclusive and held until DbfUnlock or close.  A dBASE IV
+ *   locker then probes the other side: (a) the file byte (4,026,531,838, 1), (b) the
+ *   record bytes (4,026,531,838 - N, N); the probe is locked and released at once, and
+ *   a refused probe gives the lock back.  The Clipper and dBASE IV ranges lie beyond
+ *   the data and exclude only other lockers; the dBASE III ranges cover the records.
+ * - The header lock serialises appends and header rewrites: exclusive, 10 tries of
+ *   2000 ms for an append, one try at close; not taken in mode 4, nor while the handle
+ *   holds a dBASE III file lock (which covers it).
+ * - The share-mode byte (2^62 = 4,611,686,018,427,387,904) of every table, memo and
+ *   index file: a read lock for each shared open (modes 1, 3, 4), a write lock for an
+ *   exclusive one (mode 2); never waited for, a conflict is a sharing violation (-51).
+ * - The index write byte serialises writers of one index file: exclusive, waited for up
+ *   to 10 s, held for one key change (from the removal of a record's old key to the
+ *   insertion of its new one) and through a rebuild.
+ * - A read-only handle takes record, file and header locks as read locks.
  */
 #ifndef TABKIT_H
 #define TABKIT_H
@@ -30,7 +110,9 @@ extern "C" {
 /* The control block of one open table; callers only hold pointers to it. */
 typedef struct DbfTable DbfTable;
 
-/* A field definition as passed to the create functions: exactly 17 bytes. */
+/* A field definition as passed to the create functions: exactly 17 bytes.  Widths:
+ * C 1 to 254, N 1 to 20 (wider ones are cut to these and the cut width is written
+ * back), D 8, L 1, M 10 (set whatever is passed). */
 #pragma pack(push, 1)
 typedef struct FldDef {
     char name[12];    /* at most 10 characters, NUL-terminated */
@@ -53,26 +135,33 @@ typedef int16_t OpenMode;
 #define TK_OPEN_READONLY 3    /* read-only, shared */
 #define TK_OPEN_NOHDRLOCK 4   /* shared read/write without the header lock */
 
-/* The kind of a table. */
+/* The kind of a table: it chooses the signature and memo file of a new table with
+ * memo fields; one without memo fields is always signature 0x03 and reports 0. */
 typedef int16_t DatabaseType;
 #define TK_DB_DBASE3 0
 #define TK_DB_DBASE4 1
 #define TK_DB_FOXPRO 2
 
-/* The byte-range scheme of record and file locks. */
+/* The byte-range scheme of record and file locks (ranges in the table above); the
+ * library default is TK_LOCK_CLIPPER (SetDefaultLockType). */
 typedef int16_t LockType;
 #define TK_LOCK_CLIPPER 0
 #define TK_LOCK_DBASE4 1
 #define TK_LOCK_DBASE3 2
 
-/* The result of moving by records. */
+/* The result of moving by records (DbfSkip, IndexSkip): moved; stopped at the first
+ * record; stopped past the last; failed.  IndexSkip may also give a negative status. */
 typedef int16_t SkipStatus;
 #define TK_SKIP_MOVED 0
 #define TK_SKIP_TOP 1
 #define TK_SKIP_BOTTOM 3
 #define TK_SKIP_FAILED (-1)
 
-/* The result of the seeks; negative values are status codes. */
+/* The result of the seeks; negative values are status codes.  FOUND: the key equals an
+ * index key over its whole length; FOUND_SHORTER: the search key is shorter and equals
+ * the leading part of an index key; NEXT_GREATER: not found, the table stands on the
+ * record of the next greater key; LAST_KEY: not found, past the last key, the table
+ * stands on the record of the last key (an empty index leaves it where it was). */
 typedef int16_t SeekStatus;
 #define TK_SEEK_FOUND 0
 #define TK_SEEK_FOUND_SHORTER 1
@@ -86,6 +175,7 @@ typedef int16_t IndexKind;
 #define TK_INDEX_BY_NAME 15
 
 /* ---------------------------------------------------------- status codes */
+/* What each code can mean across the library; every function says which it gives. */
 
 #define TK_OK 0
 #define TK_ERR_FAILED (-1)          /* I/O error, out of range, not found, no current index, duplicate */
@@ -116,113 +206,321 @@ typedef int16_t IndexKind;
 #define TK_ERR_OS (-999)            /* any other operating-system failure */
 
 /* ------------------------------------------------- settings and version */
-/* Library-wide; they hold for every table of the process. */
+/* Library-wide: they hold for every table of the process at once, open ones included,
+ * and are kept nowhere on disk.  Any thread may read or set them, but they are meant to
+ * be set before tables are used. */
 
+/* SetPadding: on (non-zero), FldCopy keeps trailing blanks and DbfSeek and DbfNSeek pad
+ * a character key with blanks to the key length; default off.  Returns the previous
+ * flag.  GetPadding returns the flag. */
 TABKIT_API uint8_t SetPadding(uint8_t flag);
 TABKIT_API uint8_t GetPadding(void);
+/* SetDbfDateFormat: the picture of FldCopyDate and FldReplaceDate (see CvtDateToChar),
+ * default "MM/DD/YY"; an empty text sets the default again.  0, or -1 for NULL or a
+ * text of 32 characters or more (the format stays).  GetDbfDateFormat copies it with
+ * its NUL into `buffer` (32 bytes) and returns `buffer` (NULL for NULL). */
 TABKIT_API int16_t SetDbfDateFormat(const char *format);
 TABKIT_API char *GetDbfDateFormat(char *buffer);
+/* SetDefaultLockType: the scheme of DbfLock, DbfDelete, DbfRecall, DbfMarkAll and the
+ * index builds' file lock; default TK_LOCK_CLIPPER.  Returns the previous type; a value
+ * that is no LockType changes nothing (and the current type is returned). */
 TABKIT_API int16_t SetDefaultLockType(int16_t type);
 TABKIT_API int16_t GetDefaultLockType(void);
+/* SetCentury: the century of years given with two digits (CvtCharToDate, FldReplaceDate
+ * with a picture without "C"): the digits of (base / 100) mod 100, with no windowing, so
+ * the default 1900 reads "01/15/24" as 15 January 1924.  Any value is taken; returns the
+ * previous base. */
 TABKIT_API int32_t SetCentury(int32_t base);
 TABKIT_API int32_t GetCentury(void);
+/* The memo filter: the byte `filter` reads as `replacement` in filtered memo reads
+ * (default 0x8D as 0x0D).  Both return 0; GetMemoFilter skips a NULL pointer. */
 TABKIT_API int16_t SetMemoFilter(char filter, char replacement);
 TABKIT_API int16_t GetMemoFilter(char *filter, char *replacement);
+/* DbfSetDeleted: on (non-zero stores 1), DbfSkip, DbfTop, DbfBottom and the seeks pass
+ * over records marked deleted; DbfGo and DbfReadRec still reach them.  Default off.
+ * Returns the previous flag. */
 TABKIT_API int16_t DbfSetDeleted(int16_t flag);
+/* SetAllowNulls: off (the default), DbfWriteRec turns every NUL byte of the record
+ * buffer into a blank before it writes.  Returns the previous flag. */
 TABKIT_API uint8_t SetAllowNulls(uint8_t flag);
 TABKIT_API uint8_t GetAllowNulls(void);
+/* SetAutoPack: on, DbfCloseAll packs each table opened exclusively before closing it
+ * (table packing is not in this build: tables close unpacked).  Returns the previous
+ * flag. */
 TABKIT_API uint8_t SetAutoPack(uint8_t flag);
 TABKIT_API uint8_t GetAutoPack(void);
+/* SetDbfOpenMode: the open mode of DbfUse and of the open that ends DbfCreate and
+ * DbfCreateFile; default 1.  1 to 4 are taken, any other value sets 1.  Returns the
+ * previous mode. */
 TABKIT_API int32_t SetDbfOpenMode(int32_t mode);
 TABKIT_API int32_t GetDbfOpenMode(void);
+/* The library's version: 3.0 build 104, revision 0.  NULL pointers are skipped;
+ * always 0. */
 TABKIT_API int16_t tabKITVersion(uint8_t *major, uint8_t *minor, uint16_t *build);
 TABKIT_API int16_t tabKITVersionAndRev(uint8_t *major, uint8_t *minor, uint8_t *revision,
                                        uint16_t *build);
 
 /* ----------------------------------------------------------- conversions */
+/* Pure functions over caller buffers, independent of the host's locale.  A stored date
+ * is 8 characters "CCYYMMDD" (not terminated inside a record); a blank date is 8
+ * blanks.  None of them validates a buffer's size: the caller provides what each says. */
 
+/* The number at the start of the first min(length, 49) characters of `text` (up to a
+ * NUL): leading white space, a sign, decimal digits with an optional point and
+ * exponent; reading stops at the first other character ("1,000" gives 1).  0 when there
+ * is no number, for NULL or a length below 1. */
 TABKIT_API double CvtAsciiToDouble(const char *text, int16_t length);
+/* Writes `value` right-aligned in `width` characters with exactly `decimals` digits
+ * after the point (none and no point for 0), rounded, and a NUL: `out` needs width + 1
+ * bytes.  A negative value that rounds to zero shows no sign.  0, or -1 when the text
+ * would be wider than `width` or the value is not finite: `out` is then `width`
+ * asterisks. */
 TABKIT_API int16_t CvtDoubleToAscii(double value, int16_t width, int16_t decimals, char *out);
+/* The Julian day number of a stored date in the proleptic Gregorian calendar (1 January
+ * 2000 gives 2451545); this is the seek key of a date index.  0 and the number in
+ * *julian; -2 for a blank date (1e100 stored, which sorts after every date); -1 for an
+ * invalid date, NULL or text that is no date (nothing stored). */
 TABKIT_API int16_t CvtDateToIndex(const char *date, double *julian);
+/* Formats a stored date through a picture in which the upper-case letters C, Y, M and D
+ * take the date's digits of century, year, month and day (every other character is
+ * literal); three or more M show the month's name cut to the run ("Febuary" is spelled
+ * so); runs of blanks in the result become one blank.  For 15 March 2024, "MM/DD/YY"
+ * gives "03/15/24" and "DD MMM CCYY" "15 Mar 2024".  `out` needs the picture's length
+ * + 1 bytes.  Returns `out`. */
 TABKIT_API char *CvtDateToChar(const char *date, const char *picture, char *out);
+/* The reverse of CvtDateToChar: reads `text` through `picture` into a stored date and a
+ * NUL (`out`, 9 bytes).  A part the picture lacks becomes "01", the century comes from
+ * SetCentury; a month name is matched on three letters in any case.  A text that is
+ * blank wherever the picture has a letter gives a blank date.  Nothing is validated:
+ * check the result with CvtDateToIndex.
+ * Returns `out`. */
 TABKIT_API char *CvtCharToDate(const char *text, const char *picture, char *out);
+/* Replaces every byte `from` (NUL included) among the first `length` bytes by `to`;
+ * returns how many were replaced. */
 TABKIT_API int32_t CvtCharReplace(char *buffer, uint32_t length, char from, char to);
+/* Fills `string` with blanks, or cuts it, to exactly `length` characters and writes a
+ * NUL at [length] (the buffer needs length + 1 bytes; a negative length counts as 0).
+ * Returns `string`. */
 TABKIT_API char *DbfPadString(char *string, int16_t length);
+/* The four-character Soundex code of the letters at the start of `text` into `out` (5
+ * bytes): "Robert" gives "R163".  A text that does not begin with a letter gives "".
+ * Returns `out`. */
 TABKIT_API char *DbfSoundex(const char *text, char *out);
 
 /* ------------------------------------------------ tables (open, create) */
-/* Open and create return the handle, or NULL with the reason in *status.  A name whose
- * last path component has no '.' gets ".Dbf" appended. */
+/* Open and create return the handle, or NULL with the reason in *status (which may be
+ * NULL).  A name whose last path component has no '.' gets ".Dbf" appended; a name that
+ * is empty or longer than 259 characters (".Dbf" included) gives -53. */
 
+/* Creates a table from `fieldCount` definitions and opens it in the default open mode
+ * (SetDbfOpenMode).  Every definition is checked before any file is touched: names of 1
+ * to 10 characters, unique without regard to case (stored in upper case); type letters
+ * C, D, L, M, N in upper case; C and N widths of at least 1; decimals 0 to 255; 1 to
+ * 1022 fields; else -5 (widths already cut stay written back).  An existing file of the
+ * name is replaced unless another handle has it open (-51).  `databaseType` chooses the
+ * signature and memo file when there are M fields (any other value than 1 or 2 makes
+ * dBASE III); `memoBlockSize` is the new memo file's block size (0: the default).
+ * Statuses: -5; -51, -52, -53, -999 creating the file; -51, -54, -55, -999 writing it;
+ * then those of DbfOpen.  A table with M fields is refused by the open (-5) in this
+ * build; the .DBF stays. */
 TABKIT_API DbfTable *DbfCreateFile(const char *name, int16_t fieldCount, FldDef *fields,
                                    int16_t *status, int16_t databaseType,
                                    int16_t memoBlockSize);
+/* DbfCreateFile with TK_DB_DBASE3 and the default memo block size. */
 TABKIT_API DbfTable *DbfCreate(const char *name, int16_t fieldCount, FldDef *fields,
                                int16_t *status);
+/* Opens an existing table in `openMode` (see the overview).  The first record is
+ * loaded (DbfTop in natural order: SET DELETED applies); an empty table gets a
+ * zero-filled buffer; record number 1 either way.  No lock is held; the lock scheme is
+ * the default one.  Statuses: -50; -51 access denied or a share mode refused (the file is
+ * open exclusively elsewhere, or open at all when mode 2 is asked); -52; -53 not found;
+ * -56 the header or field descriptors cannot be read or do not fit together; -57 not a
+ * table (unknown signature or impossible lengths); -58 the memo file cannot be opened;
+ * -5 a table with memo fields (this build); -999. */
 TABKIT_API DbfTable *DbfOpen(const char *name, int16_t openMode, int16_t *status);
+/* DbfOpen in the default open mode, without a status. */
 TABKIT_API DbfTable *DbfUse(const char *name);
+/* Closes the table: when a record was written through this handle the header's record
+ * count is rewritten under the header lock (a larger count on disk is kept; the date
+ * bytes stay as they were read), then the indexes and the file are closed, which
+ * releases every lock of the handle, and the handle is freed.  0, or -1 when the header
+ * rewrite or the close failed; the handle is invalid either way. */
 TABKIT_API int16_t DbfClose(DbfTable *table);
+/* Closes every table in the registry, in opening order (see SetAutoPack). */
 TABKIT_API void DbfCloseAll(void);
+/* The first opened table whose alias (the last path component without its extension)
+ * equals `alias` without regard to case; NULL for none, NULL or "". */
 TABKIT_API DbfTable *DbfHandle(const char *alias);
+/* Copies the path the table was opened under (".Dbf" included) with its NUL when
+ * `bufferSize` is larger than its length; returns the length either way, 0 for a handle
+ * that is not open. */
 TABKIT_API int32_t DbfName(DbfTable *table, char *buffer, uint32_t bufferSize);
+/* 0 for signature 0x03 or 0x83, 1 for 0x8B, 2 for 0xF5, -1 otherwise. */
 TABKIT_API int16_t DbfGetDatabaseType(DbfTable *table);
 
 /* ------------------------------------------------- records and movement */
-/* Record numbers are 1-based.  A record written with DbfWriteRec(0) is appended. */
+/* Moves take the current index's order when one is current (IndexSetCurrent) and natural
+ * order otherwise; a record beyond the known count makes the handle re-read the header
+ * first.  Moves take no lock. */
 
+/* Loads record n (1 to the count) and makes it current; in index order the index's
+ * position follows.  SET DELETED does not apply.  Returns n, or -1 when n is out of
+ * range or the read fails (record number and buffer unchanged). */
 TABKIT_API int32_t DbfGo(DbfTable *table, int32_t record);
+/* Moves `count` records (negative: backwards), then one at a time past records hidden
+ * by SET DELETED.  TK_SKIP_BOTTOM: past the last record; in natural order the buffer is
+ * blanked and holds no record while the record number stays on the last one, in index
+ * order the last record in key order is loaded.  TK_SKIP_TOP: before the first; the
+ * first record is loaded.  In natural order a count of 0 reads the current record
+ * again.  -1 when a read fails; in index order also the statuses of IndexSkip. */
 TABKIT_API SkipStatus DbfSkip(DbfTable *table, int32_t count);
+/* Loads the first record (in index order: of the first key), passing over hidden
+ * deleted ones.  0; also 0 for an empty table (nothing read) and when every record is
+ * hidden (the buffer is then blank); -1 when a read fails, or an index status. */
 TABKIT_API int16_t DbfTop(DbfTable *table);
+/* Loads the last record (in index order: of the last key), passing over hidden deleted
+ * ones.  0, or -1 for an empty table or a failed read, or an index status. */
 TABKIT_API int16_t DbfBottom(DbfTable *table);
+/* DbfGo(n), then copies the whole record (deletion flag first, record length bytes, no
+ * NUL) into `buffer`.  0 or -1. */
 TABKIT_API int16_t DbfReadRec(DbfTable *table, int32_t record, void *buffer);
+/* Writes the record buffer as record n (1 to the count), or appends it as a new record
+ * when n is 0, and makes that record current; the buffer is left as written.  Unless
+ * SetAllowNulls is on, NUL bytes of the buffer become blanks first.  An appended record
+ * gets the live flag and, in a table with memo fields, blank memo references; it is
+ * added as DbfAllocRec adds one (header lock, bytes before the count, the new record
+ * locked until its keys are in), so its fate on a failure is the same.
+ * Every open index is kept in step: a rewrite reads the stored record first to learn its
+ * old keys (when it cannot be read nothing is written and the result is -1), writes the
+ * record, then replaces each index's old key by the new one; each key change is done
+ * under that index's write byte.  Returns 0; -1 for a record number out of range, a read
+ * or write failure, a read-only table, or when an index could not be brought in step
+ * (its old key missing, its write byte refused): the record is then written, and
+ * IndexReindex mends the index.
+ * Takes no record lock.  Two processes that rewrite one record must each hold its
+ * record lock (DbfLock(n), then DbfGo(n), change, DbfWriteRec(n), DbfUnlock(n)): index
+ * maintenance is serialised per key change, but the old key is read before that lock is
+ * taken, so two unlocked rewrites of one record can leave a stale key in an index. */
 TABKIT_API int16_t DbfWriteRec(DbfTable *table, int32_t record);
+/* DbfWriteRec, then the table file is flushed to disk (fsync; index files are not).
+ * 0, or -1 when either failed (the record may be written). */
 TABKIT_API int16_t DbfFlushWrite(DbfTable *table, int32_t record);
+/* Appends `count` blank records (deletion flag included) and the end mark.  Under the
+ * header lock (not in mode 4; up to 10 tries of 2000 ms), the count is read from the
+ * file, the new records' bytes are written and only then the new count, so no two
+ * appenders take one record number and no reader reaches a record before its bytes.
+ * With `insertKeys` non-zero, every open index gets each new record's key; while indexes
+ * are open the new records are locked (in the default scheme) from before the count is
+ * published until their keys are in, so an editor that locks first waits.  The record
+ * number does not change; with `insertKeys` the buffer is left blank (DbfGo reloads
+ * it).  Returns the first new record number, or -1: a count below 1, the header lock not
+ * had, a header on disk that now describes another layout, a count beyond 2^31 - 1, or a
+ * failed write, after which the file ends at its last counted record with its end mark.
+ * Without `insertKeys` the new records have no index entries: with indexes open, use
+ * DbfAppend or pass 1. */
 TABKIT_API int32_t DbfAllocRec(DbfTable *table, int16_t insertKeys, int32_t count);
+/* Appends one blank record with its keys and makes it current; its number, or -1. */
 TABKIT_API int32_t DbfAppend(DbfTable *table);
+/* Appends `count` blank records with their keys; the current record is loaded again.
+ * The first new record number, or -1. */
 TABKIT_API int32_t DbfAppendMultiple(DbfTable *table, int32_t count);
+/* Marks record n deleted ('*') or live (' ').  Record n is locked for the write in the
+ * default scheme, unless the handle already holds its lock or the file lock, which are
+ * used and stay held; a lock of another record stays held too.  Under that lock record n
+ * is read (it becomes current: unsaved changes of the buffer are lost) and only its flag
+ * byte is written.  No index is touched.  0, or -1 when n is out of range, the lock is
+ * refused or a read or write fails. */
 TABKIT_API int16_t DbfDelete(DbfTable *table, int32_t record);
 TABKIT_API int16_t DbfRecall(DbfTable *table, int32_t record);
+/* 1 when the current record is marked deleted; 0 when not, or when the buffer holds no
+ * record. */
 TABKIT_API int16_t DbfDeleted(DbfTable *table);
+/* Marks every record deleted (`flag` non-zero) or live (0), writing only the flag
+ * bytes, under the file lock (default scheme); no index is touched.  The caller's lock is
+ * given back: a file lock it held is used and kept; a record lock is released for the
+ * pass and taken again.  Then DbfTop.  0; also 0 without locking for an empty table or
+ * NULL; -1 when the file lock is refused, a write fails or the record lock cannot be
+ * taken again. */
 TABKIT_API int16_t DbfMarkAll(DbfTable *table, int32_t flag);
+/* Searches from the current record forward (DbfSkip(+1): index order and SET DELETED
+ * apply) for a record whose field equals `value`: a text for C fields, compared over the
+ * field width up to a NUL, so it must carry the field's trailing blanks; "CCYYMMDD" for
+ * D; a double for N (exact equality); an int16_t for L (truth).  Returns the record
+ * number of the first match, which is current; 0 when none (the cursor is then past the
+ * end), for an M field, a bad field number, a NULL value or no current record. */
 TABKIT_API int32_t DbfLocate(DbfTable *table, int16_t field, const void *value);
+/* Fills the record buffer, deletion flag included, with blanks; writes nothing. */
 TABKIT_API void DbfClearRecBuf(DbfTable *table);
+/* The current record number. */
 TABKIT_API int32_t DbfRecno(DbfTable *table);
+/* The record count as this handle last read or wrote it (no re-read: see DbfRefresh). */
 TABKIT_API int32_t DbfReccount(DbfTable *table);
+/* Re-reads the header (count) and the current record.  0, or -1 when the header cannot
+ * be read or now describes another layout, or the record cannot be read (an empty
+ * table included). */
 TABKIT_API int16_t DbfRefresh(DbfTable *table);
 
 /* ---------------------------------------------------------------- fields */
 /* Fields of the current record buffer, by 0-based number (Fld*) or by name (FldRef*).
- * A name is looked up by its first 10 characters in upper case; one that names no field
- * behaves as field number -1.  Writers change only the record buffer (DbfWriteRec
- * writes it) and return 0 or a status: -5 no such field or a type the writer does not
- * handle, -4 no value (or a negative count), -2 invalid date, -3 number too wide.
- * Copies need an output of the field width + 1 bytes; FldName needs 11. */
+ * A name is looked up by its first 10 characters in upper case, exactly (a trailing
+ * blank matches nothing); one that names no field behaves as field number -1, so each
+ * FldRef* function gives what its numbered twin gives for a bad field.  Readers give
+ * NULL, -1, 0xFF or 0 for a bad field.  Writers change only the record buffer
+ * (DbfWriteRec stores it; any move reloads it) and return 0 or a status: -5 no such
+ * field or a type the writer does not handle, -4 no value (NULL, or a negative count),
+ * -2 invalid date, -3 number too wide.  Copies need an output of the field width + 1
+ * bytes; FldName needs 11. */
 
+/* The number of the field called `name`, or -1 (also for "" or a name that begins with
+ * a blank). */
 TABKIT_API int16_t FldRef(DbfTable *table, const char *name);
+/* `field` when it names a field, else -1. */
 TABKIT_API int16_t FldNRef(DbfTable *table, int16_t field);
 TABKIT_API int16_t FldCount(DbfTable *table);
+/* Copies the name (up to 10 characters and a NUL); 0 or -1. */
 TABKIT_API int16_t FldName(DbfTable *table, int16_t field, char *out);
 TABKIT_API uint8_t FldType(DbfTable *table, int16_t field); /* 0xFF: no such field */
 TABKIT_API int16_t FldWidth(DbfTable *table, int16_t field);
 TABKIT_API int16_t FldDecimals(DbfTable *table, int16_t field);
+/* The field's bytes inside the record buffer (not terminated), or NULL; the caller may
+ * change them in place.  Valid until the table is closed.  FldPtr2 is the same. */
 TABKIT_API char *FldPtr(DbfTable *table, int16_t field);
 TABKIT_API char *FldPtr2(DbfTable *table, int16_t field);
 
+/* The field's bytes and a NUL into `out`; FldCopy drops trailing blanks unless padding
+ * is on (SetPadding), FldCopy2 never does, FldCopyAndPad does when `pad` is 0.  Return
+ * `out`, or NULL. */
 TABKIT_API char *FldCopy(DbfTable *table, int16_t field, char *out);
 TABKIT_API char *FldCopy2(DbfTable *table, int16_t field, char *out);
 TABKIT_API char *FldCopyAndPad(DbfTable *table, int16_t field, char *out, int16_t pad);
+/* A D field formatted with the library date format (CvtDateToChar; `out` needs the
+ * format's length + 1 bytes); a blank date gives " / / " with the default format.
+ * Returns `out`, or NULL (also for a field that is not D). */
 TABKIT_API char *FldCopyDate(DbfTable *table, int16_t field, char *out);
+/* The field's text as a number (CvtAsciiToDouble), any type; 0 for a bad field. */
 TABKIT_API double FldValue(DbfTable *table, int16_t field);
+/* 1 when the field's first byte is T, t, Y, y or 1, any type; else 0. */
 TABKIT_API int16_t FldTrue(DbfTable *table, int16_t field);
 
-/* The value is a text for C, M and D fields ("CCYYMMDD"), an int16_t for L, a double
- * for N. */
+/* Writes a value by the field's type.  C and M: the text, cut to the width and filled
+ * with blanks.  D: exactly 8 digits "CCYYMMDD" of a valid date, or 8 blanks (a blank
+ * date); anything else gives -2 and leaves the field blank.  L: an int16_t, stored as
+ * "Y" (non-zero) or "N".  N: a double as CvtDoubleToAscii writes it with the field's
+ * width and decimals; -3 when it does not fit (the field then holds asterisks). */
 TABKIT_API int16_t FldReplace(DbfTable *table, int16_t field, const void *value);
+/* FldReplace taking `count` bytes of the text for C, M and D fields (NULs included). */
 TABKIT_API int16_t FldReplaceCount(DbfTable *table, int16_t field, const void *value,
                                    int16_t count);
+/* Writes number text (as FldReplace does for N) whatever the field's type. */
 TABKIT_API int16_t FldReplaceNum(DbfTable *table, int16_t field, const double *value);
+/* Writes "Y" (non-zero) or "N" into the field's first byte whatever its type. */
 TABKIT_API int16_t FldReplaceLog(DbfTable *table, int16_t field, const int16_t *value);
+/* Writes a date given in the library date format (CvtCharToDate) into a D field (-5 for
+ * another type).  A text that gives no valid date, a blank one included, gives -2 and
+ * leaves the field blank. */
 TABKIT_API int16_t FldReplaceDate(DbfTable *table, int16_t field, const char *text);
+/* Fills the field with blanks and copies min(count, width) bytes as they are, any
+ * type. */
 TABKIT_API int16_t FldReplaceDirect(DbfTable *table, int16_t field, const void *bytes,
                                     int16_t count);
 /* Renames the field in memory and in the file; needs the table open exclusively (-51).
@@ -230,6 +528,7 @@ TABKIT_API int16_t FldReplaceDirect(DbfTable *table, int16_t field, const void *
  * write -1, the old name kept.  Names are stored in upper case, cut to 10 characters. */
 TABKIT_API int16_t FldChangeName(DbfTable *table, int16_t field, const char *name);
 
+/* The by-name twins of the functions above. */
 TABKIT_API char *FldRefCopy(DbfTable *table, const char *name, char *out);
 TABKIT_API char *FldRefCopy2(DbfTable *table, const char *name, char *out);
 TABKIT_API char *FldRefCopyAndPad(DbfTable *table, const char *name, char *out, int16_t pad);
@@ -251,44 +550,111 @@ TABKIT_API int16_t FldRefReplaceDirect(DbfTable *table, const char *name, const 
 TABKIT_API int16_t FldRefChangeName(DbfTable *table, const char *name, const char *newName);
 
 /* ----------------------------------------------------------------- locks */
-/* One record or whole-file lock per handle; record 0 names the whole file. */
+/* One record or whole-file lock per handle; record 0 names the whole file.  The byte
+ * ranges of each scheme are in the table of the overview.  Every request is tried for
+ * up to 2000 ms; the calling thread waits, other threads go on. */
 
+/* Locks record n (1 to the count, re-read when n is beyond it) or the whole file (0) in
+ * the default scheme (DbfLock) or the named one.  A record lock the handle held is
+ * released first (the same record again: 0 at once); while the handle holds the file
+ * lock in the same scheme, every request gives 0 and the file lock stays; in another
+ * scheme it is released first.  0; -3 n out of range; -2 the held lock could not be
+ * released; -1 refused (the handle then holds no lock, an earlier record lock included). */
 TABKIT_API int16_t DbfLock(DbfTable *table, int32_t record);
 TABKIT_API int16_t DbfClipperLock(DbfTable *table, int32_t record);
 TABKIT_API int16_t DbfDB4Lock(DbfTable *table, int32_t record);
 TABKIT_API int16_t DbfDB3Lock(DbfTable *table, int32_t record);
+/* Releases the handle's lock exactly as it was taken: a record lock whatever record n
+ * names, the file lock only for n 0 (any other n gives -2 and the file lock stays).
+ * 0, also when nothing is held; -1 when the release failed (the lock stays recorded). */
 TABKIT_API int16_t DbfUnlock(DbfTable *table, int32_t record);
+/* The lock held: -1 none, 0 the whole file, n record n. */
 TABKIT_API int32_t DbfQueryLock(DbfTable *table);
 
 /* ------------------------------------------------------ indexes and seeks */
 /* A table carries up to 16 index slots (0 to 15); the current slot orders its record
- * movement, -1 meaning natural order.  Open and create return the new slot, which
- * becomes current on its first key, or a status: -50 no memory or all slots in use
- * (open), -51 refused (read-only table, lock held elsewhere), -113 no index ever
- * opened, -114 creating or building the index failed, -115 no such slot, -116 a kind
- * other than TK_INDEX_NDX, TK_INDEX_NTX, TK_INDEX_BY_NAME, or an unsupported key type,
- * -117 the index file cannot be opened, -119 the key expression does not compile.
- * A name whose last path component has no '.' gets ".Ndx" appended.  Seek keys are a
- * NUL-terminated text for a character index and a double for a numeric or date index
- * (a date as CvtDateToIndex gives it); a seek returns a SeekStatus. */
+ * movement, -1 meaning natural order.  Open and create take the lowest closed slot, else
+ * the next one, and return it; it becomes current, stands on its first key and loads
+ * that record (an index without keys leaves the buffer as it was).  A name whose last
+ * path component has no '.' gets ".Ndx" appended; an existing file whose name differs
+ * only in the case of that component is found.  The kind is TK_INDEX_NDX, TK_INDEX_NTX
+ * or TK_INDEX_BY_NAME (.NTX when the extension is NTX in any case, else .NDX); any other
+ * kind, and .NTX in this build, gives -116.  Keys are of type C (1 to 244 characters),
+ * N or D (both stored as 8-byte doubles, a date as CvtDateToIndex gives it).  Seek keys
+ * are a NUL-terminated text for a character index (a shorter one seeks a prefix, a
+ * longer one is cut to the key length) and a double for a numeric or date index; a seek
+ * returns a SeekStatus or a negative status, and loads the record it reaches.  Slot
+ * statuses: -113 the table never had an index open, -115 no such slot (closed, out of
+ * range, or no index current).  A NULL table gives -1 (IndexCloseAll: 0). */
 
+/* Opens an existing index file with the table's share mode and compiles its key for
+ * this table.  The slot, or -50 no memory or 16 slots open; -116 (see above, or a key
+ * type other than C, N, D); -117 the file cannot be opened or read, its header is not
+ * an index header, or its keys are not of the expression's type; -119 the key does not
+ * compile. */
 TABKIT_API int16_t IndexOpen(DbfTable *table, const char *name, IndexKind kind);
+/* Creates an index on `expression` holding every record of the table, replacing an
+ * index file of the same name.  The keys are read under the table's file lock (default
+ * scheme) and built into a scratch file beside the target, which is renamed over the
+ * target only on success: a refused or failed create leaves an existing file exactly
+ * as it was.  Any record or file lock the caller held is given back as it was.  The
+ * slot, or -119 the expression does not compile or is too long; -116; -117 all 16 slots
+ * in use, or the new file cannot be opened; -51 the file lock is held by another handle;
+ * -114 the index file cannot be created (also when another handle has it open) or the
+ * build failed; -50.  Works on a read-only table too (the index is then opened
+ * read-only). */
 TABKIT_API int16_t IndexCreate(DbfTable *table, const char *name, const char *expression,
                                IndexKind kind);
+/* Closes slot s; the slot stays reserved for reuse.  When it was current, the lowest
+ * open slot becomes current (or -1), positioned on the current record.  0, or -1 for a
+ * slot outside the slots in use, -115 for a closed one. */
 TABKIT_API int16_t IndexClose(DbfTable *table, int16_t slot);
+/* Closes every slot and frees them; afterwards no index is current.  Always 0. */
 TABKIT_API int16_t IndexCloseAll(DbfTable *table);
+/* Makes slot s current and puts it on the table's current record (DbfGo); s < 0 selects
+ * natural order.  0, or -1 when the table has no slots or s is not below their count,
+ * -115 for a closed slot. */
 TABKIT_API int16_t IndexSetCurrent(DbfTable *table, int16_t slot);
+/* The current slot (-1: natural order), or -113. */
 TABKIT_API int16_t IndexGetCurrent(DbfTable *table);
+/* The slot's kind (TK_INDEX_NDX or TK_INDEX_NTX), or -113, -115. */
 TABKIT_API int16_t IndexType(DbfTable *table, int16_t slot);
+/* The slot's key length in bytes (8 for N and D keys); 0 for a closed slot, -115 for a
+ * slot that was never used. */
 TABKIT_API int16_t IndexKeyLen(DbfTable *table, int16_t slot);
+/* Copies the key expression with its NUL when it is shorter than `size`, else stores
+ * "" (for a size above 0).  The expression's length, or -113, -115. */
 TABKIT_API int16_t IndexKeyExpression(DbfTable *table, int16_t slot, char *buffer, int16_t size);
+/* Evaluates the slot's key for the record buffer into `buffer`, not terminated, in
+ * evaluated form: characters for C, "CCYYMMDD" for D, a double for N.  Copied only when
+ * it fits `size` bytes (else the buffer is zero-filled).  The key's length (0 when it
+ * cannot be evaluated), or -113, -115. */
 TABKIT_API int16_t IndexKey(DbfTable *table, int16_t slot, void *buffer, int16_t size);
+/* Rebuilds slot s in place from every record, under the table's file lock (default
+ * scheme) and the index's write byte; any record or file lock the caller held is given
+ * back as it was.  The current record is read again from the file (unsaved changes of
+ * the buffer are lost); the index is not repositioned.  0, or -1 for a slot outside the
+ * slots in use, -115 a closed slot, -51 a read-only table or a lock refused, -114 the
+ * build failed, -50. */
 TABKIT_API int16_t IndexReindex(DbfTable *table, int16_t slot);
+/* Put the current index on its first or last key and load that record.  0, -1 when the
+ * index has no key or a read fails, -115. */
 TABKIT_API int16_t IndexTop(DbfTable *table);
 TABKIT_API int16_t IndexBottom(DbfTable *table);
+/* Moves `count` keys on the current index and loads the record.  TK_SKIP_TOP or
+ * TK_SKIP_BOTTOM when it stopped at the first or last key (that record loaded); a count
+ * of 0 moves nothing.  -1 a read failed or the key it stood on is gone, -110 the index
+ * has no key, -115. */
 TABKIT_API SkipStatus IndexSkip(DbfTable *table, int32_t count);
+/* Seeks `key` on the current index; with padding on (SetPadding) a character key is
+ * cut or blank-filled to the key length first.  With SET DELETED on, a deleted record
+ * found is passed over to the next live one, which must still match.  A SeekStatus, or
+ * -4 NULL key, -115, -1 a read failed, -50. */
 TABKIT_API SeekStatus DbfSeek(DbfTable *table, const void *key);
+/* DbfSeek on slot s, which is current only for the call; the index current afterwards
+ * is put on the record found, so its next move starts there. */
 TABKIT_API SeekStatus DbfNSeek(DbfTable *table, const void *key, int16_t slot);
+/* DbfSeek without padding: a character key is sought as given. */
 TABKIT_API SeekStatus DbfSeekNoPad(DbfTable *table, const void *key);
 
 #ifdef __cplusplus
