@@ -17,17 +17,16 @@ constexpr uint8_t kBadType = 0xFF;
 FieldSlot FieldAt(DbfTable* table, int16_t field)
 {
     if (table == nullptr || field < 0 || field >= table->fieldCount) return {};
-    if (table->fields == nullptr || table->fieldData == nullptr || table->record == nullptr)
+    if (size_t(field) >= table->fields.size() || size_t(field) >= table->fieldOffsets.size())
         return {};
-    const FldDef& def = table->fields[field];
-    if (def.width < 0 || table->recordLength <= 0) return {};
-    // Compared as addresses: the pointer may have gone wrong, so nothing may be
-    // derived from it before it is known to lie inside the buffer.
-    const auto start = reinterpret_cast<uintptr_t>(table->record);
-    const auto end = start + uintptr_t(table->recordLength);
-    const auto first = reinterpret_cast<uintptr_t>(table->fieldData[field]);
-    if (first <= start || first > end || uintptr_t(def.width) > end - first) return {};
-    return {&def, table->fieldData[field], size_t(def.width)};
+    const FldDef& def = table->fields[size_t(field)];
+    const size_t length = table->record.size();
+    if (def.width < 0 || table->recordLength <= 0 || length == 0) return {};
+    // The field must lie inside the record after the deletion flag, whatever its
+    // descriptor or offset claims.
+    const size_t first = table->fieldOffsets[size_t(field)];
+    if (first == 0 || first > length || size_t(def.width) > length - first) return {};
+    return {&def, table->record.data() + first, size_t(def.width)};
 }
 
 void UpperName(const char* name, char (&out)[kMaxNameLength + 1])
@@ -45,7 +44,7 @@ extern "C" {
 
 TABKIT_API int16_t FldRef(DbfTable* table, const char* name)
 {
-    if (table == nullptr || table->fields == nullptr || name == nullptr) return -1;
+    if (table == nullptr || table->fields.empty() || name == nullptr) return -1;
     char wanted[tk::fields::kMaxNameLength + 1];
     tk::fields::UpperName(name, wanted);
     if (wanted[0] == '\0' || wanted[0] == ' ') return -1;

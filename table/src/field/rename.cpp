@@ -34,7 +34,7 @@ bool WriteNameBytes(DbfTable* table, int16_t field, const char* name)
 {
     char bytes[tk::dbf::kDescNameSize] = {};
     std::memcpy(bytes, name, strnlen(name, kMaxNameLength));
-    return tk::os::WriteAt(table->tableFile, bytes, sizeof bytes, NameOffset(field)) ==
+    return tk::os::WriteAt(table->tableFile.get(), bytes, sizeof bytes, NameOffset(field)) ==
            int64_t(sizeof bytes);
 }
 
