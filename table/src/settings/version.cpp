@@ -40,7 +40,9 @@ TABKIT_API int16_t tabKITVersion(uint8_t* major, uint8_t* minor, uint16_t* build
 TABKIT_API int16_t tabKITVersionAndRev(uint8_t* major, uint8_t* minor, uint8_t* revision,
                                        uint16_t* build)
 {
-    return tk::GuardStatus([&] { return tk::settings::VersionAndRev(major, minor, revision, build); });
+    return tk::GuardStatus([&] {
+        return tk::settings::VersionAndRev(major, minor, revision, build);
+    });
 }
 
 }  // extern "C"

@@ -159,7 +159,9 @@ extern "C" {
 
 TABKIT_API DbfTable* DbfOpen(const char* name, int16_t openMode, int16_t* status)
 {
-    return tk::GuardOut(status, static_cast<DbfTable*>(nullptr), [&] { return tk::Open(name, openMode, status); });
+    return tk::GuardOut(status, static_cast<DbfTable*>(nullptr), [&] {
+        return tk::Open(name, openMode, status);
+    });
 }
 
 TABKIT_API DbfTable* DbfUse(const char* name)
