@@ -151,9 +151,11 @@ int16_t ReplaceDate(DbfTable* table, int16_t field, const char* text)
     const auto slot = FieldAt(table, field);
     if (!slot || slot.Type() != 'D') return kNoField;
     if (text == nullptr) return kNoValue;
+    // The picture is had before the field is blanked, so that running out of memory
+    // for it leaves the field as it was.
+    const std::string picture = tk::settings::DateFormat();
     Blank(slot);
     char date[kStoredDateLength + 1] = {};
-    const std::string picture = tk::settings::DateFormat();
     CvtCharToDate(text, picture.c_str(), date);
     // A blank text converts to a blank date, which is refused here: callers rely on
     // a non-zero status to notice that no date was given.
