@@ -10,6 +10,7 @@
 
 #include "expr/clock.h"
 #include "expr/expr.h"
+#include "dbf/block.h"
 #include "dbf/table.h"
 
 namespace exprtest {
@@ -28,18 +29,10 @@ public:
     explicit MemTable(std::vector<FldDef> defs) : defs_(std::move(defs)) {
         size_t length = 1;
         for (const FldDef& d : defs_) length += static_cast<size_t>(d.width);
-        record_.assign(length, ' ');
-        size_t offset = 1;
-        for (const FldDef& d : defs_) {
-            data_.push_back(record_.data() + offset);
-            offset += static_cast<size_t>(d.width);
-        }
         table_.signature = 0x03;
-        table_.fieldCount = static_cast<int16_t>(defs_.size());
-        table_.fields = defs_.data();
         table_.recordLength = static_cast<int16_t>(length);
-        table_.record = record_.data();
-        table_.fieldData = data_.data();
+        tk::TakeFields(&table_, defs_);
+        Blank();
         table_.recno = 1;
         table_.recordCount = 1;
     }
@@ -57,8 +50,8 @@ public:
     void Set(const char* name, std::string_view text) {
         int f = Number(name);
         size_t width = static_cast<size_t>(defs_[static_cast<size_t>(f)].width);
-        std::memset(data_[static_cast<size_t>(f)], ' ', width);
-        std::memcpy(data_[static_cast<size_t>(f)], text.data(), std::min(width, text.size()));
+        std::memset(table_.FieldData(f), ' ', width);
+        std::memcpy(table_.FieldData(f), text.data(), std::min(width, text.size()));
     }
     // A number as N fields store it: right-aligned with the field's decimals.
     void SetNumber(const char* name, double value) {
@@ -68,13 +61,11 @@ public:
         std::snprintf(text.data(), text.size() + 1, "%*.*f", d.width, d.decimals, value);
         Set(name, text);
     }
-    void SetDeleted(bool deleted) { record_[0] = deleted ? '*' : ' '; }
-    void Blank() { std::memset(record_.data(), ' ', record_.size()); }
+    void SetDeleted(bool deleted) { table_.record[0] = deleted ? '*' : ' '; }
+    void Blank() { std::memset(table_.record.data(), ' ', table_.record.size()); }
 
 private:
     std::vector<FldDef> defs_;
-    std::vector<uint8_t> record_;
-    std::vector<uint8_t*> data_;
     DbfTable table_{};
 };
 

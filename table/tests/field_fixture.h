@@ -2,6 +2,7 @@
 // pointers exactly as an open table holds them, without any file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dbf/block.h"
 #include "dbf/table.h"
 
 namespace fieldtest {
@@ -25,21 +27,13 @@ inline FldDef Def(const char* name, char type, int16_t width, int16_t decimals =
 
 class MemoryTable {
 public:
-    explicit MemoryTable(std::vector<FldDef> defs) : defs_(std::move(defs))
+    explicit MemoryTable(std::vector<FldDef> defs)
     {
         size_t length = 1;
-        for (const auto& d : defs_) length += size_t(d.width);
-        record_.assign(length, ' ');
-        size_t offset = 1;
-        for (const auto& d : defs_) {
-            data_.push_back(record_.data() + offset);
-            offset += size_t(d.width);
-        }
-        table_.fields = defs_.data();
-        table_.fieldCount = int16_t(defs_.size());
-        table_.record = record_.data();
+        for (const auto& d : defs) length += size_t(d.width);
         table_.recordLength = int16_t(length);
-        table_.fieldData = data_.data();
+        tk::TakeFields(&table_, std::move(defs));
+        std::fill(table_.record.begin(), table_.record.end(), uint8_t(' '));
         table_.openMode = 1;
     }
     MemoryTable(const MemoryTable&) = delete;
@@ -49,21 +43,19 @@ public:
     // The field's bytes as they stand in the record buffer.
     std::string Bytes(int16_t field) const
     {
-        return {reinterpret_cast<const char*>(data_[field]), size_t(defs_[field].width)};
+        return {reinterpret_cast<const char*>(table_.FieldData(field)),
+                size_t(table_.fields[size_t(field)].width)};
     }
     void Set(int16_t field, std::string_view bytes)
     {
-        std::memset(data_[field], ' ', defs_[field].width);
-        std::memcpy(data_[field], bytes.data(), bytes.size());
+        std::memset(table_.FieldData(field), ' ', size_t(table_.fields[size_t(field)].width));
+        std::memcpy(table_.FieldData(field), bytes.data(), bytes.size());
     }
-    std::string Record() const { return {record_.begin(), record_.end()}; }
-    std::vector<uint8_t*>& Pointers() { return data_; }
-    std::vector<FldDef>& Defs() { return defs_; }
+    std::string Record() const { return {table_.record.begin(), table_.record.end()}; }
+    std::vector<uint16_t>& Offsets() { return table_.fieldOffsets; }
+    std::vector<FldDef>& Defs() { return table_.fields; }
 
 private:
-    std::vector<FldDef> defs_;
-    std::vector<uint8_t> record_;
-    std::vector<uint8_t*> data_;
     DbfTable table_;
 };
 

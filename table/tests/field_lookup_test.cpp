@@ -94,11 +94,11 @@ TEST(FieldLookup, PointersAddressTheFieldInTheRecordBuffer)
 TEST(FieldLookup, FieldsReachingOutsideTheRecordAreRefused)
 {
     MemoryTable t(StandardFields());
-    auto& data = t.Pointers();
+    auto& offsets = t.Offsets();
     const std::string before = t.Record();
-    data[kQty] = t.get()->record + t.get()->recordLength - 2;  // 5 wide, 2 left
-    t.Defs()[kName].width = 300;                                 // wider than the record
-    data[kNote] = t.get()->record;                               // the deletion flag
+    offsets[kQty] = uint16_t(t.get()->recordLength - 2);  // 5 wide, 2 left
+    t.Defs()[kName].width = 300;                          // wider than the record
+    offsets[kNote] = 0;                                   // the deletion flag
     for (int16_t f : {kQty, kName, kNote}) {
         char out[400];
         const double v = 1;
@@ -116,7 +116,7 @@ TEST(FieldLookup, FieldsReachingOutsideTheRecordAreRefused)
 TEST(FieldLookup, TableWithoutBuffersHasNoFields)
 {
     MemoryTable t(StandardFields());
-    t.get()->record = nullptr;
+    t.get()->record.clear();
     EXPECT_EQ(FldPtr(t.get(), kName), nullptr);
     EXPECT_EQ(FldReplace(t.get(), kName, "X"), -5);
 }

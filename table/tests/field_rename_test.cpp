@@ -40,12 +40,12 @@ protected:
     }
     void TearDown() override
     {
-        if (t.get()->tableFile >= 0) close(t.get()->tableFile);
+        t.get()->tableFile.reset();
     }
     void UseFile(int flags)
     {
-        t.get()->tableFile = open(path_.c_str(), flags | O_CLOEXEC);
-        ASSERT_GE(t.get()->tableFile, 0);
+        t.get()->tableFile.reset(open(path_.c_str(), flags | O_CLOEXEC));
+        ASSERT_GE(t.get()->tableFile.get(), 0);
     }
     // The 11 name bytes of field f's descriptor in the file.
     std::string NameOnDisk(int16_t f)
@@ -127,8 +127,7 @@ TEST_F(FieldRename, FailedWriteKeepsTheOldNameAndSaysSo)
     EXPECT_EQ(FldRef(t.get(), "AMT"), kAmt);
     EXPECT_EQ(FldRef(t.get(), "TOTAL"), -1);
     EXPECT_EQ(NameOnDisk(kAmt), std::string("AMT\0\0\0\0\0\0\0\0", 11));
-    close(t.get()->tableFile);
-    t.get()->tableFile = -1;
+    t.get()->tableFile.reset();
     EXPECT_EQ(FldChangeName(t.get(), kAmt, "TOTAL"), -1);
     EXPECT_EQ(Name(kAmt), "AMT");
 }

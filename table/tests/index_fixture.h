@@ -50,7 +50,7 @@ inline void Append(DbfTable* t, const Txn& x)
 inline std::string Field(DbfTable* t, const char* name)
 {
     int16_t f = FldRef(t, name);
-    return std::string(reinterpret_cast<char*>(t->fieldData[f]), size_t(t->fields[f].width));
+    return std::string(reinterpret_cast<char*>(t->FieldData(f)), size_t(t->fields[f].width));
 }
 
 // The record numbers in the order of the current index, walked with IndexTop and

@@ -144,18 +144,18 @@ TEST_F(Locks, Dbase3FileLockIsReleasedAsItWasLocked)
 
 TEST_F(Locks, AFailedReleaseOfTheHeldLockIsReported)
 {
-    const tk::os::FileHandle file = a->tableFile;
+    const tk::os::FileHandle file = a->tableFile.get();
     ASSERT_EQ(DbfClipperLock(a, 5), 0);
-    a->tableFile = tk::os::kNoFile;  // every lock call through the handle now fails
+    a->tableFile.release();  // every lock call through the handle now fails
     EXPECT_EQ(DbfClipperLock(a, 7), TK_ERR_DATE);
     EXPECT_EQ(DbfUnlock(a, 5), -1);
     EXPECT_EQ(DbfQueryLock(a), 5) << "the lock is still remembered";
-    a->tableFile = file;
+    a->tableFile.reset(file);
     ASSERT_EQ(DbfUnlock(a, 5), 0);
     ASSERT_EQ(DbfDB4Lock(a, 0), 0);
-    a->tableFile = tk::os::kNoFile;
+    a->tableFile.release();
     EXPECT_EQ(DbfClipperLock(a, 0), TK_ERR_DATE) << "the other scheme's file lock";
-    a->tableFile = file;
+    a->tableFile.reset(file);
     EXPECT_EQ(DbfQueryLock(a), 0);
     EXPECT_EQ(a->heldLockType, TK_LOCK_DBASE4);
 }

@@ -145,7 +145,7 @@ TEST_F(ForeignNdx, CharacterIndexIsOpenedSearchedWalkedAndMaintained)
     std::vector<std::string> names;
     for (int32_t r : order) {
         DbfGo(table_, r);
-        names.emplace_back(reinterpret_cast<char*>(table_->fieldData[0]), 10);
+        names.emplace_back(reinterpret_cast<char*>(table_->FieldData(0)), 10);
     }
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_EQ(order.front(), 41);

@@ -256,17 +256,17 @@ TEST_F(Cursor, WriteReportsAFailedIndexUpdateAfterWritingTheRecord)
 TEST_F(Cursor, WriteTurnsNulsIntoBlanksUnlessAllowed)
 {
     DbfGo(t, 1);
-    t->fieldData[0][5] = 0;
+    t->FieldData(0)[5] = 0;
     ASSERT_EQ(DbfWriteRec(t, 1), 0);
     DbfGo(t, 2);
     DbfGo(t, 1);
-    EXPECT_EQ(t->fieldData[0][5], ' ');
+    EXPECT_EQ(t->FieldData(0)[5], ' ');
     const uint8_t old = SetAllowNulls(1);
-    t->fieldData[0][5] = 0;
+    t->FieldData(0)[5] = 0;
     ASSERT_EQ(DbfFlushWrite(t, 1), 0);
     DbfGo(t, 2);
     DbfGo(t, 1);
-    EXPECT_EQ(t->fieldData[0][5], 0);
+    EXPECT_EQ(t->FieldData(0)[5], 0);
     SetAllowNulls(old);
 }
 

@@ -53,13 +53,13 @@ inline DbfTable* CreateTable(const std::string& path, std::vector<FldDef> fields
 inline void PutField(DbfTable* t, int i, const std::string& text)
 {
     const size_t width = size_t(t->fields[i].width);
-    std::memset(t->fieldData[i], ' ', width);
-    std::memcpy(t->fieldData[i], text.data(), std::min(width, text.size()));
+    std::memset(t->FieldData(i), ' ', width);
+    std::memcpy(t->FieldData(i), text.data(), std::min(width, text.size()));
 }
 
 inline std::string GetField(DbfTable* t, int i)
 {
-    return std::string(reinterpret_cast<char*>(t->fieldData[i]), size_t(t->fields[i].width));
+    return std::string(reinterpret_cast<char*>(t->FieldData(i)), size_t(t->fields[i].width));
 }
 
 // Appends a record whose first field holds `name` (other fields blank).

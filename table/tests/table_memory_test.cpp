@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <new>
 
 #include "table_fixture.h"
@@ -33,16 +35,27 @@ __attribute__((noinline)) void operator delete(void* block, std::size_t) noexcep
 
 namespace {
 
-// Runs `call` with allocation number `failAt` failing.
+// Runs `call` with allocation number `failAt` failing.  Whatever the call lets out
+// is a failure of the test, never of the test program.
 template <typename Call>
-DbfTable* FailingAt(long failAt, Call call)
+auto FailingAt(long failAt, Call call)
 {
     gCount = 0;
     gFailAt = failAt;
     gArmed = true;
-    DbfTable* t = call();
+    decltype(call()) result{};
+    EXPECT_NO_THROW(result = call()) << "allocation " << failAt;
     gArmed = false;
-    return t;
+    return result;
+}
+
+// Descriptors this process holds open.
+long OpenDescriptors()
+{
+    long count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
 }
 
 TEST(TableMemory, OpenOutOfMemoryAtAnyAllocationLeavesNothingBehind)
@@ -56,9 +69,13 @@ TEST(TableMemory, OpenOutOfMemoryAtAnyAllocationLeavesNothingBehind)
 
     long failures = 0;
     bool opened = false;
+    const long descriptors = OpenDescriptors();
     for (long k = 1; !opened && k < 1000; ++k) {
         int16_t status = 1;
         t = FailingAt(k, [&] { return DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status); });
+        if (t == nullptr) {
+            EXPECT_EQ(OpenDescriptors(), descriptors) << "allocation " << k;
+        }
         if (t != nullptr) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(DbfHandle("MEMORY_SWEEP"), t);
@@ -83,6 +100,7 @@ TEST(TableMemory, CreateOutOfMemoryGivesMinus50)
     const std::string path = dir / "memory_create.dbf";
     std::vector<FldDef> fields = tktest::SampleFields();
     bool created = false;
+    const long descriptors = OpenDescriptors();
     for (long k = 1; !created && k < 1000; ++k) {
         int16_t status = 1;
         DbfTable* t = FailingAt(k, [&] {
@@ -90,11 +108,50 @@ TEST(TableMemory, CreateOutOfMemoryGivesMinus50)
         });
         created = t != nullptr;
         EXPECT_EQ(status, created ? 0 : TK_ERR_NO_MEMORY) << "allocation " << k;
+        if (!created) {
+            EXPECT_EQ(OpenDescriptors(), descriptors) << "allocation " << k;
+            EXPECT_EQ(DbfHandle("MEMORY_CREATE"), nullptr) << "allocation " << k;
+        }
         if (created) {
             EXPECT_EQ(DbfClose(t), 0);
         }
     }
     EXPECT_TRUE(created);
+}
+
+// Field reads and writes that convert dates copy the date picture; with a picture
+// too long for a string's own buffer, that copy can fail.  The call then fails with
+// its failure result and the record buffer is as it was.
+TEST(TableMemory, DateFieldAccessOutOfMemoryFailsCleanly)
+{
+    tktest::TempDir dir;
+    DbfTable* t = tktest::CreateTable(dir / "memory_field.dbf", tktest::SampleFields());
+    ASSERT_NE(t, nullptr);
+    tktest::AppendNamed(t, "one");
+    ASSERT_EQ(FldReplaceDate(t, 3, "12/31/24"), 0);
+    char picture[32] = {};
+    ASSERT_NE(GetDbfDateFormat(picture), nullptr);
+    ASSERT_EQ(SetDbfDateFormat("MM/DD/YY  (MM/DD/YY, MM/DD/YY)"), 0);
+    const std::vector<uint8_t> before = t->record;
+
+    struct Case {
+        const char* name;
+        std::function<bool()> call;  // true when the call reported success
+    };
+    char out[64];
+    const std::vector<Case> cases = {
+        {"FldCopyDate", [&] { return FldCopyDate(t, 3, out) != nullptr; }},
+        {"FldRefCopyDate", [&] { return FldRefCopyDate(t, "DAY", out) != nullptr; }},
+        {"FldReplaceDate", [&] { return FldReplaceDate(t, 3, "31/12/24") == 0; }},
+    };
+    for (const Case& c : cases) {
+        const bool succeeded = FailingAt(1, c.call);
+        EXPECT_FALSE(succeeded) << c.name;
+        EXPECT_EQ(t->record, before) << c.name;
+    }
+    EXPECT_NE(FldCopyDate(t, 3, out), nullptr) << "with memory";
+    ASSERT_EQ(SetDbfDateFormat(picture), 0);
+    EXPECT_EQ(DbfClose(t), 0);
 }
 
 }  // namespace

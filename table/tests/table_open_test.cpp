@@ -207,9 +207,10 @@ TEST(TableClose, ReleasesAnOpenMemoFileWhateverTheSignature)
     TempDir dir;
     DbfTable* t = tktest::CreateTable(dir / "m.dbf", tktest::SampleFields());
     tktest::WriteBytes(dir / "m.dbt", {0x1A});
-    int16_t status = tk::os::OpenFile((dir / "m.dbt").c_str(), 1, tk::os::FileRole::Memo, &t->memoFile);
+    tk::os::FileHandle fd = tk::os::kNoFile;
+    int16_t status = tk::os::OpenFile((dir / "m.dbt").c_str(), 1, tk::os::FileRole::Memo, &fd);
     ASSERT_EQ(status, 0);
-    const int fd = t->memoFile;
+    t->memoFile.reset(fd);
     ASSERT_EQ(t->signature, 0x03);
     EXPECT_EQ(DbfClose(t), 0);
     EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the memo descriptor is closed";

@@ -3,6 +3,7 @@
 // which is a leap year.
 #include <cstring>
 
+#include "base/c_guard.h"
 #include "convert/convert.h"
 #include "tabkit.h"
 
@@ -48,7 +49,9 @@ int32_t DaysBeforeYear(int16_t year)
 
 }  // namespace tk
 
-extern "C" TABKIT_API int16_t CvtDateToIndex(const char* date, double* julian)
+namespace tk::convert {
+
+int16_t DateToIndex(const char* date, double* julian)
 {
     if (date == nullptr) return -1;
     // A text shorter than a stored date reads as NULs from its end, never beyond it.
@@ -68,3 +71,14 @@ extern "C" TABKIT_API int16_t CvtDateToIndex(const char* date, double* julian)
         *julian = double(tk::DaysBeforeYear(int16_t(year)) + dayOfYear + tk::kJulianBeforeYear1);
     return 0;
 }
+
+}  // namespace tk::convert
+
+extern "C" {
+
+TABKIT_API int16_t CvtDateToIndex(const char* date, double* julian)
+{
+    return tk::GuardStatus([&] { return tk::convert::DateToIndex(date, julian); });
+}
+
+}  // extern "C"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/c_guard.h"
 #include "convert/convert.h"
 #include "convert/month_names.h"
 #include "tabkit.h"
@@ -61,7 +62,9 @@ void DatePictureFill(char* out, const char* date, const char* picture, const cha
 
 }  // namespace tk
 
-extern "C" TABKIT_API char* CvtDateToChar(const char* date, const char* picture, char* out)
+namespace tk::convert {
+
+char* DateToChar(const char* date, const char* picture, char* out)
 {
     if (out == nullptr) return nullptr;
     if (picture == nullptr) picture = "";
@@ -75,3 +78,16 @@ extern "C" TABKIT_API char* CvtDateToChar(const char* date, const char* picture,
     std::strcpy(out, work.c_str());
     return out;
 }
+
+}  // namespace tk::convert
+
+extern "C" {
+
+TABKIT_API char* CvtDateToChar(const char* date, const char* picture, char* out)
+{
+    return tk::Guard(static_cast<char*>(nullptr), [&] {
+        return tk::convert::DateToChar(date, picture, out);
+    });
+}
+
+}  // extern "C"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/c_guard.h"
 #include "convert/convert.h"
 #include "convert/ascii.h"
 #include "convert/month_names.h"
@@ -70,7 +71,9 @@ int MatchMonthName(const char* text, size_t textLength, size_t position, int run
 }  // namespace
 }  // namespace tk
 
-extern "C" TABKIT_API char* CvtCharToDate(const char* text, const char* picture, char* out)
+namespace tk::convert {
+
+char* CharToDate(const char* text, const char* picture, char* out)
 {
     using namespace tk;
     if (out == nullptr) return nullptr;
@@ -101,3 +104,16 @@ extern "C" TABKIT_API char* CvtCharToDate(const char* text, const char* picture,
         if (date[i] == ' ') date[i] = '0';
     return std::strcpy(out, date);
 }
+
+}  // namespace tk::convert
+
+extern "C" {
+
+TABKIT_API char* CvtCharToDate(const char* text, const char* picture, char* out)
+{
+    return tk::Guard(static_cast<char*>(nullptr), [&] {
+        return tk::convert::CharToDate(text, picture, out);
+    });
+}
+
+}  // extern "C"

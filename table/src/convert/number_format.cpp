@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/c_guard.h"
 #include "convert/convert.h"
 #include "tabkit.h"
 
@@ -58,8 +59,9 @@ void IntToFixedText(int32_t value, char* out, int16_t width)
 
 }  // namespace tk
 
-extern "C" TABKIT_API int16_t CvtDoubleToAscii(double value, int16_t width, int16_t decimals,
-                                               char* out)
+namespace tk::convert {
+
+int16_t DoubleToAscii(double value, int16_t width, int16_t decimals, char* out)
 {
     if (out == nullptr) return -1;
     const int w = width < 0 ? 0 : width;
@@ -86,3 +88,15 @@ extern "C" TABKIT_API int16_t CvtDoubleToAscii(double value, int16_t width, int1
     if (value < 0) tk::DropSignOfNegativeZero(out, size_t(w));
     return 0;
 }
+
+}  // namespace tk::convert
+
+extern "C" {
+
+TABKIT_API int16_t CvtDoubleToAscii(double value, int16_t width, int16_t decimals,
+                                               char* out)
+{
+    return tk::GuardStatus([&] { return tk::convert::DoubleToAscii(value, width, decimals, out); });
+}
+
+}  // extern "C"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/c_guard.h"
 #include "convert/convert.h"
 #include "convert/ascii.h"
 #include "tabkit.h"
@@ -119,9 +120,22 @@ int32_t CvtDigitsToInt(const char* text, int16_t count)
 
 }  // namespace tk
 
-extern "C" TABKIT_API double CvtAsciiToDouble(const char* text, int16_t length)
+namespace tk::convert {
+
+double AsciiToDouble(const char* text, int16_t length)
 {
     if (text == nullptr || length <= 0) return 0.0;
     size_t limit = length > tk::kMaxNumberText ? size_t(tk::kMaxNumberText) : size_t(length);
     return tk::ParseDecimalNumber(std::string_view(text, strnlen(text, limit)), nullptr);
 }
+
+}  // namespace tk::convert
+
+extern "C" {
+
+TABKIT_API double CvtAsciiToDouble(const char* text, int16_t length)
+{
+    return tk::Guard(0.0, [&] { return tk::convert::AsciiToDouble(text, length); });
+}
+
+}  // extern "C"

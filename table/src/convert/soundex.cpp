@@ -1,4 +1,5 @@
 // The four-character sound code of a text (Soundex).
+#include "base/c_guard.h"
 #include "convert/ascii.h"
 #include "tabkit.h"
 
@@ -16,7 +17,9 @@ constexpr char kSoundexCodes[26] = {
 }  // namespace
 }  // namespace tk
 
-extern "C" TABKIT_API char* DbfSoundex(const char* text, char* out)
+namespace tk::convert {
+
+char* Soundex(const char* text, char* out)
 {
     using namespace tk;
     if (out == nullptr) return nullptr;
@@ -37,3 +40,14 @@ extern "C" TABKIT_API char* DbfSoundex(const char* text, char* out)
     out[produced] = '\0';
     return out;
 }
+
+}  // namespace tk::convert
+
+extern "C" {
+
+TABKIT_API char* DbfSoundex(const char* text, char* out)
+{
+    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::convert::Soundex(text, out); });
+}
+
+}  // extern "C"

@@ -1,6 +1,7 @@
 // Byte replacement, blank filling and blank trimming of texts.
 #include <cstring>
 
+#include "base/c_guard.h"
 #include "convert/convert.h"
 #include "tabkit.h"
 
@@ -33,9 +34,9 @@ char* StrTrimRight(char* text)
 
 }  // namespace tk
 
-extern "C" {
+namespace tk::convert {
 
-TABKIT_API int32_t CvtCharReplace(char* buffer, uint32_t length, char from, char to)
+int32_t CharReplace(char* buffer, uint32_t length, char from, char to)
 {
     if (buffer == nullptr) return 0;
     int32_t replaced = 0;
@@ -48,7 +49,7 @@ TABKIT_API int32_t CvtCharReplace(char* buffer, uint32_t length, char from, char
     return replaced;
 }
 
-TABKIT_API char* DbfPadString(char* string, int16_t length)
+char* PadString(char* string, int16_t length)
 {
     if (string == nullptr) return nullptr;
     const size_t target = length < 0 ? 0 : size_t(length);
@@ -56,6 +57,24 @@ TABKIT_API char* DbfPadString(char* string, int16_t length)
     if (current < target) std::memset(string + current, ' ', target - current);
     string[target] = '\0';
     return string;
+}
+
+}  // namespace tk::convert
+
+extern "C" {
+
+TABKIT_API int32_t CvtCharReplace(char* buffer, uint32_t length, char from, char to)
+{
+    return tk::Guard(int32_t{0}, [&] {
+        return tk::convert::CharReplace(buffer, length, from, to);
+    });
+}
+
+TABKIT_API char* DbfPadString(char* string, int16_t length)
+{
+    return tk::Guard(static_cast<char*>(nullptr), [&] {
+        return tk::convert::PadString(string, length);
+    });
 }
 
 }  // extern "C"

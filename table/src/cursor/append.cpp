@@ -28,7 +28,7 @@ bool WriteBlankRecords(DbfTable* table, uint64_t offset, int32_t k)
         const size_t n = size_t(std::min<int64_t>(left, int64_t(perChunk)));
         size_t bytes = n * length;
         if (left == int64_t(n)) chunk[bytes++] = dbf::kFileEnd;
-        if (os::WriteAt(table->tableFile, chunk.data(), bytes, offset) != int64_t(bytes)) return false;
+        if (os::WriteAt(table->tableFile.get(), chunk.data(), bytes, offset) != int64_t(bytes)) return false;
         offset += n * length;
         left -= int64_t(n);
     }
@@ -38,7 +38,7 @@ bool WriteBlankRecords(DbfTable* table, uint64_t offset, int32_t k)
 // One key per slot from the blank record, inserted for every new record in turn.
 void InsertBlankKeys(DbfTable* table, int32_t first, int32_t k)
 {
-    std::memset(table->record, ' ', size_t(uint16_t(table->recordLength)));
+    std::memset(table->record.data(), ' ', size_t(uint16_t(table->recordLength)));
     const int16_t remembered = table->currentSlot;
     for (int16_t s = 0; s < table->slotCount; ++s) {
         const int16_t length = index_hooks::KeyLength(table, s);
@@ -60,7 +60,7 @@ int32_t AllocRecords(DbfTable* table, int16_t insertKeys, int32_t k)
     HeaderLock lock(table);
     if (lock.Acquire(kAppendLockTries) != 0) return -1;
     std::array<uint8_t, dbf::kHeaderSize> bytes{};
-    if (os::ReadAt(table->tableFile, bytes.data(), bytes.size(), 0) != int64_t(bytes.size())) return -1;
+    if (os::ReadAt(table->tableFile.get(), bytes.data(), bytes.size(), 0) != int64_t(bytes.size())) return -1;
     const dbf::Header h = dbf::Header::Decode(bytes);
     if (h.headerLength != uint16_t(table->headerLength) ||
         h.recordLength != uint16_t(table->recordLength) || int64_t(h.recordCount) + k > INT32_MAX)

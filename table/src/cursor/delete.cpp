@@ -13,7 +13,7 @@ namespace {
 
 bool WriteFlag(DbfTable* table, int32_t n, uint8_t flag)
 {
-    if (os::WriteAt(table->tableFile, &flag, 1, RecordPosition(table, n)) != 1) return false;
+    if (os::WriteAt(table->tableFile.get(), &flag, 1, RecordPosition(table, n)) != 1) return false;
     table->dirty = 1;
     return true;
 }

@@ -22,7 +22,7 @@ bool HidesCurrent(const DbfTable* table)
 // Past the last record: the buffer is blanked and holds no record.
 void BlankPastEnd(DbfTable* table)
 {
-    std::memset(table->record, ' ', size_t(uint16_t(table->recordLength)));
+    std::memset(table->record.data(), ' ', size_t(uint16_t(table->recordLength)));
     table->noRecord = true;
 }
 

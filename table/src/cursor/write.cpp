@@ -28,7 +28,7 @@ void BlankMemoFields(DbfTable* table)
     for (int i = 0; i < table->fieldCount; ++i) {
         if (table->fields[i].type != 'M') continue;
         size_t n = std::min<size_t>(kMemoBlockDigits, size_t(table->fields[i].width));
-        std::memset(table->fieldData[i], ' ', n);
+        std::memset(table->FieldData(i), ' ', n);
     }
 }
 
@@ -49,11 +49,11 @@ Key KeyOf(DbfTable* table, int16_t slot, int32_t n)
 bool StoredKeys(DbfTable* table, int32_t n, std::vector<Key>* keys)
 {
     const size_t length = size_t(uint16_t(table->recordLength));
-    std::vector<uint8_t> pending(table->record, table->record + length);
-    bool read = os::ReadAt(table->tableFile, table->record, length, RecordPosition(table, n)) ==
+    std::vector<uint8_t> pending(table->record.data(), table->record.data() + length);
+    bool read = os::ReadAt(table->tableFile.get(), table->record.data(), length, RecordPosition(table, n)) ==
                 int64_t(length);
     for (int16_t s = 0; read && s < table->slotCount; ++s) keys->push_back(KeyOf(table, s, n));
-    std::memcpy(table->record, pending.data(), length);
+    std::memcpy(table->record.data(), pending.data(), length);
     return read;
 }
 
@@ -99,12 +99,12 @@ int16_t WriteRecord(DbfTable* table, int32_t n)
     if (n > table->recordCount) return -1;
 
     const size_t length = size_t(uint16_t(table->recordLength));
-    if (!settings::AllowNulls()) std::replace(table->record, table->record + length, uint8_t{0}, uint8_t{' '});
+    if (!settings::AllowNulls()) std::replace(table->record.data(), table->record.data() + length, uint8_t{0}, uint8_t{' '});
     std::vector<Key> oldKeys;
     bool keysOk = true;
     if (!isNew && table->slotCount > 0) keysOk = StoredKeys(table, n, &oldKeys);
 
-    if (os::WriteAt(table->tableFile, table->record, length, RecordPosition(table, n)) != int64_t(length))
+    if (os::WriteAt(table->tableFile.get(), table->record.data(), length, RecordPosition(table, n)) != int64_t(length))
         return -1;
     table->dirty = 1;
     table->recno = n;
@@ -133,7 +133,7 @@ TABKIT_API int16_t DbfFlushWrite(DbfTable* table, int32_t record)
 {
     // A record whose index update failed is written all the same; it is flushed too.
     const bool written = DbfWriteRec(table, record) == 0;
-    const bool flushed = tk::os::Flush(table->tableFile) == 0;
+    const bool flushed = tk::os::Flush(table->tableFile.get()) == 0;
     return written && flushed ? 0 : -1;
 }
 

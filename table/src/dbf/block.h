@@ -1,21 +1,16 @@
-// Making and releasing the control block of a table and the buffers hanging from it.
+// Laying out the control block of a table for its field descriptors.
 #pragma once
+
+#include <vector>
 
 #include "dbf/table.h"
 
 namespace tk {
 
-// A zero-initialised control block from the engine's allocator, or null.
-DbfTable* NewTable();
-// Allocates `fields`, `record`, `incoming` and `fieldData` for `fieldCount` fields and a record
-// of `recordLength` bytes; 0 or failure.
-int AllocTableBuffers(DbfTable* table, int16_t fieldCount);
-// Points fieldData at each field's first byte: field i starts at 1 + the widths of
-// fields 0 to i - 1.
-void SetFieldPointers(DbfTable* table);
-// Closes the memo file if one is open and releases what memo support holds.
-void ReleaseMemo(DbfTable* table);
-// Releases the buffers and the block itself (files must already be closed).
-void FreeTable(DbfTable* table);
+// Takes the field descriptors of a table whose recordLength is set: sizes `record`
+// and `incoming` to recordLength bytes (zero-filled) and places the fields, field i
+// starting at 1 + the widths of fields 0 to i - 1.  The widths must fit the record.
+// Throws std::bad_alloc when memory runs out.
+void TakeFields(DbfTable* table, std::vector<FldDef> fields);
 
 }  // namespace tk

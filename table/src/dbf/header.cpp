@@ -4,25 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/coding.h"
+
 namespace tk::dbf {
-namespace {
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-}  // namespace
+using coding::GetLe16;
+using coding::GetLe32;
+using coding::PutLe16;
+using coding::PutLe32;
 
 Header Header::Decode(std::span<const uint8_t, kHeaderSize> bytes)
 {
@@ -31,9 +19,9 @@ Header Header::Decode(std::span<const uint8_t, kHeaderSize> bytes)
     h.updateYear = bytes[kOffUpdateYear];
     h.updateMonth = bytes[kOffUpdateMonth];
     h.updateDay = bytes[kOffUpdateDay];
-    h.recordCount = Get32(&bytes[kOffRecordCount]);
-    h.headerLength = Get16(&bytes[kOffHeaderLength]);
-    h.recordLength = Get16(&bytes[kOffRecordLength]);
+    h.recordCount = GetLe32(&bytes[kOffRecordCount]);
+    h.headerLength = GetLe16(&bytes[kOffHeaderLength]);
+    h.recordLength = GetLe16(&bytes[kOffRecordLength]);
     return h;
 }
 
@@ -44,14 +32,14 @@ void Header::Encode(std::span<uint8_t, kHeaderSize> bytes) const
     bytes[kOffUpdateYear] = updateYear;
     bytes[kOffUpdateMonth] = updateMonth;
     bytes[kOffUpdateDay] = updateDay;
-    Put32(&bytes[kOffRecordCount], recordCount);
-    Put16(&bytes[kOffHeaderLength], headerLength);
-    Put16(&bytes[kOffRecordLength], recordLength);
+    PutLe32(&bytes[kOffRecordCount], recordCount);
+    PutLe16(&bytes[kOffHeaderLength], headerLength);
+    PutLe16(&bytes[kOffRecordLength], recordLength);
 }
 
 void PutRecordCount(std::span<uint8_t, kHeaderSize> bytes, uint32_t count)
 {
-    Put32(&bytes[kOffRecordCount], count);
+    PutLe32(&bytes[kOffRecordCount], count);
 }
 
 bool IsKnownSignature(uint8_t signature)

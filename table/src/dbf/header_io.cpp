@@ -12,7 +12,7 @@ constexpr int kHeaderReloadTries = 11;
 
 bool ReadHeaderBytes(DbfTable* table, std::array<uint8_t, dbf::kHeaderSize>& bytes)
 {
-    return os::ReadAt(table->tableFile, bytes.data(), bytes.size(), 0) ==
+    return os::ReadAt(table->tableFile.get(), bytes.data(), bytes.size(), 0) ==
            int64_t(bytes.size());
 }
 
@@ -32,7 +32,7 @@ int HeaderLock::Acquire(int tries)
         return 0;
     const bool shared = table_->openMode == TK_OPEN_READONLY;
     for (int i = 0; i < tries; ++i) {
-        if (os::LockRange(table_->tableFile, 0, uint16_t(table_->headerLength),
+        if (os::LockRange(table_->tableFile.get(), 0, uint16_t(table_->headerLength),
                           os::kLockTimeoutMs, shared) == 0) {
             taken_ = true;
             return 0;
@@ -44,7 +44,7 @@ int HeaderLock::Acquire(int tries)
 void HeaderLock::Release()
 {
     if (!taken_) return;
-    os::UnlockRange(table_->tableFile, 0, uint16_t(table_->headerLength));
+    os::UnlockRange(table_->tableFile.get(), 0, uint16_t(table_->headerLength));
     taken_ = false;
 }
 
@@ -81,7 +81,7 @@ int HeaderWrite(DbfTable* table, int16_t lock)
     const uint32_t onDisk = dbf::Header::Decode(bytes).recordCount;
     if (table->recordCount > 0 && uint32_t(table->recordCount) > onDisk)
         dbf::PutRecordCount(bytes, uint32_t(table->recordCount));
-    return os::WriteAt(table->tableFile, bytes.data(), bytes.size(), 0) == int64_t(bytes.size())
+    return os::WriteAt(table->tableFile.get(), bytes.data(), bytes.size(), 0) == int64_t(bytes.size())
                ? 0
                : -1;
 }

@@ -1,7 +1,6 @@
 // Whole-record transfers between the table file and the record buffer.
 #include <cstring>
 
-#include "memo/memo_hooks.h"
 #include "dbf/table.h"
 #include "dbf/header.h"
 
@@ -21,22 +20,6 @@ uint64_t RecordPosition(const DbfTable* table, int32_t n)
     return dbf::RecordOffset(uint16_t(table->headerLength), uint16_t(table->recordLength), n);
 }
 
-int RecordReadCurrent(DbfTable* table, uint8_t* buffer)
-{
-    const size_t length = size_t(uint16_t(table->recordLength));
-    return os::Read(table->tableFile, buffer, length) == int64_t(length) ? 0 : -1;
-}
-
-int RecordWriteCurrent(DbfTable* table)
-{
-    const size_t length = size_t(uint16_t(table->recordLength));
-    if (os::WriteAt(table->tableFile, table->record, length, RecordPosition(table, table->recno)) !=
-        int64_t(length))
-        return -1;
-    table->dirty = 1;
-    return 0;
-}
-
 // A failed or short read is reported and changes neither the cursor nor the buffer:
 // a stale buffer is never passed off as record n, nor a half-read one as the
 // current record (which a later write would store).
@@ -45,10 +28,10 @@ int32_t RecordLoad(DbfTable* table, int32_t n)
     if (!InRange(table, n)) return -1;
     const size_t length = size_t(uint16_t(table->recordLength));
     // A control block made without the spare buffer reads in place.
-    uint8_t* into = table->incoming ? table->incoming : table->record;
-    if (os::ReadAt(table->tableFile, into, length, RecordPosition(table, n)) != int64_t(length))
+    uint8_t* into = table->incoming.empty() ? table->record.data() : table->incoming.data();
+    if (os::ReadAt(table->tableFile.get(), into, length, RecordPosition(table, n)) != int64_t(length))
         return -1;
-    if (into != table->record) std::memcpy(table->record, into, length);
+    if (into != table->record.data()) std::memcpy(table->record.data(), into, length);
     table->recno = n;
     table->noRecord = false;
     return n;

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "base/c_guard.h"
 #include "convert/ascii.h"
 #include "dbf/table.h"
 #include "dbf/path.h"
@@ -78,9 +79,9 @@ DbfTable* RegistryFirst()
 
 }  // namespace tk
 
-extern "C" {
+namespace tk::registry {
 
-TABKIT_API DbfTable* DbfHandle(const char* alias)
+DbfTable* Handle(const char* alias)
 {
     if (alias == nullptr || *alias == '\0') return nullptr;
     std::lock_guard lock(tk::RegistryMutex());
@@ -89,7 +90,7 @@ TABKIT_API DbfTable* DbfHandle(const char* alias)
     return nullptr;
 }
 
-TABKIT_API int32_t DbfName(DbfTable* table, char* buffer, uint32_t bufferSize)
+int32_t Name(DbfTable* table, char* buffer, uint32_t bufferSize)
 {
     std::lock_guard lock(tk::RegistryMutex());
     for (const auto& e : tk::Entries()) {
@@ -99,6 +100,20 @@ TABKIT_API int32_t DbfName(DbfTable* table, char* buffer, uint32_t bufferSize)
         return int32_t(e.path.size());
     }
     return 0;
+}
+
+}  // namespace tk::registry
+
+extern "C" {
+
+TABKIT_API DbfTable* DbfHandle(const char* alias)
+{
+    return tk::Guard(static_cast<DbfTable*>(nullptr), [&] { return tk::registry::Handle(alias); });
+}
+
+TABKIT_API int32_t DbfName(DbfTable* table, char* buffer, uint32_t bufferSize)
+{
+    return tk::Guard(int32_t{0}, [&] { return tk::registry::Name(table, buffer, bufferSize); });
 }
 
 }  // extern "C"

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "os/file_handle.h"
 #include "os/os.h"
 #include "tabkit.h"
 
@@ -16,7 +18,9 @@ inline constexpr int kMaxIndexSlots = 16;
 inline constexpr int kMaxPath = 259;  // characters of a table path, ".Dbf" included
 }  // namespace tk
 
-// One open table.  All members start at zero; the order follows the file header.
+// One open table.  Made with `new` by the open and freed by the close; its files and
+// buffers are owned by its members, so that a failure at any step of an open releases
+// what was taken.  The order follows the file header.
 struct DbfTable {
     int16_t signature = 0;         // header byte 0: 0x03, 0x83, 0x8B or 0xF5
     uint8_t updateYear = 0;        // header bytes 1-3 as read, written back unchanged
@@ -25,17 +29,17 @@ struct DbfTable {
     int32_t recordCount = 0;       // as last read from or written to the header
     int16_t headerLength = 0;      // header bytes 8-9
     int16_t recordLength = 0;      // header bytes 10-11
-    int16_t fieldCount = 0;        // number of field descriptors
-    FldDef* fields = nullptr;      // one per field, from the descriptors
+    int16_t fieldCount = 0;        // number of field descriptors (the size of `fields`)
+    std::vector<FldDef> fields;    // one per field, from the descriptors
     int16_t dirty = 0;             // set by every successful record write
     int16_t openMode = 0;          // the OpenMode given to the open
-    tk::os::FileHandle tableFile = tk::os::kNoFile;
-    tk::os::FileHandle memoFile = tk::os::kNoFile;  // kNoFile while none is open
+    tk::os::File tableFile;
+    tk::os::File memoFile;         // not open while the table has no memo file
     int32_t recno = 0;             // current record number; 1 after open
     int32_t heldLock = -1;         // -1 none, 0 the whole file, n record n
     int16_t heldLockType = 0;      // LockType of the held lock
-    uint8_t* record = nullptr;     // recordLength bytes; byte 0 is the deletion flag
-    uint8_t** fieldData = nullptr; // per field, its first byte in `record`
+    std::vector<uint8_t> record;   // recordLength bytes; byte 0 is the deletion flag
+    std::vector<uint16_t> fieldOffsets;  // per field, where its first byte lies in `record`
     int16_t slotCount = -1;        // index slots in use or kept; -1 after open
     int16_t currentSlot = -1;      // controlling index slot; -1 = natural order
     MemoHeader* memoHeader = nullptr;
@@ -46,8 +50,12 @@ struct DbfTable {
     uint64_t heldLockLength = 0;   //   unlock names the range as it was locked
     bool noRecord = false;         // `record` holds no record of the table (blanked past
                                    //   the end, or an empty table): nothing to copy or list
-    uint8_t* incoming = nullptr;   // recordLength bytes: a record is read here first, so
+    std::vector<uint8_t> incoming; // recordLength bytes: a record is read here first, so
                                    //   that a failed read leaves `record` as it was
+
+    // Field i's first byte in the record buffer (i must name a field).
+    uint8_t* FieldData(int i) { return record.data() + fieldOffsets[size_t(i)]; }
+    const uint8_t* FieldData(int i) const { return record.data() + fieldOffsets[size_t(i)]; }
 };
 
 // Internal operations shared by the areas of the engine.  They report plain success
@@ -62,10 +70,6 @@ int HeaderWrite(DbfTable* table, int16_t lock);
 // Loads record n into `record` and makes it current; returns n, or -1 when n is
 // beyond the count (after a header reload) or the read fails or comes back short.
 int32_t RecordLoad(DbfTable* table, int32_t n);
-// Reads recordLength bytes at the table file's current position into `buffer`.
-int RecordReadCurrent(DbfTable* table, uint8_t* buffer);
-// Writes `record` at the place of record `recno`; sets `dirty` on success.
-int RecordWriteCurrent(DbfTable* table);
 // Where record n begins in the table file, in 64 bits.
 uint64_t RecordPosition(const DbfTable* table, int32_t n);
 // Moves by `step` records for DbfTop/DbfBottom (see the record cursor).
@@ -107,11 +111,8 @@ private:
     bool taken_ = false;
 };
 
-// Engine memory: zero-filled blocks from the system allocator.
+// Engine memory: zero-filled blocks from the system allocator (compiled expressions).
 void* LibAlloc(size_t size);
 void LibFree(void* block);
-// Zero-filled blocks from the run-time heap (released with LibCallocFree).
-void* LibCalloc(size_t count, size_t size);
-void LibCallocFree(void* block);
 
 }  // namespace tk

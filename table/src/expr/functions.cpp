@@ -148,11 +148,11 @@ bool ApplyFunction(const ExprEvalState& state, uint8_t code, uint8_t* place,
     case fn::kReccount: *out = WriteNumber(place, table->recordCount); return true;
     case fn::kDeleted:
     case fn::kDel:
-        if (table->record == nullptr) return false;
+        if (table->record.empty()) return false;
         if (code == fn::kDeleted)
             *out = WriteLogical(place, table->record[0] == kDeletedFlag);
         else
-            *out = Text(place, table->record, 1);
+            *out = Text(place, table->record.data(), 1);
         return true;
     case fn::kStr: return Str(state, place, args, out);
     case fn::kVal:

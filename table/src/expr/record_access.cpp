@@ -15,14 +15,14 @@ namespace {
 constexpr int32_t kMaxNumberText = 49;
 
 bool ValidField(const DbfTable* table, int32_t field) {
-    return table != nullptr && table->fields != nullptr && field >= 0 &&
-           field < table->fieldCount;
+    return table != nullptr && field >= 0 && field < table->fieldCount &&
+           size_t(field) < table->fields.size();
 }
 
 }  // namespace
 
 int32_t FindField(const DbfTable* table, const char* name, size_t length) {
-    if (table == nullptr || table->fields == nullptr || length == 0 ||
+    if (table == nullptr || table->fields.empty() || length == 0 ||
         length > kMaxFieldName || IsBlank(name[0]))
         return -1;
     char upper[kMaxFieldName + 1] = {};
@@ -49,8 +49,10 @@ int32_t FieldDecimals(const DbfTable* table, int32_t field) {
 }
 
 const uint8_t* FieldBytes(const DbfTable* table, int32_t field) {
-    if (!ValidField(table, field) || table->fieldData == nullptr) return nullptr;
-    return table->fieldData[field];
+    if (!ValidField(table, field) || size_t(field) >= table->fieldOffsets.size() ||
+        table->record.empty())
+        return nullptr;
+    return table->FieldData(field);
 }
 
 double FieldNumber(const DbfTable* table, int32_t field) {

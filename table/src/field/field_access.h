@@ -27,6 +27,9 @@ struct FieldSlot {
 
 FieldSlot FieldAt(DbfTable* table, int16_t field);
 
+// The number of the field named `name` (any case), or -1 (the body of FldRef).
+int16_t Ref(DbfTable* table, const char* name);
+
 // Number text never needs more than this: a width in a descriptor is one byte.
 inline constexpr size_t kMaxDescriptorWidth = 255;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/c_guard.h"
 #include "convert/ascii.h"
 #include "field/field_access.h"
 
@@ -17,17 +18,16 @@ constexpr uint8_t kBadType = 0xFF;
 FieldSlot FieldAt(DbfTable* table, int16_t field)
 {
     if (table == nullptr || field < 0 || field >= table->fieldCount) return {};
-    if (table->fields == nullptr || table->fieldData == nullptr || table->record == nullptr)
+    if (size_t(field) >= table->fields.size() || size_t(field) >= table->fieldOffsets.size())
         return {};
-    const FldDef& def = table->fields[field];
-    if (def.width < 0 || table->recordLength <= 0) return {};
-    // Compared as addresses: the pointer may have gone wrong, so nothing may be
-    // derived from it before it is known to lie inside the buffer.
-    const auto start = reinterpret_cast<uintptr_t>(table->record);
-    const auto end = start + uintptr_t(table->recordLength);
-    const auto first = reinterpret_cast<uintptr_t>(table->fieldData[field]);
-    if (first <= start || first > end || uintptr_t(def.width) > end - first) return {};
-    return {&def, table->fieldData[field], size_t(def.width)};
+    const FldDef& def = table->fields[size_t(field)];
+    const size_t length = table->record.size();
+    if (def.width < 0 || table->recordLength <= 0 || length == 0) return {};
+    // The field must lie inside the record after the deletion flag, whatever its
+    // descriptor or offset claims.
+    const size_t first = table->fieldOffsets[size_t(field)];
+    if (first == 0 || first > length || size_t(def.width) > length - first) return {};
+    return {&def, table->record.data() + first, size_t(def.width)};
 }
 
 void UpperName(const char* name, char (&out)[kMaxNameLength + 1])
@@ -41,11 +41,11 @@ void UpperName(const char* name, char (&out)[kMaxNameLength + 1])
 
 using tk::fields::FieldAt;
 
-extern "C" {
+namespace tk::fields {
 
-TABKIT_API int16_t FldRef(DbfTable* table, const char* name)
+int16_t Ref(DbfTable* table, const char* name)
 {
-    if (table == nullptr || table->fields == nullptr || name == nullptr) return -1;
+    if (table == nullptr || table->fields.empty() || name == nullptr) return -1;
     char wanted[tk::fields::kMaxNameLength + 1];
     tk::fields::UpperName(name, wanted);
     if (wanted[0] == '\0' || wanted[0] == ' ') return -1;
@@ -55,17 +55,17 @@ TABKIT_API int16_t FldRef(DbfTable* table, const char* name)
     return -1;
 }
 
-TABKIT_API int16_t FldNRef(DbfTable* table, int16_t field)
+int16_t NRef(DbfTable* table, int16_t field)
 {
     return FieldAt(table, field) ? field : int16_t{-1};
 }
 
-TABKIT_API int16_t FldCount(DbfTable* table)
+int16_t Count(DbfTable* table)
 {
     return table == nullptr ? int16_t{0} : table->fieldCount;
 }
 
-TABKIT_API int16_t FldName(DbfTable* table, int16_t field, char* out)
+int16_t Name(DbfTable* table, int16_t field, char* out)
 {
     const auto slot = FieldAt(table, field);
     if (!slot || out == nullptr) return -1;
@@ -76,50 +76,122 @@ TABKIT_API int16_t FldName(DbfTable* table, int16_t field, char* out)
     return 0;
 }
 
-TABKIT_API uint8_t FldType(DbfTable* table, int16_t field)
+uint8_t Type(DbfTable* table, int16_t field)
 {
     const auto slot = FieldAt(table, field);
     return slot ? uint8_t(slot.Type()) : tk::fields::kBadType;
 }
 
-TABKIT_API int16_t FldWidth(DbfTable* table, int16_t field)
+int16_t Width(DbfTable* table, int16_t field)
 {
     const auto slot = FieldAt(table, field);
     return slot ? slot.def->width : int16_t{-1};
 }
 
-TABKIT_API int16_t FldDecimals(DbfTable* table, int16_t field)
+int16_t Decimals(DbfTable* table, int16_t field)
 {
     const auto slot = FieldAt(table, field);
     return slot ? slot.def->decimals : int16_t{-1};
 }
 
-TABKIT_API char* FldPtr(DbfTable* table, int16_t field)
+char* Ptr(DbfTable* table, int16_t field)
 {
     const auto slot = FieldAt(table, field);
     return slot ? reinterpret_cast<char*>(slot.bytes) : nullptr;
 }
 
-TABKIT_API char* FldPtr2(DbfTable* table, int16_t field) { return FldPtr(table, field); }
+char* Ptr2(DbfTable* table, int16_t field)
+{
+    return Ptr(table, field);
+}
+
+uint8_t RefType(DbfTable* table, const char* name)
+{
+    return Type(table, Ref(table, name));
+}
+
+int16_t RefWidth(DbfTable* table, const char* name)
+{
+    return Width(table, Ref(table, name));
+}
+
+char* RefPtr(DbfTable* table, const char* name)
+{
+    return Ptr(table, Ref(table, name));
+}
+
+char* RefPtr2(DbfTable* table, const char* name)
+{
+    return Ptr2(table, Ref(table, name));
+}
+
+}  // namespace tk::fields
+
+extern "C" {
+
+TABKIT_API int16_t FldRef(DbfTable* table, const char* name)
+{
+    return tk::Guard(int16_t{-1}, [&] { return tk::fields::Ref(table, name); });
+}
+
+TABKIT_API int16_t FldNRef(DbfTable* table, int16_t field)
+{
+    return tk::Guard(int16_t{-1}, [&] { return tk::fields::NRef(table, field); });
+}
+
+TABKIT_API int16_t FldCount(DbfTable* table)
+{
+    return tk::Guard(int16_t{0}, [&] { return tk::fields::Count(table); });
+}
+
+TABKIT_API int16_t FldName(DbfTable* table, int16_t field, char* out)
+{
+    return tk::GuardStatus([&] { return tk::fields::Name(table, field, out); });
+}
+
+TABKIT_API uint8_t FldType(DbfTable* table, int16_t field)
+{
+    return tk::Guard(uint8_t{0xFF}, [&] { return tk::fields::Type(table, field); });
+}
+
+TABKIT_API int16_t FldWidth(DbfTable* table, int16_t field)
+{
+    return tk::Guard(int16_t{-1}, [&] { return tk::fields::Width(table, field); });
+}
+
+TABKIT_API int16_t FldDecimals(DbfTable* table, int16_t field)
+{
+    return tk::Guard(int16_t{-1}, [&] { return tk::fields::Decimals(table, field); });
+}
+
+TABKIT_API char* FldPtr(DbfTable* table, int16_t field)
+{
+    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::fields::Ptr(table, field); });
+}
+
+TABKIT_API char* FldPtr2(DbfTable* table, int16_t field)
+{
+    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::fields::Ptr2(table, field); });
+}
 
 TABKIT_API uint8_t FldRefType(DbfTable* table, const char* name)
 {
-    return FldType(table, FldRef(table, name));
+    return tk::Guard(uint8_t{0xFF}, [&] { return tk::fields::RefType(table, name); });
 }
 
 TABKIT_API int16_t FldRefWidth(DbfTable* table, const char* name)
 {
-    return FldWidth(table, FldRef(table, name));
+    return tk::Guard(int16_t{-1}, [&] { return tk::fields::RefWidth(table, name); });
 }
 
 TABKIT_API char* FldRefPtr(DbfTable* table, const char* name)
 {
-    return FldPtr(table, FldRef(table, name));
+    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::fields::RefPtr(table, name); });
 }
 
 TABKIT_API char* FldRefPtr2(DbfTable* table, const char* name)
 {
-    return FldPtr2(table, FldRef(table, name));
+    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::fields::RefPtr2(table, name); });
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/c_guard.h"
 #include "convert/convert.h"
 #include "field/field_access.h"
 #include "settings/settings.h"
@@ -32,24 +33,24 @@ bool IsTrueLetter(uint8_t c)
 
 }  // namespace
 
-extern "C" {
+namespace tk::fields {
 
-TABKIT_API char* FldCopy(DbfTable* table, int16_t field, char* out)
+char* Copy(DbfTable* table, int16_t field, char* out)
 {
     return CopyOut(FieldAt(table, field), out, !tk::settings::Padding());
 }
 
-TABKIT_API char* FldCopy2(DbfTable* table, int16_t field, char* out)
+char* Copy2(DbfTable* table, int16_t field, char* out)
 {
     return CopyOut(FieldAt(table, field), out, false);
 }
 
-TABKIT_API char* FldCopyAndPad(DbfTable* table, int16_t field, char* out, int16_t pad)
+char* CopyAndPad(DbfTable* table, int16_t field, char* out, int16_t pad)
 {
     return CopyOut(FieldAt(table, field), out, pad == 0);
 }
 
-TABKIT_API char* FldCopyDate(DbfTable* table, int16_t field, char* out)
+char* CopyDate(DbfTable* table, int16_t field, char* out)
 {
     const auto slot = FieldAt(table, field);
     if (!slot || slot.Type() != 'D' || out == nullptr) return nullptr;
@@ -63,7 +64,7 @@ TABKIT_API char* FldCopyDate(DbfTable* table, int16_t field, char* out)
     return CvtDateToChar(date, picture.c_str(), out);
 }
 
-TABKIT_API double FldValue(DbfTable* table, int16_t field)
+double Value(DbfTable* table, int16_t field)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return 0.0;
@@ -71,40 +72,120 @@ TABKIT_API double FldValue(DbfTable* table, int16_t field)
                             int16_t(std::min(slot.width, kMaxNumberText)));
 }
 
-TABKIT_API int16_t FldTrue(DbfTable* table, int16_t field)
+int16_t True(DbfTable* table, int16_t field)
 {
     const auto slot = FieldAt(table, field);
     return (slot && slot.width > 0 && IsTrueLetter(slot.bytes[0])) ? 1 : 0;
 }
 
+char* RefCopy(DbfTable* table, const char* name, char* out)
+{
+    return Copy(table, Ref(table, name), out);
+}
+
+char* RefCopy2(DbfTable* table, const char* name, char* out)
+{
+    return Copy2(table, Ref(table, name), out);
+}
+
+char* RefCopyAndPad(DbfTable* table, const char* name, char* out, int16_t pad)
+{
+    return CopyAndPad(table, Ref(table, name), out, pad);
+}
+
+char* RefCopyDate(DbfTable* table, const char* name, char* out)
+{
+    return CopyDate(table, Ref(table, name), out);
+}
+
+double RefValue(DbfTable* table, const char* name)
+{
+    return Value(table, Ref(table, name));
+}
+
+int16_t RefTrue(DbfTable* table, const char* name)
+{
+    return True(table, Ref(table, name));
+}
+
+}  // namespace tk::fields
+
+extern "C" {
+
+TABKIT_API char* FldCopy(DbfTable* table, int16_t field, char* out)
+{
+    return tk::Guard(static_cast<char*>(nullptr), [&] {
+        return tk::fields::Copy(table, field, out);
+    });
+}
+
+TABKIT_API char* FldCopy2(DbfTable* table, int16_t field, char* out)
+{
+    return tk::Guard(static_cast<char*>(nullptr), [&] {
+        return tk::fields::Copy2(table, field, out);
+    });
+}
+
+TABKIT_API char* FldCopyAndPad(DbfTable* table, int16_t field, char* out, int16_t pad)
+{
+    return tk::Guard(static_cast<char*>(nullptr), [&] {
+        return tk::fields::CopyAndPad(table, field, out, pad);
+    });
+}
+
+TABKIT_API char* FldCopyDate(DbfTable* table, int16_t field, char* out)
+{
+    return tk::Guard(static_cast<char*>(nullptr), [&] {
+        return tk::fields::CopyDate(table, field, out);
+    });
+}
+
+TABKIT_API double FldValue(DbfTable* table, int16_t field)
+{
+    return tk::Guard(0.0, [&] { return tk::fields::Value(table, field); });
+}
+
+TABKIT_API int16_t FldTrue(DbfTable* table, int16_t field)
+{
+    return tk::Guard(int16_t{0}, [&] { return tk::fields::True(table, field); });
+}
+
 TABKIT_API char* FldRefCopy(DbfTable* table, const char* name, char* out)
 {
-    return FldCopy(table, FldRef(table, name), out);
+    return tk::Guard(static_cast<char*>(nullptr), [&] {
+        return tk::fields::RefCopy(table, name, out);
+    });
 }
 
 TABKIT_API char* FldRefCopy2(DbfTable* table, const char* name, char* out)
 {
-    return FldCopy2(table, FldRef(table, name), out);
+    return tk::Guard(static_cast<char*>(nullptr), [&] {
+        return tk::fields::RefCopy2(table, name, out);
+    });
 }
 
 TABKIT_API char* FldRefCopyAndPad(DbfTable* table, const char* name, char* out, int16_t pad)
 {
-    return FldCopyAndPad(table, FldRef(table, name), out, pad);
+    return tk::Guard(static_cast<char*>(nullptr), [&] {
+        return tk::fields::RefCopyAndPad(table, name, out, pad);
+    });
 }
 
 TABKIT_API char* FldRefCopyDate(DbfTable* table, const char* name, char* out)
 {
-    return FldCopyDate(table, FldRef(table, name), out);
+    return tk::Guard(static_cast<char*>(nullptr), [&] {
+        return tk::fields::RefCopyDate(table, name, out);
+    });
 }
 
 TABKIT_API double FldRefValue(DbfTable* table, const char* name)
 {
-    return FldValue(table, FldRef(table, name));
+    return tk::Guard(0.0, [&] { return tk::fields::RefValue(table, name); });
 }
 
 TABKIT_API int16_t FldRefTrue(DbfTable* table, const char* name)
 {
-    return FldTrue(table, FldRef(table, name));
+    return tk::Guard(int16_t{0}, [&] { return tk::fields::RefTrue(table, name); });
 }
 
 }  // extern "C"

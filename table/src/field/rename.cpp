@@ -2,6 +2,7 @@
 // the file holds the new name, so a failed write leaves both as they were.
 #include <cstring>
 
+#include "base/c_guard.h"
 #include "field/field_access.h"
 #include "dbf/header.h"
 
@@ -34,15 +35,15 @@ bool WriteNameBytes(DbfTable* table, int16_t field, const char* name)
 {
     char bytes[tk::dbf::kDescNameSize] = {};
     std::memcpy(bytes, name, strnlen(name, kMaxNameLength));
-    return tk::os::WriteAt(table->tableFile, bytes, sizeof bytes, NameOffset(field)) ==
+    return tk::os::WriteAt(table->tableFile.get(), bytes, sizeof bytes, NameOffset(field)) ==
            int64_t(sizeof bytes);
 }
 
 }  // namespace
 
-extern "C" {
+namespace tk::fields {
 
-TABKIT_API int16_t FldChangeName(DbfTable* table, int16_t field, const char* name)
+int16_t ChangeName(DbfTable* table, int16_t field, const char* name)
 {
     if (table == nullptr) return kNoField;
     if (table->openMode != TK_OPEN_EXCLUSIVE) return kNotExclusive;
@@ -69,9 +70,23 @@ TABKIT_API int16_t FldChangeName(DbfTable* table, int16_t field, const char* nam
     return 0;
 }
 
+int16_t RefChangeName(DbfTable* table, const char* name, const char* newName)
+{
+    return ChangeName(table, Ref(table, name), newName);
+}
+
+}  // namespace tk::fields
+
+extern "C" {
+
+TABKIT_API int16_t FldChangeName(DbfTable* table, int16_t field, const char* name)
+{
+    return tk::GuardStatus([&] { return tk::fields::ChangeName(table, field, name); });
+}
+
 TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const char* newName)
 {
-    return FldChangeName(table, FldRef(table, name), newName);
+    return tk::GuardStatus([&] { return tk::fields::RefChangeName(table, name, newName); });
 }
 
 }  // extern "C"

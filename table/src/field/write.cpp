@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/c_guard.h"
 #include "convert/convert.h"
 #include "field/field_access.h"
 #include "settings/settings.h"
@@ -108,9 +109,9 @@ int16_t StoreByType(const FieldSlot& slot, const void* value, size_t n)
 
 }  // namespace
 
-extern "C" {
+namespace tk::fields {
 
-TABKIT_API int16_t FldReplace(DbfTable* table, int16_t field, const void* value)
+int16_t Replace(DbfTable* table, int16_t field, const void* value)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return kNoField;
@@ -120,7 +121,7 @@ TABKIT_API int16_t FldReplace(DbfTable* table, int16_t field, const void* value)
     return StoreByType(slot, value, n);
 }
 
-TABKIT_API int16_t FldReplaceCount(DbfTable* table, int16_t field, const void* value,
+int16_t ReplaceCount(DbfTable* table, int16_t field, const void* value,
                                    int16_t count)
 {
     const auto slot = FieldAt(table, field);
@@ -129,7 +130,7 @@ TABKIT_API int16_t FldReplaceCount(DbfTable* table, int16_t field, const void* v
     return StoreByType(slot, value, std::min(size_t(count), slot.width));
 }
 
-TABKIT_API int16_t FldReplaceNum(DbfTable* table, int16_t field, const double* value)
+int16_t ReplaceNum(DbfTable* table, int16_t field, const double* value)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return kNoField;
@@ -137,7 +138,7 @@ TABKIT_API int16_t FldReplaceNum(DbfTable* table, int16_t field, const double* v
     return StoreNumber(slot, *value);
 }
 
-TABKIT_API int16_t FldReplaceLog(DbfTable* table, int16_t field, const int16_t* value)
+int16_t ReplaceLog(DbfTable* table, int16_t field, const int16_t* value)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return kNoField;
@@ -145,14 +146,16 @@ TABKIT_API int16_t FldReplaceLog(DbfTable* table, int16_t field, const int16_t* 
     return StoreLogical(slot, *value);
 }
 
-TABKIT_API int16_t FldReplaceDate(DbfTable* table, int16_t field, const char* text)
+int16_t ReplaceDate(DbfTable* table, int16_t field, const char* text)
 {
     const auto slot = FieldAt(table, field);
     if (!slot || slot.Type() != 'D') return kNoField;
     if (text == nullptr) return kNoValue;
+    // The picture is had before the field is blanked, so that running out of memory
+    // for it leaves the field as it was.
+    const std::string picture = tk::settings::DateFormat();
     Blank(slot);
     char date[kStoredDateLength + 1] = {};
-    const std::string picture = tk::settings::DateFormat();
     CvtCharToDate(text, picture.c_str(), date);
     // A blank text converts to a blank date, which is refused here: callers rely on
     // a non-zero status to notice that no date was given.
@@ -161,7 +164,7 @@ TABKIT_API int16_t FldReplaceDate(DbfTable* table, int16_t field, const char* te
     return kWritten;
 }
 
-TABKIT_API int16_t FldReplaceDirect(DbfTable* table, int16_t field, const void* bytes,
+int16_t ReplaceDirect(DbfTable* table, int16_t field, const void* bytes,
                                     int16_t count)
 {
     const auto slot = FieldAt(table, field);
@@ -170,36 +173,104 @@ TABKIT_API int16_t FldReplaceDirect(DbfTable* table, int16_t field, const void* 
     return StoreText(slot, static_cast<const char*>(bytes), std::min(size_t(count), slot.width));
 }
 
+int16_t RefReplace(DbfTable* table, const char* name, const void* value)
+{
+    return Replace(table, Ref(table, name), value);
+}
+
+int16_t RefReplaceCount(DbfTable* table, const char* name, const void* value,
+                                      int16_t count)
+{
+    return ReplaceCount(table, Ref(table, name), value, count);
+}
+
+int16_t RefReplaceNum(DbfTable* table, const char* name, const double* value)
+{
+    return ReplaceNum(table, Ref(table, name), value);
+}
+
+int16_t RefReplaceLog(DbfTable* table, const char* name, const int16_t* value)
+{
+    return ReplaceLog(table, Ref(table, name), value);
+}
+
+int16_t RefReplaceDate(DbfTable* table, const char* name, const char* text)
+{
+    return ReplaceDate(table, Ref(table, name), text);
+}
+
+int16_t RefReplaceDirect(DbfTable* table, const char* name, const void* bytes,
+                                       int16_t count)
+{
+    return ReplaceDirect(table, Ref(table, name), bytes, count);
+}
+
+}  // namespace tk::fields
+
+extern "C" {
+
+TABKIT_API int16_t FldReplace(DbfTable* table, int16_t field, const void* value)
+{
+    return tk::GuardStatus([&] { return tk::fields::Replace(table, field, value); });
+}
+
+TABKIT_API int16_t FldReplaceCount(DbfTable* table, int16_t field, const void* value,
+                                   int16_t count)
+{
+    return tk::GuardStatus([&] { return tk::fields::ReplaceCount(table, field, value, count); });
+}
+
+TABKIT_API int16_t FldReplaceNum(DbfTable* table, int16_t field, const double* value)
+{
+    return tk::GuardStatus([&] { return tk::fields::ReplaceNum(table, field, value); });
+}
+
+TABKIT_API int16_t FldReplaceLog(DbfTable* table, int16_t field, const int16_t* value)
+{
+    return tk::GuardStatus([&] { return tk::fields::ReplaceLog(table, field, value); });
+}
+
+TABKIT_API int16_t FldReplaceDate(DbfTable* table, int16_t field, const char* text)
+{
+    return tk::GuardStatus([&] { return tk::fields::ReplaceDate(table, field, text); });
+}
+
+TABKIT_API int16_t FldReplaceDirect(DbfTable* table, int16_t field, const void* bytes,
+                                    int16_t count)
+{
+    return tk::GuardStatus([&] { return tk::fields::ReplaceDirect(table, field, bytes, count); });
+}
+
 TABKIT_API int16_t FldRefReplace(DbfTable* table, const char* name, const void* value)
 {
-    return FldReplace(table, FldRef(table, name), value);
+    return tk::GuardStatus([&] { return tk::fields::RefReplace(table, name, value); });
 }
 
 TABKIT_API int16_t FldRefReplaceCount(DbfTable* table, const char* name, const void* value,
                                       int16_t count)
 {
-    return FldReplaceCount(table, FldRef(table, name), value, count);
+    return tk::GuardStatus([&] { return tk::fields::RefReplaceCount(table, name, value, count); });
 }
 
 TABKIT_API int16_t FldRefReplaceNum(DbfTable* table, const char* name, const double* value)
 {
-    return FldReplaceNum(table, FldRef(table, name), value);
+    return tk::GuardStatus([&] { return tk::fields::RefReplaceNum(table, name, value); });
 }
 
 TABKIT_API int16_t FldRefReplaceLog(DbfTable* table, const char* name, const int16_t* value)
 {
-    return FldReplaceLog(table, FldRef(table, name), value);
+    return tk::GuardStatus([&] { return tk::fields::RefReplaceLog(table, name, value); });
 }
 
 TABKIT_API int16_t FldRefReplaceDate(DbfTable* table, const char* name, const char* text)
 {
-    return FldReplaceDate(table, FldRef(table, name), text);
+    return tk::GuardStatus([&] { return tk::fields::RefReplaceDate(table, name, text); });
 }
 
 TABKIT_API int16_t FldRefReplaceDirect(DbfTable* table, const char* name, const void* bytes,
                                        int16_t count)
 {
-    return FldReplaceDirect(table, FldRef(table, name), bytes, count);
+    return tk::GuardStatus([&] { return tk::fields::RefReplaceDirect(table, name, bytes, count); });
 }
 
 }  // extern "C"

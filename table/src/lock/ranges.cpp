@@ -13,7 +13,7 @@ bool Shared(const DbfTable* table) { return table->openMode == TK_OPEN_READONLY;
 
 int Lock(DbfTable* table, Range range)
 {
-    return os::LockRange(table->tableFile, range.offset, range.length, os::kLockTimeoutMs,
+    return os::LockRange(table->tableFile.get(), range.offset, range.length, os::kLockTimeoutMs,
                          Shared(table));
 }
 
@@ -52,7 +52,7 @@ int Acquire(DbfTable* table, const SchemeRanges& ranges)
 
 int Release(DbfTable* table, Range range)
 {
-    return os::UnlockRange(table->tableFile, range.offset, range.length);
+    return os::UnlockRange(table->tableFile.get(), range.offset, range.length);
 }
 
 }  // namespace tk::locks

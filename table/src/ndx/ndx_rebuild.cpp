@@ -98,11 +98,11 @@ int16_t CollectKeys(DbfTable* table, const IndexBlock& probe, EntrySink& sink)
     for (int32_t first = 1; first <= count;) {
         const size_t n = std::min<size_t>(perChunk, size_t(count - first + 1));
         const uint64_t offset = uint64_t(uint16_t(table->headerLength)) + uint64_t(first - 1) * recordLength;
-        int64_t got = os::ReadAt(table->tableFile, chunk.data(), n * recordLength, offset);
+        int64_t got = os::ReadAt(table->tableFile.get(), chunk.data(), n * recordLength, offset);
         if (got < 0) return TK_ERR_INDEX_WRITE;
         const size_t whole = size_t(got) / recordLength;  // a short file ends the pass
         for (size_t i = 0; i < whole; ++i) {
-            std::memcpy(table->record, chunk.data() + i * recordLength, recordLength);
+            std::memcpy(table->record.data(), chunk.data() + i * recordLength, recordLength);
             table->recno = first + int32_t(i);
             if (StoredKey(probe, entry.data()) != 0) BlankKey(probe, entry.data());
             ndx::Put32(entry.data() + probe.keyLength, uint32_t(table->recno));
@@ -121,9 +121,9 @@ int16_t NdxBuild(DbfTable* table, os::FileHandle file, const std::string& indexP
 {
     const int32_t savedRecno = table->recno;
     const size_t recordLength = size_t(uint16_t(table->recordLength));
-    std::vector<uint8_t> savedRecord(table->record, table->record + recordLength);
+    std::vector<uint8_t> savedRecord(table->record.data(), table->record.data() + recordLength);
     auto restore = [&](int16_t status) {
-        std::memcpy(table->record, savedRecord.data(), recordLength);
+        std::memcpy(table->record.data(), savedRecord.data(), recordLength);
         table->recno = savedRecno;
         return status;
     };
@@ -206,13 +206,13 @@ void SyncCursor(DbfTable* table, IndexBlock* block)
     if (n < 1 || n > table->recordCount || block->tree == nullptr) return;
     const size_t length = size_t(uint16_t(table->recordLength));
     try {
-        std::vector<uint8_t> pending(table->record, table->record + length);
+        std::vector<uint8_t> pending(table->record.data(), table->record.data() + length);
         const uint64_t offset = uint64_t(uint16_t(table->headerLength)) + uint64_t(n - 1) * length;
         std::vector<uint8_t> key(block->keyLength);
-        bool read = os::ReadAt(table->tableFile, table->record, length, offset) == int64_t(length);
+        bool read = os::ReadAt(table->tableFile.get(), table->record.data(), length, offset) == int64_t(length);
         const int32_t savedRecno = table->recno;
         bool keyed = read && StoredKey(*block, key.data()) == 0;
-        std::memcpy(table->record, pending.data(), length);
+        std::memcpy(table->record.data(), pending.data(), length);
         table->recno = savedRecno;
         if (!keyed) return;
         ndx::SeekOutcome outcome;

@@ -1,4 +1,5 @@
 // The library's own version.
+#include "base/c_guard.h"
 #include "tabkit.h"
 
 namespace {
@@ -10,9 +11,9 @@ constexpr uint16_t kBuild = 104;
 
 }  // namespace
 
-extern "C" {
+namespace tk::settings {
 
-TABKIT_API int16_t tabKITVersion(uint8_t* major, uint8_t* minor, uint16_t* build)
+int16_t Version(uint8_t* major, uint8_t* minor, uint16_t* build)
 {
     if (major != nullptr) *major = kMajor;
     if (minor != nullptr) *minor = kMinor;
@@ -20,11 +21,28 @@ TABKIT_API int16_t tabKITVersion(uint8_t* major, uint8_t* minor, uint16_t* build
     return 0;
 }
 
-TABKIT_API int16_t tabKITVersionAndRev(uint8_t* major, uint8_t* minor, uint8_t* revision,
+int16_t VersionAndRev(uint8_t* major, uint8_t* minor, uint8_t* revision,
                                        uint16_t* build)
 {
     if (revision != nullptr) *revision = kRevision;
-    return tabKITVersion(major, minor, build);
+    return Version(major, minor, build);
+}
+
+}  // namespace tk::settings
+
+extern "C" {
+
+TABKIT_API int16_t tabKITVersion(uint8_t* major, uint8_t* minor, uint16_t* build)
+{
+    return tk::GuardStatus([&] { return tk::settings::Version(major, minor, build); });
+}
+
+TABKIT_API int16_t tabKITVersionAndRev(uint8_t* major, uint8_t* minor, uint8_t* revision,
+                                       uint16_t* build)
+{
+    return tk::GuardStatus([&] {
+        return tk::settings::VersionAndRev(major, minor, revision, build);
+    });
 }
 
 }  // extern "C"

@@ -4,17 +4,19 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/c_guard.h"
+#include "base/status.h"
 #include "convert/ascii.h"
-#include "memo/memo_hooks.h"
-#include "settings/settings.h"
-#include "dbf/table.h"
 #include "dbf/header.h"
 #include "dbf/path.h"
+#include "dbf/table.h"
+#include "memo/memo_hooks.h"
+#include "os/file_handle.h"
+#include "settings/settings.h"
 
 namespace tk {
 namespace {
@@ -41,29 +43,30 @@ int16_t ClampWidth(char type, int16_t width)
 }
 
 // Checks the definitions, writes the clamped widths back into them and gives the
-// upper-case names in `names`; 0 or -5.
-int16_t CheckFields(int16_t count, FldDef* fields, Layout* layout,
+// upper-case names in `names`; fails with -5.
+Status CheckFields(int16_t count, FldDef* fields, Layout* layout,
                     std::vector<std::string>* names)
 {
-    if (fields == nullptr || count < 1 || count > kMaxFields) return TK_ERR_NO_FIELD;
+    constexpr Status kBadField = Status::Invalid(TK_ERR_NO_FIELD);
+    if (fields == nullptr || count < 1 || count > kMaxFields) return kBadField;
     std::set<std::string> seen;
     for (int i = 0; i < count; ++i) {
         FldDef& f = fields[i];
         size_t length = strnlen(f.name, sizeof f.name);
-        if (length < 1 || length > dbf::kMaxNameLength) return TK_ERR_NO_FIELD;
+        if (length < 1 || length > dbf::kMaxNameLength) return kBadField;
         std::string name(f.name, length);
         for (char& c : name) c = ascii::ToUpper(c);
-        if (!seen.insert(name).second) return TK_ERR_NO_FIELD;
-        if (f.width < 1 && f.type != 'D' && f.type != 'L' && f.type != 'M') return TK_ERR_NO_FIELD;
+        if (!seen.insert(name).second) return kBadField;
+        if (f.width < 1 && f.type != 'D' && f.type != 'L' && f.type != 'M') return kBadField;
         int16_t width = ClampWidth(f.type, f.width);
-        if (width == 0) return TK_ERR_NO_FIELD;
-        if (f.decimals < 0 || f.decimals > UINT8_MAX) return TK_ERR_NO_FIELD;
+        if (width == 0) return kBadField;
+        if (f.decimals < 0 || f.decimals > UINT8_MAX) return kBadField;
         f.width = width;
         layout->recordLength += uint32_t(width);
         if (f.type == 'M') layout->hasMemo = true;
         names->push_back(std::move(name));
     }
-    return layout->recordLength <= uint32_t(INT16_MAX) ? 0 : TK_ERR_NO_FIELD;
+    return layout->recordLength <= uint32_t(INT16_MAX) ? Status::Ok() : kBadField;
 }
 
 uint8_t SignatureOf(int16_t databaseType, bool hasMemo)
@@ -102,32 +105,30 @@ std::vector<uint8_t> NewTableImage(int16_t count, const FldDef* fields,
     return image;
 }
 
-int16_t WriteStatus(int error)
+Status WriteStatus(int error)
 {
     switch (error) {
     case EACCES:
     case EPERM:
-    case EROFS: return TK_ERR_ACCESS;
-    case EBADF: return TK_ERR_BAD_HANDLE;
+    case EROFS: return Status::Refused(TK_ERR_ACCESS);
+    case EBADF: return Status::Io(TK_ERR_BAD_HANDLE);
     case EIO:
     case ENOSPC:
-    case EDQUOT: return TK_ERR_WRITE_FAULT;
-    default: return TK_ERR_OS;
+    case EDQUOT: return Status::Io(TK_ERR_WRITE_FAULT);
+    default: return Status::Io(TK_ERR_OS);
     }
 }
 
-int16_t WriteNewTable(const std::string& path, const std::vector<uint8_t>& image)
+Status WriteNewTable(const std::string& path, const std::vector<uint8_t>& image)
 {
-    os::FileHandle file = os::kNoFile;
-    int16_t code = os::CreateFile(path.c_str(), &file);
-    if (code != 0) return code;
+    os::FileHandle handle = os::kNoFile;
+    if (int16_t code = os::CreateFile(path.c_str(), &handle); code != 0)
+        return Status::Fail(code, Cause::Io);
+    os::File file(handle);
     errno = 0;
-    if (os::WriteAt(file, image.data(), image.size(), 0) != int64_t(image.size())) {
-        code = WriteStatus(errno);
-        os::CloseFile(file);
-        return code;
-    }
-    return os::CloseFile(file) == 0 ? 0 : TK_ERR_WRITE_FAULT;
+    if (os::WriteAt(file.get(), image.data(), image.size(), 0) != int64_t(image.size()))
+        return WriteStatus(errno);
+    return file.reset() == 0 ? Status::Ok() : Status::Io(TK_ERR_WRITE_FAULT);
 }
 
 // DbfCreateFile with a status pointer that is never null.
@@ -135,15 +136,16 @@ DbfTable* CreateTable(const char* name, int16_t fieldCount, FldDef* fields, int1
                       int16_t databaseType, int16_t memoBlockSize)
 {
     auto path = path::TablePath(name);
-    if (!path) {
-        *status = TK_ERR_NOT_FOUND;
-        return nullptr;
-    }
     Layout layout;
     std::vector<std::string> names;
-    if ((*status = CheckFields(fieldCount, fields, &layout, &names)) != 0) return nullptr;
-    std::vector<uint8_t> image = NewTableImage(fieldCount, fields, names, layout, databaseType);
-    if ((*status = WriteNewTable(*path, image)) != 0) return nullptr;
+    Status result = path ? CheckFields(fieldCount, fields, &layout, &names)
+                         : Status::NotFound(TK_ERR_NOT_FOUND);
+    if (result.ok())
+        result = WriteNewTable(*path, NewTableImage(fieldCount, fields, names, layout, databaseType));
+    if (!result.ok()) {
+        *status = result.code();
+        return nullptr;
+    }
     if (layout.hasMemo) {
         std::string memo = path::NewMemoPath(*path, SignatureOf(databaseType, true) ==
                                                         dbf::kSigFoxMemo);
@@ -162,14 +164,11 @@ TABKIT_API DbfTable* DbfCreateFile(const char* name, int16_t fieldCount, FldDef*
                                    int16_t* status, int16_t databaseType,
                                    int16_t memoBlockSize)
 {
-    int16_t ignored = 0;
-    if (status == nullptr) status = &ignored;
-    try {
-        return tk::CreateTable(name, fieldCount, fields, status, databaseType, memoBlockSize);
-    } catch (const std::bad_alloc&) {
-        *status = TK_ERR_NO_MEMORY;
-        return nullptr;
-    }
+    return tk::GuardOut(status, static_cast<DbfTable*>(nullptr), [&] {
+        int16_t ignored = 0;
+        return tk::CreateTable(name, fieldCount, fields, status ? status : &ignored,
+                               databaseType, memoBlockSize);
+    });
 }
 
 TABKIT_API DbfTable* DbfCreate(const char* name, int16_t fieldCount, FldDef* fields,
