@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "atomic_file.h"
+#include "writer_lock.h"
 
 namespace kobel::profile {
 namespace {
@@ -49,26 +50,38 @@ const KeyValues* ProfileStore::application(std::string_view app) const {
 
 bool ProfileStore::write(std::string_view app, std::string_view key, std::string_view bytes) {
   if (app.empty() || key.empty()) return false;
-  auto next = currentContents();
-  if (!next) return false;
-  (*next)[std::string(app)][std::string(key)] = std::string(bytes);
-  return commit(std::move(*next));
+  return update([&](ProfileData& data) {
+    data[std::string(app)][std::string(key)] = std::string(bytes);
+    return true;
+  });
 }
 
 bool ProfileStore::remove(std::string_view app, std::string_view key) {
-  auto next = currentContents();
-  if (!next) return false;
-  auto keys = next->find(std::string(app));
-  if (keys == next->end() || !keys->second.count(std::string(key))) return true;
-  keys->second.erase(std::string(key));
-  if (keys->second.empty()) next->erase(keys);
-  return commit(std::move(*next));
+  return update([&](ProfileData& data) {
+    auto keys = data.find(std::string(app));
+    if (keys == data.end() || !keys->second.count(std::string(key))) return false;
+    keys->second.erase(std::string(key));
+    if (keys->second.empty()) data.erase(keys);
+    return true;
+  });
 }
 
 bool ProfileStore::removeApplication(std::string_view app) {
+  return update([&](ProfileData& data) { return data.erase(std::string(app)) > 0; });
+}
+
+// Read, change and rename happen under the writers' lock, so that two writers (handles
+// or processes) changing different keys at once both see their change kept.  A change
+// that finds nothing to do writes nothing and succeeds, even where no lock can be had.
+bool ProfileStore::update(const std::function<bool(ProfileData&)>& edit) {
+  WriterLock lock(path_);
   auto next = currentContents();
   if (!next) return false;
-  if (!next->erase(std::string(app))) return true;
+  if (!edit(*next)) return true;
+  if (!lock.held()) {
+    errno = lock.error();
+    return false;
+  }
   return commit(std::move(*next));
 }
 

@@ -2,6 +2,7 @@
 // written through to disk at once.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,8 +28,9 @@ class ProfileStore {
   const KeyValues* application(std::string_view app) const;
 
   // Creates or replaces a value in what the file holds at the time of the call (so writes
-  // through other handles are kept); false, with nothing changed, when the file could not
-  // be read or replaced.  Empty names are refused.
+  // through other handles and processes are kept: writers of one profile take turns on
+  // the lock file "<profile>.lock" beside it); false, with nothing changed and errno set,
+  // when the file could not be read, locked or replaced.  Empty names are refused.
   bool write(std::string_view app, std::string_view key, std::string_view bytes);
   // Removes one key, or a whole application; removing what is not there succeeds.
   bool remove(std::string_view app, std::string_view key);
@@ -41,6 +43,7 @@ class ProfileStore {
  private:
   ProfileStore(std::string path, ProfileData data, bool foreign)
       : path_(std::move(path)), data_(std::move(data)), foreign_(foreign) {}
+  bool update(const std::function<bool(ProfileData&)>& edit);
   std::optional<ProfileData> currentContents() const;
   bool commit(ProfileData next);
 

@@ -120,9 +120,11 @@ TEST(ProfileStore, FailedWriteChangesNothing) {
   // A directory now stands where the file was, so the rename is refused.
   std::filesystem::remove(path);
   std::filesystem::create_directories(path + "/inside");
+  auto entries = [&] { return std::distance(std::filesystem::directory_iterator(dir.path()), {}); };
+  auto before = entries();
   EXPECT_FALSE(store->write("Kobel", "k", "new"));
   EXPECT_EQ(*store->find("Kobel", "k"), "old");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
+  EXPECT_EQ(entries(), before);  // no temporary left
 }
 
 }  // namespace
