@@ -1,0 +1,73 @@
+// Creating an .NDX index.  Every check is made before a file is touched, and the
+// index is built into a work file beside the target that replaces it only once the
+// build has succeeded: a refused or failed create leaves an existing index as it
+// was and leaves no work file behind.
+#include <cstring>
+
+#include "index/index_path.h"
+#include "lock/lock_keeper.h"
+#include "ndx/ndx_engine.h"
+#include "ndx/ndx_key_type.h"
+#include "ndx/ndx_layout.h"
+#include "sort/scratch_file.h"
+#include "tabkit.h"
+
+namespace tk::ndx {
+namespace {
+
+// The bytes of a stored key of an expression's type and length; 0 when no index
+// can hold it.
+uint16_t StoredKeyLength(uint8_t type, int16_t length)
+{
+    if (type == 'C' && length >= 1 && length <= kMaxKeyLength) return uint16_t(length);
+    if (type == 'N' || type == 'D') return kNumericKeyLength;
+    return 0;
+}
+
+// Holds an existing index at `path` with the exclusive share, so that no other
+// handle has it open while it is replaced.  A missing file needs no holding.
+Status HoldTarget(const std::string& path, os::FileDescriptor* held)
+{
+    os::FileHandle fd = os::kNoFile;
+    const int16_t code = os::OpenFile(path.c_str(), TK_OPEN_EXCLUSIVE, os::FileRole::Table, &fd);
+    if (code == TK_ERR_NOT_FOUND) return Status::Ok();
+    if (code != 0) return Status::Refused(TK_ERR_INDEX_WRITE);
+    held->Reset(fd);
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status NdxEngine::Create(DbfTable* table, const char* name, const char* expression, int16_t slot,
+                         IndexBlock& block)
+{
+    if (expression == nullptr || std::strlen(expression) >= kHdrExpressionSize)
+        return Status::Invalid(TK_ERR_EXPRESSION);
+    const std::string path = index::WithIndexExtension(name);
+    if (path.empty()) return Status::Invalid(TK_ERR_INDEX_WRITE);
+    CompiledExpr* compiled = nullptr;
+    const bool compiles = ExprCompile(table, expression, &compiled) >= 0;
+    index::CompiledKey key(compiled);
+    if (!compiles) return Status::Invalid(TK_ERR_EXPRESSION);
+    int16_t length = 0;
+    const uint8_t type = KeyTypeOf(key.get(), &length);
+    const uint16_t keyLength = StoredKeyLength(type, length);
+    if (keyLength == 0) return Status::Invalid(TK_ERR_INDEX_KIND);
+    if (slot < 0) return Status::Refused(slot);
+
+    locks::LockKeeper lock(table);
+    if (lock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
+    os::FileDescriptor target;
+    TK_TRY(HoldTarget(path, &target));
+    sort::ScratchFile scratch;
+    if (scratch.Create(sort::DirectoryOf(path), "_ndx") != 0) return Status::Io(TK_ERR_INDEX_WRITE);
+    HeaderReload(table);
+    TK_TRY(Build(table, scratch.handle(), path, char(type), keyLength, expression, key.get()));
+    if (os::Flush(scratch.handle()) != 0 || scratch.RenameTo(path) != 0) return Status::Io(TK_ERR_INDEX_WRITE);
+    target.Reset();
+    os::FileDescriptor file(os::OpenIndexFile(path.c_str(), table->openMode, false));
+    if (!file.valid()) return Status::Io(TK_ERR_INDEX_OPEN);
+    return OpenInto(table, std::move(file), path, block);
+}
+
+}  // namespace tk::ndx
