@@ -10,24 +10,10 @@
 #include <functional>
 #include <new>
 
+#include "failing_new.h"
 #include "index_fixture.h"
 
-namespace {
-
-bool gArmed = false;
-long gCount = 0;   // allocations since the counter was armed
-long gFailAt = 0;  // the one that fails
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (gArmed && ++gCount == gFailAt) throw std::bad_alloc();
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* block) noexcept { std::free(block); }
-__attribute__((noinline)) void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+using namespace failing_new;
 
 namespace {
 

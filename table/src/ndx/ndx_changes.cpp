@@ -15,26 +15,31 @@ namespace tk::ndx {
 
 namespace {
 
-Status Result(Status st) { return st.ok() ? st : Status::Fail(TK_ERR_FAILED, st.cause()); }
+// Runs one key change of the tree under the index's write lock.  A read-only table
+// and a refused lock give `refused`; bad arguments and failed changes -1.
+template <class Change>
+Status UnderWriteLock(DbfTable* table, IndexBlock& block, bool valid, int16_t refused, Change change)
+{
+    if (table->openMode == TK_OPEN_READONLY) return Status::Refused(refused);
+    if (!valid) return Status::Invalid();
+    IndexWriteLock lock(block.handle());
+    if (lock.Acquire() != 0) return Status::Refused(refused);
+    const Status st = change();
+    return st.ok() ? st : Status::Fail(TK_ERR_FAILED, st.cause());
+}
 
 }  // namespace
 
 Status NdxEngine::Insert(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno)
 {
-    if (table->openMode == TK_OPEN_READONLY) return Status::Refused(TK_ERR_ACCESS);
-    if (key == nullptr || recno <= 0) return Status::Invalid();
-    IndexWriteLock lock(block.handle());
-    if (lock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
-    return Result(tree_->Insert(cursor_, key, uint32_t(recno)));
+    return UnderWriteLock(table, block, key != nullptr && recno > 0, TK_ERR_ACCESS,
+                          [&] { return tree_->Insert(cursor_, key, uint32_t(recno)); });
 }
 
 Status NdxEngine::Delete(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno)
 {
-    if (table->openMode == TK_OPEN_READONLY) return Status::Refused(TK_ERR_ACCESS);
-    if (key == nullptr || recno <= 0) return Status::Invalid();
-    IndexWriteLock lock(block.handle());
-    if (lock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
-    return Result(tree_->Remove(cursor_, key, uint32_t(recno)));
+    return UnderWriteLock(table, block, key != nullptr && recno > 0, TK_ERR_ACCESS,
+                          [&] { return tree_->Remove(cursor_, key, uint32_t(recno)); });
 }
 
 // A record whose old key is missing still gets its new key; the inconsistency is
@@ -42,11 +47,9 @@ Status NdxEngine::Delete(DbfTable* table, IndexBlock& block, const uint8_t* key,
 Status NdxEngine::Update(DbfTable* table, IndexBlock& block, int32_t recno, const uint8_t* oldKey,
                          const uint8_t* newKey)
 {
-    if (table->openMode == TK_OPEN_READONLY) return Status::Refused(TK_ERR_FAILED);
-    if (oldKey == nullptr || newKey == nullptr || recno <= 0) return Status::Invalid();
-    IndexWriteLock lock(block.handle());
-    if (lock.Acquire() != 0) return Status::Refused(TK_ERR_FAILED);
-    return Result(tree_->Update(cursor_, uint32_t(recno), oldKey, newKey));
+    const bool valid = oldKey != nullptr && newKey != nullptr && recno > 0;
+    return UnderWriteLock(table, block, valid, TK_ERR_FAILED,
+                          [&] { return tree_->Update(cursor_, uint32_t(recno), oldKey, newKey); });
 }
 
 // The table's lock is taken before anything is emptied, and the record count is
@@ -65,7 +68,7 @@ Status NdxEngine::Reindex(DbfTable* table, IndexBlock& block)
         status = Build(table, block.handle(), block.path, block.keyType, block.keyLength, block.expression,
                        block.keyExpr.get());
     }
-    cursor_.Reset();
+    Close();  // the rebuilt file has none of the old pages
     // The current record is read again from the file, so that a following replace
     // and write start from its stored bytes.
     if (table->recno >= 1 && table->recno <= table->recordCount) RecordLoad(table, table->recno);
