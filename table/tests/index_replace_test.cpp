@@ -82,6 +82,9 @@ TEST_F(IndexReplace, AFailedCreateLeavesTheExistingIndexAsItWas)
     char expression[32] = {};
     EXPECT_EQ(IndexKeyExpression(table_, 0, expression, sizeof expression), 10);
     EXPECT_STREQ(expression, "DTOS(DATE)");
+    // The new index gets the mode of any new file, as the table did.
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::status(dir_ / "CHECKS.DBF").permissions());
     EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"CHECKS.DBF", "PAYEE.NDX"}));
 }
 

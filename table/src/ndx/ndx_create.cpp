@@ -2,6 +2,12 @@
 // index is built into a work file beside the target that replaces it only once the
 // build has succeeded: a refused or failed create leaves an existing index as it
 // was and leaves no work file behind.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "index/index_path.h"
@@ -9,7 +15,7 @@
 #include "ndx/ndx_engine.h"
 #include "ndx/ndx_key_type.h"
 #include "ndx/ndx_layout.h"
-#include "sort/scratch_file.h"
+#include "os/file_handle.h"
 #include "tabkit.h"
 
 namespace tk::ndx {
@@ -36,6 +42,52 @@ Status HoldTarget(const std::string& path, os::FileDescriptor* held)
     return Status::Ok();
 }
 
+std::atomic<unsigned> workCounter{0};
+
+// The new index while it is built: created exclusively beside the target under a
+// name no other process or thread is handed, with the mode a new index gets (0666
+// less the umask), removed unless it took the target's name.
+class WorkFile {
+public:
+    ~WorkFile()
+    {
+        file_.Reset();
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    Status Create(const std::string& target)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char suffix[48];
+            std::snprintf(suffix, sizeof suffix, ".%ld_%u.tmp", long(getpid()), workCounter.fetch_add(1));
+            std::string path = target + suffix;
+            int fd;
+            do {
+                fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            } while (fd < 0 && errno == EINTR);
+            if (fd >= 0) {
+                file_.Reset(fd);
+                path_ = std::move(path);
+                return Status::Ok();
+            }
+            if (errno != EEXIST) break;
+        }
+        return Status::Io(TK_ERR_INDEX_WRITE);
+    }
+    os::FileHandle handle() const { return file_.get(); }
+    // Flushes the file and gives it the target's name.
+    Status Publish(const std::string& target)
+    {
+        if (os::Flush(file_.get()) != 0 || std::rename(path_.c_str(), target.c_str()) != 0)
+            return Status::Io(TK_ERR_INDEX_WRITE);
+        path_.clear();
+        return Status::Ok();
+    }
+
+private:
+    os::FileDescriptor file_;
+    std::string path_;
+};
+
 }  // namespace
 
 Status NdxEngine::Create(DbfTable* table, const char* name, const char* expression, int16_t slot,
@@ -59,11 +111,11 @@ Status NdxEngine::Create(DbfTable* table, const char* name, const char* expressi
     if (lock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
     os::FileDescriptor target;
     TK_TRY(HoldTarget(path, &target));
-    sort::ScratchFile scratch;
-    if (scratch.Create(sort::DirectoryOf(path), "_ndx") != 0) return Status::Io(TK_ERR_INDEX_WRITE);
+    WorkFile work;
+    TK_TRY(work.Create(path));
     HeaderReload(table);
-    TK_TRY(Build(table, scratch.handle(), path, char(type), keyLength, expression, key.get()));
-    if (os::Flush(scratch.handle()) != 0 || scratch.RenameTo(path) != 0) return Status::Io(TK_ERR_INDEX_WRITE);
+    TK_TRY(Build(table, work.handle(), path, char(type), keyLength, expression, key.get()));
+    TK_TRY(work.Publish(path));
     target.Reset();
     os::FileDescriptor file(os::OpenIndexFile(path.c_str(), table->openMode, false));
     if (!file.valid()) return Status::Io(TK_ERR_INDEX_OPEN);
