@@ -25,3 +25,14 @@ void* operator new(std::size_t size)
 // side by side, for a mismatch.
 __attribute__((noinline)) void operator delete(void* block) noexcept { std::free(block); }
 __attribute__((noinline)) void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+// The nothrow form (temporary buffers of the standard sorts) fails with it, and
+// allocates from the same heap, so that every block is freed the way it was made.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+__attribute__((noinline)) void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
