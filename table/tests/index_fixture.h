@@ -10,10 +10,17 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "ndx/ndx_engine.h"
 #include "table_fixture.h"
 #include "tabkit.h"
 
 namespace idxtest {
+
+// The .NDX tree of slot s, for whole-tree checks.
+inline tk::ndx::Tree& TreeOf(DbfTable* t, int s)
+{
+    return static_cast<tk::ndx::NdxEngine&>(*t->indexes[s]->engine).tree();
+}
 
 inline std::vector<FldDef> CheckbookFields()
 {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "index/index_block.h"
-#include "ndx/ndx_slot.h"
+#include "ndx/ndx_engine.h"
 #include "index_fixture.h"
 
 namespace {
@@ -60,7 +60,7 @@ TEST(IndexRebuild, LargeKeysGoThroughWorkFilesBesideTheIndex)
     }
     std::filesystem::create_directory(dir / "idx");
     // 8 KB of 244-byte entries per run: about a hundred runs for 3000 records.
-    const size_t old = tk::index::SetRebuildSortBudget(8192);
+    const size_t old = tk::ndx::SetRebuildSortBudget(8192);
     ASSERT_EQ(IndexCreate(t, (dir / "idx/PAYEE").c_str(), "PAYEE", 0), 0);
     EXPECT_EQ(FilesIn(dir / "idx"), 1u);
     EXPECT_EQ(Walk(t), ExpectedOrder(t, "PAYEE", nullptr));
@@ -71,10 +71,10 @@ TEST(IndexRebuild, LargeKeysGoThroughWorkFilesBesideTheIndex)
     EXPECT_EQ(Walk(t), ExpectedOrder(t, "PAYEE", nullptr));
     EXPECT_EQ(FilesIn(dir / "idx"), 2u);
     tk::ndx::TreeStats stats;
-    ASSERT_EQ(t->indexes[0]->tree->Check(&stats), tk::ndx::Status::Ok);
+    ASSERT_EQ((idxtest::TreeOf(t, 0).Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, 3000u);
     EXPECT_EQ(stats.depth, 12u);  // 2 keys per page, full pages: ceil(log2(3000)) + 0
-    tk::index::SetRebuildSortBudget(old);
+    tk::ndx::SetRebuildSortBudget(old);
     DbfClose(t);
 }
 
@@ -166,7 +166,7 @@ TEST(IndexRebuild, TwoProcessesAppendingKeepTheIndexesSound)
     const char* keys[3][2] = {{"PAYEE", nullptr}, {"DATE", "NUM"}, {"NUM", "DATE"}};
     for (int16_t s = 0; s < 3; ++s) {
         tk::ndx::TreeStats stats;
-        ASSERT_EQ(t->indexes[s]->tree->Check(&stats), tk::ndx::Status::Ok);
+        ASSERT_EQ((idxtest::TreeOf(t, s).Check(&stats)).cause(), tk::Cause::None);
         EXPECT_EQ(stats.keys, 500u);
         ASSERT_EQ(IndexSetCurrent(t, s), 0);
         auto order = Walk(t);

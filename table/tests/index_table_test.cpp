@@ -81,7 +81,7 @@ protected:
         EXPECT_EQ(Walk(table_), want);
         for (int16_t s : {payee, date, number}) {
             tk::ndx::TreeStats stats;
-            ASSERT_EQ(table_->indexes[s]->tree->Check(&stats), tk::ndx::Status::Ok);
+            ASSERT_EQ((idxtest::TreeOf(table_, s).Check(&stats)).cause(), tk::Cause::None);
             EXPECT_EQ(stats.keys, uint64_t(DbfReccount(table_)));
         }
     }
@@ -192,7 +192,7 @@ TEST_F(IndexTable, NumericAndDateIndexesSeekByDouble)
     ASSERT_EQ(IndexCreate(table_, (dir_ / "DAY").c_str(), "DATE", 0), 1);
     EXPECT_EQ(IndexKeyLen(table_, 0), 8);
     uint8_t header[512];
-    ASSERT_EQ(tk::os::ReadAt(table_->indexes[1]->handle, header, 512, 0), 512);
+    ASSERT_EQ(tk::os::ReadAt(table_->indexes[1]->handle(), header, 512, 0), 512);
     EXPECT_EQ(header[9], 'D');
     EXPECT_EQ(header[16], 1);
     IndexSetCurrent(table_, 0);
@@ -288,7 +288,7 @@ TEST_F(IndexTable, CloseDuringASuspensionFreesTheIndexes)
 {
     AddSamples(3);
     ASSERT_EQ(IndexCreate(table_, (dir_ / "PAYEE").c_str(), "PAYEE", 0), 0);
-    const int fd = table_->indexes[0]->handle;
+    const int fd = table_->indexes[0]->handle();
     table_->slotCount = 0;
     EXPECT_EQ(DbfClose(table_), 0);
     table_ = nullptr;
@@ -426,7 +426,7 @@ TEST_F(IndexTable, ReindexTakesRecordsAppendedElsewhere)
     DbfClose(other);
     ASSERT_EQ(IndexReindex(table_, 0), 0);
     tk::ndx::TreeStats stats;
-    ASSERT_EQ(table_->indexes[0]->tree->Check(&stats), tk::ndx::Status::Ok);
+    ASSERT_EQ((idxtest::TreeOf(table_, 0).Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, 15u);
 }
 

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "index/index_block.h"
+#include "index_fixture.h"
 #include "ndx/ndx_layout.h"
 #include "ndx/ndx_tree.h"
 #include "table_fixture.h"
 
 namespace {
 
-using tk::ndx::Put16;
-using tk::ndx::Put32;
 
 struct ForeignEntry {
     uint32_t child;
@@ -29,13 +28,13 @@ std::vector<uint8_t> HeaderPage(uint32_t root, uint32_t next, uint16_t keyLength
 {
     std::vector<uint8_t> p(512, 0);
     const uint16_t es = uint16_t(((keyLength + 3) & ~3) + 8);
-    Put32(&p[0], root);
-    Put32(&p[4], next);
+    tk::coding::PutLe32(&p[0], root);
+    tk::coding::PutLe32(&p[4], next);
     // p[9] stays 0, as other programs leave it.
-    Put16(&p[12], keyLength);
-    Put16(&p[14], uint16_t(504 / es));
-    Put16(&p[16], numeric ? 1 : 0);
-    Put16(&p[18], es);
+    tk::coding::PutLe16(&p[12], keyLength);
+    tk::coding::PutLe16(&p[14], uint16_t(504 / es));
+    tk::coding::PutLe16(&p[16], numeric ? 1 : 0);
+    tk::coding::PutLe16(&p[18], es);
     std::memcpy(&p[24], expr, std::strlen(expr));
     return p;
 }
@@ -44,15 +43,15 @@ std::vector<uint8_t> KeyPage(const std::vector<ForeignEntry>& entries, uint16_t 
 {
     std::vector<uint8_t> p(512, 0);
     const size_t es = ((keyLength + 3) & ~3) + 8;
-    Put16(&p[0], uint16_t(entries.size()));
+    tk::coding::PutLe16(&p[0], uint16_t(entries.size()));
     size_t at = 4;
     for (const ForeignEntry& e : entries) {
-        Put32(&p[at], e.child);
-        Put32(&p[at + 4], e.recno);
+        tk::coding::PutLe32(&p[at], e.child);
+        tk::coding::PutLe32(&p[at + 4], e.recno);
         std::memcpy(&p[at + 8], e.key.data(), keyLength);
         at += es;
     }
-    Put32(&p[at], rightMost);
+    tk::coding::PutLe32(&p[at], rightMost);
     return p;
 }
 
@@ -151,7 +150,7 @@ TEST_F(ForeignNdx, CharacterIndexIsOpenedSearchedWalkedAndMaintained)
     EXPECT_EQ(order.front(), 41);
     EXPECT_EQ(order[1], 1);
     tk::ndx::TreeStats stats;
-    ASSERT_EQ(table_->indexes[0]->tree->Check(&stats), tk::ndx::Status::Ok);
+    ASSERT_EQ((idxtest::TreeOf(table_, 0).Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, 44u);
 }
 
@@ -176,7 +175,7 @@ TEST_F(ForeignNdx, NumericIndexTakesItsKeyTypeFromTheExpression)
     EXPECT_EQ(order.front(), 41);
     EXPECT_EQ(order.back(), 42);
     tk::ndx::TreeStats stats;
-    ASSERT_EQ(table_->indexes[0]->tree->Check(&stats), tk::ndx::Status::Ok);
+    ASSERT_EQ((idxtest::TreeOf(table_, 0).Check(&stats)).cause(), tk::Cause::None);
     // A file whose keys are not of the expression's kind is refused.
     WriteFile("MISMATCH.NDX", 8, true, "NAME");
     EXPECT_EQ(IndexOpen(table_, (dir_ / "MISMATCH.NDX").c_str(), TK_INDEX_NDX), TK_ERR_INDEX_OPEN);

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace tk::ndx;
+using tk::Status;
 
 std::vector<uint8_t> ReadPageBytes(tk::os::FileHandle fd, uint32_t page)
 {
@@ -46,16 +47,16 @@ TEST(NdxHeader, NewHeaderSizesFollowTheKeyLength)
         EXPECT_EQ(h.numericFlag, c.numeric);
         uint8_t page[kPageSize];
         EncodeHeader(h, std::span<uint8_t, kPageSize>(page, kPageSize));
-        EXPECT_EQ(Get32(page + 0), 1u);
-        EXPECT_EQ(Get32(page + 4), 2u);
+        EXPECT_EQ(tk::coding::GetLe32(page + 0), 1u);
+        EXPECT_EQ(tk::coding::GetLe32(page + 4), 2u);
         EXPECT_EQ(page[9], uint8_t(c.type));
-        EXPECT_EQ(Get16(page + 12), c.keyLength);
-        EXPECT_EQ(Get16(page + 14), c.keysPerPage);
-        EXPECT_EQ(Get16(page + 16), c.numeric);
-        EXPECT_EQ(Get16(page + 18), c.entrySize);
+        EXPECT_EQ(tk::coding::GetLe16(page + 12), c.keyLength);
+        EXPECT_EQ(tk::coding::GetLe16(page + 14), c.keysPerPage);
+        EXPECT_EQ(tk::coding::GetLe16(page + 16), c.numeric);
+        EXPECT_EQ(tk::coding::GetLe16(page + 18), c.entrySize);
         EXPECT_STREQ(reinterpret_cast<char*>(page + 24), "PAYEE");
         Header back;
-        ASSERT_EQ(DecodeHeader(std::span<const uint8_t, kPageSize>(page, kPageSize), &back), Status::Ok);
+        ASSERT_EQ((DecodeHeader(std::span<const uint8_t, kPageSize>(page, kPageSize), &back)).cause(), tk::Cause::None);
         EXPECT_EQ(back.expression, "PAYEE");
         EXPECT_EQ(back.keyLength, c.keyLength);
     }
@@ -91,21 +92,21 @@ TEST(NdxHeader, InconsistentHeadersAreRefused)
         void (*damage)(std::vector<uint8_t>&);
     } cases[] = {
         {"expression not terminated", [](std::vector<uint8_t>& p) { std::memset(p.data() + 24, 'X', 488); }},
-        {"key length 0", [](std::vector<uint8_t>& p) { Put16(p.data() + 12, 0); }},
-        {"key length 245", [](std::vector<uint8_t>& p) { Put16(p.data() + 12, 245); }},
-        {"entry size below key", [](std::vector<uint8_t>& p) { Put16(p.data() + 18, 12); }},
-        {"keys per page overflow", [](std::vector<uint8_t>& p) { Put16(p.data() + 14, 22); }},
-        {"keys per page 1", [](std::vector<uint8_t>& p) { Put16(p.data() + 14, 1); }},
-        {"root 0", [](std::vector<uint8_t>& p) { Put32(p.data() + 0, 0); }},
-        {"root beyond pages", [](std::vector<uint8_t>& p) { Put32(p.data() + 0, 2); }},
-        {"numeric flag with 14-byte key", [](std::vector<uint8_t>& p) { Put16(p.data() + 16, 1); }},
-        {"numeric flag 7", [](std::vector<uint8_t>& p) { Put16(p.data() + 16, 7); }},
+        {"key length 0", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 12, 0); }},
+        {"key length 245", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 12, 245); }},
+        {"entry size below key", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 18, 12); }},
+        {"keys per page overflow", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 14, 22); }},
+        {"keys per page 1", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 14, 1); }},
+        {"root 0", [](std::vector<uint8_t>& p) { tk::coding::PutLe32(p.data() + 0, 0); }},
+        {"root beyond pages", [](std::vector<uint8_t>& p) { tk::coding::PutLe32(p.data() + 0, 2); }},
+        {"numeric flag with 14-byte key", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 16, 1); }},
+        {"numeric flag 7", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 16, 7); }},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> p = good();
         c.damage(p);
         Header h;
-        EXPECT_EQ(DecodeHeader(std::span<const uint8_t, kPageSize>(p.data(), kPageSize), &h), Status::Corrupt) << c.what;
+        EXPECT_EQ((DecodeHeader(std::span<const uint8_t, kPageSize>(p.data(), kPageSize), &h)).cause(), tk::Cause::Corrupt) << c.what;
     }
 }
 
@@ -116,22 +117,22 @@ TEST(NdxPage, PagesThatContradictTheLayoutAreRefused)
     struct {
         const char* what;
         void (*fill)(Page&);
-        Status expected;
+        tk::Cause expected;
     } cases[] = {
-        {"empty", [](Page&) {}, Status::Ok},
-        {"count above keys per page", [](Page& p) { p.SetCount(13); }, Status::Corrupt},
-        {"leaf with record 0", [](Page& p) { p.SetCount(1); }, Status::Corrupt},
-        {"child beyond the file", [](Page& p) { p.SetCount(1); Put32(p.Entry(0, 40), 10); }, Status::Corrupt},
-        {"child is the page itself", [](Page& p) { p.SetCount(1); Put32(p.Entry(0, 40), 5); }, Status::Corrupt},
-        {"right-most beyond the file", [](Page& p) { p.SetCount(1); Put32(p.Entry(0, 40), 3); p.SetRightMost(99, 40); }, Status::Corrupt},
-        {"branch", [](Page& p) { p.SetCount(1); Put32(p.Entry(0, 40), 3); p.SetRightMost(4, 40); }, Status::Ok},
+        {"empty", [](Page&) {}, tk::Cause::None},
+        {"count above keys per page", [](Page& p) { p.SetCount(13); }, tk::Cause::Corrupt},
+        {"leaf with record 0", [](Page& p) { p.SetCount(1); }, tk::Cause::Corrupt},
+        {"child beyond the file", [](Page& p) { p.SetCount(1); tk::coding::PutLe32(p.Entry(0, 40), 10); }, tk::Cause::Corrupt},
+        {"child is the page itself", [](Page& p) { p.SetCount(1); tk::coding::PutLe32(p.Entry(0, 40), 5); }, tk::Cause::Corrupt},
+        {"right-most beyond the file", [](Page& p) { p.SetCount(1); tk::coding::PutLe32(p.Entry(0, 40), 3); p.SetRightMost(99, 40); }, tk::Cause::Corrupt},
+        {"branch", [](Page& p) { p.SetCount(1); tk::coding::PutLe32(p.Entry(0, 40), 3); p.SetRightMost(4, 40); }, tk::Cause::None},
     };
     for (const auto& c : cases) {
         Page p;
         p.number = 5;
         c.fill(p);
         PageKind kind;
-        EXPECT_EQ(CheckPage(p, h, h.nextPage, &kind), c.expected) << c.what;
+        EXPECT_EQ(CheckPage(p, h, h.nextPage, &kind).cause(), c.expected) << c.what;
     }
 }
 
@@ -162,31 +163,31 @@ TEST_F(NdxFile, BulkLoadLaysOutFullPagesBottomUp)
         tk::os::FileHandle fd = tk::os::OpenIndexFile(path.c_str(), 1, true);
         ASSERT_NE(fd, tk::os::kNoFile);
         BulkLoader loader(fd, Header::ForNew('C', 30, "PAYEE"));
-        for (int i = 1; i <= c.records; ++i) ASSERT_EQ(loader.Add(uint32_t(i), U(Key30(i))), Status::Ok);
-        ASSERT_EQ(loader.Finish(), Status::Ok);
+        for (int i = 1; i <= c.records; ++i) ASSERT_EQ((loader.Add(uint32_t(i), U(Key30(i)))).cause(), tk::Cause::None);
+        ASSERT_EQ((loader.Finish()).cause(), tk::Cause::None);
         auto h = ReadPageBytes(fd, 0);
-        EXPECT_EQ(Get32(h.data()), c.root) << c.records;
-        EXPECT_EQ(Get32(h.data() + 4), c.nextPage) << c.records;
+        EXPECT_EQ(tk::coding::GetLe32(h.data()), c.root) << c.records;
+        EXPECT_EQ(tk::coding::GetLe32(h.data() + 4), c.nextPage) << c.records;
         EXPECT_EQ(tk::os::FileSize(fd), int64_t(c.nextPage) * 512);
         if (c.records == 30) {
-            EXPECT_EQ(Get16(ReadPageBytes(fd, 1).data()), 12);
-            EXPECT_EQ(Get16(ReadPageBytes(fd, 2).data()), 12);
-            EXPECT_EQ(Get16(ReadPageBytes(fd, 3).data()), 6);
+            EXPECT_EQ(tk::coding::GetLe16(ReadPageBytes(fd, 1).data()), 12);
+            EXPECT_EQ(tk::coding::GetLe16(ReadPageBytes(fd, 2).data()), 12);
+            EXPECT_EQ(tk::coding::GetLe16(ReadPageBytes(fd, 3).data()), 6);
             auto root = ReadPageBytes(fd, 4);
-            EXPECT_EQ(Get16(root.data()), 2);
-            EXPECT_EQ(Get32(root.data() + 4), 1u);
+            EXPECT_EQ(tk::coding::GetLe16(root.data()), 2);
+            EXPECT_EQ(tk::coding::GetLe32(root.data() + 4), 1u);
             EXPECT_EQ(std::string(reinterpret_cast<char*>(root.data() + 4 + 8), 30), Key30(12));
-            EXPECT_EQ(Get32(root.data() + 4 + 40), 2u);
-            EXPECT_EQ(Get32(root.data() + 4 + 80), 3u);  // right-most child
+            EXPECT_EQ(tk::coding::GetLe32(root.data() + 4 + 40), 2u);
+            EXPECT_EQ(tk::coding::GetLe32(root.data() + 4 + 80), 3u);  // right-most child
         }
         if (c.records == 144) {
             auto root = ReadPageBytes(fd, 13);
-            EXPECT_EQ(Get16(root.data()), 12);
-            EXPECT_EQ(Get32(root.data() + 4 + 12 * 40), 0u);
+            EXPECT_EQ(tk::coding::GetLe16(root.data()), 12);
+            EXPECT_EQ(tk::coding::GetLe32(root.data() + 4 + 12 * 40), 0u);
         }
         Tree tree(fd, KeyKind::Character);
         TreeStats stats;
-        ASSERT_EQ(tree.Check(&stats), Status::Ok);
+        ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
         EXPECT_EQ(stats.keys, uint64_t(c.records));
         tk::os::CloseFile(fd);
     }
@@ -197,17 +198,17 @@ TEST_F(NdxFile, ThirteenthInsertSplitsTheRootInPlace)
     ASSERT_NE(Make("split.ndx", 'C', 30), tk::os::kNoFile);
     Tree tree(fd_, KeyKind::Character);
     Cursor c;
-    for (int i = 1; i <= 13; ++i) ASSERT_EQ(tree.Insert(c, U(Key30(i)), uint32_t(i)), Status::Ok);
+    for (int i = 1; i <= 13; ++i) ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
     auto h = ReadPageBytes(fd_, 0);
-    EXPECT_EQ(Get32(h.data()), 1u);      // the root stays page 1
-    EXPECT_EQ(Get32(h.data() + 4), 4u);  // pages 2 and 3 were appended
+    EXPECT_EQ(tk::coding::GetLe32(h.data()), 1u);      // the root stays page 1
+    EXPECT_EQ(tk::coding::GetLe32(h.data() + 4), 4u);  // pages 2 and 3 were appended
     auto root = ReadPageBytes(fd_, 1);
-    EXPECT_EQ(Get16(root.data()), 2);
-    EXPECT_EQ(Get32(root.data() + 4), 2u);
-    EXPECT_EQ(Get32(root.data() + 44), 3u);
-    EXPECT_EQ(Get16(ReadPageBytes(fd_, 2).data()), 6);
-    EXPECT_EQ(Get16(ReadPageBytes(fd_, 3).data()), 7);
-    EXPECT_EQ(tree.Insert(c, U(Key30(5)), 5), Status::Duplicate);
+    EXPECT_EQ(tk::coding::GetLe16(root.data()), 2);
+    EXPECT_EQ(tk::coding::GetLe32(root.data() + 4), 2u);
+    EXPECT_EQ(tk::coding::GetLe32(root.data() + 44), 3u);
+    EXPECT_EQ(tk::coding::GetLe16(ReadPageBytes(fd_, 2).data()), 6);
+    EXPECT_EQ(tk::coding::GetLe16(ReadPageBytes(fd_, 3).data()), 7);
+    EXPECT_EQ((tree.Insert(c, U(Key30(5)), 5)).cause(), tk::Cause::Duplicate);
 }
 
 // An inserted leaf entry to the byte: count, child 0, the record number, the key
@@ -226,7 +227,7 @@ TEST_F(NdxFile, AnInsertedEntryFollowsTheLayoutToTheByte)
         ASSERT_NE(Make(std::string("entry") + c.type + ".ndx", c.type, uint16_t(c.key.size())), tk::os::kNoFile);
         Tree tree(fd_, c.type == 'C' ? KeyKind::Character : KeyKind::Numeric);
         Cursor cursor;
-        ASSERT_EQ(tree.Insert(cursor, U(c.key), 0x01020304u), Status::Ok);
+        ASSERT_EQ((tree.Insert(cursor, U(c.key), 0x01020304u)).cause(), tk::Cause::None);
         std::vector<uint8_t> want(kPageSize, 0);
         want[0] = 1;
         want[8] = 0x04, want[9] = 0x03, want[10] = 0x02, want[11] = 0x01;
@@ -247,10 +248,10 @@ TEST_F(NdxFile, AscendingAppendsKeepTheTreeBalanced)
     for (int i = 0; i < 20000; ++i) {
         char k[15];
         std::snprintf(k, sizeof k, "2024%04d%06d", i / 100, i);
-        ASSERT_EQ(tree.Insert(c, reinterpret_cast<uint8_t*>(k), uint32_t(i + 1)), Status::Ok);
+        ASSERT_EQ((tree.Insert(c, reinterpret_cast<uint8_t*>(k), uint32_t(i + 1))).cause(), tk::Cause::None);
     }
     TreeStats stats;
-    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, 20000u);
     EXPECT_LE(stats.depth, 5u);
     // Two keys per page, the payee key's width: still logarithmic.
@@ -260,9 +261,9 @@ TEST_F(NdxFile, AscendingAppendsKeepTheTreeBalanced)
     for (int i = 0; i < 3000; ++i) {
         std::snprintf(key.data(), 8, "%07d", i);
         key[7] = ' ';
-        ASSERT_EQ(wideTree.Insert(c, U(key), uint32_t(i + 1)), Status::Ok);
+        ASSERT_EQ((wideTree.Insert(c, U(key), uint32_t(i + 1))).cause(), tk::Cause::None);
     }
-    ASSERT_EQ(wideTree.Check(&stats), Status::Ok);
+    ASSERT_EQ((wideTree.Check(&stats)).cause(), tk::Cause::None);
     EXPECT_LE(stats.depth, 14u);
     tk::os::CloseFile(wide);
 }
@@ -272,31 +273,31 @@ TEST_F(NdxFile, CyclesAndTruncationAreReportedNotFollowed)
     ASSERT_NE(Make("cycle.ndx", 'C', 30), tk::os::kNoFile);
     Tree tree(fd_, KeyKind::Character);
     Cursor c;
-    for (int i = 1; i <= 40; ++i) ASSERT_EQ(tree.Insert(c, U(Key30(i)), uint32_t(i)), Status::Ok);
-    ASSERT_EQ(tree.ReadHeader(), Status::Ok);
+    for (int i = 1; i <= 40; ++i) ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
+    ASSERT_EQ((tree.ReadHeader()).cause(), tk::Cause::None);
     const uint32_t root = tree.header().root;
     // Point the root's first child back at the root.
     auto page = ReadPageBytes(fd_, root);
-    Put32(page.data() + 4, root == 1 ? 2 : 1);
-    auto child = Get32(page.data() + 4);
+    tk::coding::PutLe32(page.data() + 4, root == 1 ? 2 : 1);
+    auto child = tk::coding::GetLe32(page.data() + 4);
     auto childPage = ReadPageBytes(fd_, child);
     auto saved = childPage;
-    Put32(childPage.data(), 1);  // a branch of one entry ...
-    Put32(childPage.data() + 4, root);  // ... leading back to the root
-    Put32(childPage.data() + 8, 0);
+    tk::coding::PutLe32(childPage.data(), 1);  // a branch of one entry ...
+    tk::coding::PutLe32(childPage.data() + 4, root);  // ... leading back to the root
+    tk::coding::PutLe32(childPage.data() + 8, 0);
     ASSERT_EQ(tk::os::WriteAt(fd_, childPage.data(), 512, uint64_t(child) * 512), 512);
     ASSERT_EQ(tk::os::WriteAt(fd_, page.data(), 512, uint64_t(root) * 512), 512);
-    EXPECT_EQ(tree.Top(c), Status::Corrupt);
+    EXPECT_EQ((tree.Top(c)).cause(), tk::Cause::Corrupt);
     SeekOutcome out;
     uint32_t found;
-    EXPECT_EQ(tree.Find(c, U(Key30(1)), 30, 0, &out, &found), Status::Corrupt);
-    EXPECT_EQ(tree.Insert(c, U(Key30(0)), 99), Status::Corrupt);
-    EXPECT_EQ(tree.Check(nullptr), Status::Corrupt);
+    EXPECT_EQ((tree.Find(c, U(Key30(1)), 30, 0, &out, &found)).cause(), tk::Cause::Corrupt);
+    EXPECT_EQ((tree.Insert(c, U(Key30(0)), 99)).cause(), tk::Cause::Corrupt);
+    EXPECT_EQ((tree.Check(nullptr)).cause(), tk::Cause::Corrupt);
     // A file cut short of the pages its header counts.
     ASSERT_EQ(tk::os::WriteAt(fd_, saved.data(), 512, uint64_t(child) * 512), 512);
     ASSERT_EQ(tk::os::SetFileSize(fd_, 512 * 2), 0);
-    EXPECT_NE(tree.Check(nullptr), Status::Ok);
-    EXPECT_NE(tree.Bottom(c), Status::Ok);
+    EXPECT_NE(tree.Check(nullptr), Status::Ok());
+    EXPECT_NE(tree.Bottom(c), Status::Ok());
 }
 
 TEST_F(NdxFile, AHeaderCountingPagesTheFileLacksStopsSplits)
@@ -304,20 +305,20 @@ TEST_F(NdxFile, AHeaderCountingPagesTheFileLacksStopsSplits)
     ASSERT_NE(Make("count.ndx", 'C', 30), tk::os::kNoFile);
     Tree tree(fd_, KeyKind::Character);
     Cursor c;
-    for (int i = 1; i <= 12; ++i) ASSERT_EQ(tree.Insert(c, U(Key30(i)), uint32_t(i)), Status::Ok);
+    for (int i = 1; i <= 12; ++i) ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
     auto h = ReadPageBytes(fd_, 0);
-    Put32(h.data() + 4, 100000);  // far beyond the two pages there are
+    tk::coding::PutLe32(h.data() + 4, 100000);  // far beyond the two pages there are
     ASSERT_EQ(tk::os::WriteAt(fd_, h.data(), 512, 0), 512);
-    EXPECT_EQ(tree.Insert(c, U(Key30(13)), 13), Status::Corrupt);  // needs a new page
+    EXPECT_EQ((tree.Insert(c, U(Key30(13)), 13)).cause(), tk::Cause::Corrupt);  // needs a new page
     EXPECT_EQ(tk::os::FileSize(fd_), 1024);
     TreeStats stats;
-    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, 12u);
     // A header counting fewer pages than the file: new pages still go after the last.
-    Put32(h.data() + 4, 1);
-    Put32(h.data() + 0, 1);
+    tk::coding::PutLe32(h.data() + 4, 1);
+    tk::coding::PutLe32(h.data() + 0, 1);
     ASSERT_EQ(tk::os::WriteAt(fd_, h.data(), 512, 0), 512);
-    EXPECT_EQ(tree.ReadHeader(), Status::Corrupt);  // root 1 is not below next page 1
+    EXPECT_EQ((tree.ReadHeader()).cause(), tk::Cause::Corrupt);  // root 1 is not below next page 1
 }
 
 // A reader whose header was read before another process split a page meets pointers
@@ -327,20 +328,20 @@ TEST_F(NdxFile, PagesAppendedAfterTheHeaderWasReadAreFollowed)
     ASSERT_NE(Make("grown.ndx", 'C', 30), tk::os::kNoFile);
     Tree tree(fd_, KeyKind::Character);
     Cursor c;
-    for (int i = 1; i <= 13; ++i) ASSERT_EQ(tree.Insert(c, U(Key30(i)), uint32_t(i)), Status::Ok);
+    for (int i = 1; i <= 13; ++i) ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
     auto h = ReadPageBytes(fd_, 0);
-    ASSERT_EQ(Get32(h.data() + 4), 4u);
-    Put32(h.data() + 4, 2);  // the count as it stood before the root split
+    ASSERT_EQ(tk::coding::GetLe32(h.data() + 4), 4u);
+    tk::coding::PutLe32(h.data() + 4, 2);  // the count as it stood before the root split
     ASSERT_EQ(tk::os::WriteAt(fd_, h.data(), 512, 0), 512);
     TreeStats stats;
-    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, 13u);
     SeekOutcome out;
     uint32_t found = 0;
-    ASSERT_EQ(tree.Find(c, U(Key30(13)), 30, 0, &out, &found), Status::Ok);
+    ASSERT_EQ((tree.Find(c, U(Key30(13)), 30, 0, &out, &found)).cause(), tk::Cause::None);
     EXPECT_EQ(found, 13u);
-    ASSERT_EQ(tree.Insert(c, U(Key30(14)), 14), Status::Ok);  // and writes after the file's end
-    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    ASSERT_EQ((tree.Insert(c, U(Key30(14)), 14)).cause(), tk::Cause::None);  // and writes after the file's end
+    ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, 14u);
 }
 
@@ -365,11 +366,11 @@ TEST_F(NdxFile, DegenerateDeepTreesAreWalkedAndMaintained)
         branch.number = uint32_t(1 + 2 * i);
         leaf.number = uint32_t(2 + 2 * i);
         branch.SetCount(1);
-        Put32(branch.Entry(0, es), leaf.number);
+        tk::coding::PutLe32(branch.Entry(0, es), leaf.number);
         std::memcpy(branch.Entry(0, es) + 8, Key30(i).data(), 30);
         branch.SetRightMost(i + 1 < levels ? uint32_t(3 + 2 * i) : uint32_t(2 * levels + 1), es);
         leaf.SetCount(1);
-        Put32(leaf.Entry(0, es) + 4, uint32_t(i + 1));
+        tk::coding::PutLe32(leaf.Entry(0, es) + 4, uint32_t(i + 1));
         std::memcpy(leaf.Entry(0, es) + 8, Key30(i).data(), 30);
         ASSERT_NO_FATAL_FAILURE(put(branch));
         ASSERT_NO_FATAL_FAILURE(put(leaf));
@@ -377,27 +378,27 @@ TEST_F(NdxFile, DegenerateDeepTreesAreWalkedAndMaintained)
     Page last;
     last.number = uint32_t(2 * levels + 1);
     last.SetCount(1);
-    Put32(last.Entry(0, es) + 4, uint32_t(levels + 1));
+    tk::coding::PutLe32(last.Entry(0, es) + 4, uint32_t(levels + 1));
     std::memcpy(last.Entry(0, es) + 8, Key30(levels).data(), 30);
     ASSERT_NO_FATAL_FAILURE(put(last));
 
     Tree tree(fd_, KeyKind::Character);
     TreeStats stats;
-    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.depth, uint32_t(levels + 1));
     Cursor c;
-    ASSERT_EQ(tree.Top(c), Status::Ok);
+    ASSERT_EQ((tree.Top(c)).cause(), tk::Cause::None);
     int walked = 1;
     SkipOutcome out;
-    while (tree.Skip(c, 1, &out) == Status::Ok && out == SkipOutcome::Moved) ++walked;
+    while (tree.Skip(c, 1, &out) == Status::Ok() && out == SkipOutcome::Moved) ++walked;
     EXPECT_EQ(walked, levels + 1);
     SeekOutcome where;
     uint32_t found;
-    ASSERT_EQ(tree.Find(c, U(Key30(levels)), 30, 0, &where, &found), Status::Ok);
+    ASSERT_EQ((tree.Find(c, U(Key30(levels)), 30, 0, &where, &found)).cause(), tk::Cause::None);
     EXPECT_EQ(found, uint32_t(levels + 1));
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(tree.Insert(c, U(Key30(levels + 1 + i)), uint32_t(levels + 2 + i)), Status::Ok);
-    ASSERT_EQ(tree.Remove(c, U(Key30(3)), 4), Status::Ok);
-    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    for (int i = 0; i < 50; ++i) ASSERT_EQ((tree.Insert(c, U(Key30(levels + 1 + i)), uint32_t(levels + 2 + i))).cause(), tk::Cause::None);
+    ASSERT_EQ((tree.Remove(c, U(Key30(3)), 4)).cause(), tk::Cause::None);
+    ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, uint64_t(levels + 50));
 }
 
@@ -409,9 +410,9 @@ TEST_F(NdxFile, FailedWritesAreReported)
     ASSERT_NE(ro, tk::os::kNoFile);
     Tree tree(ro, KeyKind::Character);
     Cursor c;
-    EXPECT_EQ(tree.Insert(c, U(Key30(1)), 1), Status::IoError);
+    EXPECT_EQ((tree.Insert(c, U(Key30(1)), 1)).cause(), tk::Cause::Io);
     BulkLoader loader(ro, Header::ForNew('C', 30, "K"));
-    EXPECT_EQ(loader.Finish(), Status::IoError);
+    EXPECT_EQ((loader.Finish()).cause(), tk::Cause::Io);
     tk::os::CloseFile(ro);
 }
 
@@ -420,17 +421,17 @@ TEST_F(NdxFile, UpdateOfAMissingOldKeyStillInsertsTheNewOne)
     ASSERT_NE(Make("upd.ndx", 'C', 30), tk::os::kNoFile);
     Tree tree(fd_, KeyKind::Character);
     Cursor c;
-    ASSERT_EQ(tree.Insert(c, U(Key30(1)), 1), Status::Ok);
-    EXPECT_EQ(tree.Update(c, 2, U(Key30(7)), U(Key30(8))), Status::NotFound);
+    ASSERT_EQ((tree.Insert(c, U(Key30(1)), 1)).cause(), tk::Cause::None);
+    EXPECT_EQ((tree.Update(c, 2, U(Key30(7)), U(Key30(8)))).cause(), tk::Cause::NotFound);
     SeekOutcome out;
     uint32_t found = 0;
-    ASSERT_EQ(tree.Find(c, U(Key30(8)), 30, 2, &out, &found), Status::Ok);
+    ASSERT_EQ((tree.Find(c, U(Key30(8)), 30, 2, &out, &found)).cause(), tk::Cause::None);
     EXPECT_EQ(out, SeekOutcome::Found);
     EXPECT_EQ(found, 2u);
-    EXPECT_EQ(tree.Update(c, 2, U(Key30(8)), U(Key30(8))), Status::Ok);  // unchanged key
-    EXPECT_EQ(tree.Update(c, 3, U(Key30(9)), U(Key30(9))), Status::NotFound);
+    EXPECT_EQ((tree.Update(c, 2, U(Key30(8)), U(Key30(8)))).cause(), tk::Cause::None);  // unchanged key
+    EXPECT_EQ((tree.Update(c, 3, U(Key30(9)), U(Key30(9)))).cause(), tk::Cause::NotFound);
     TreeStats stats;
-    ASSERT_EQ(tree.Check(&stats), Status::Ok);
+    ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, 3u);
 }
 

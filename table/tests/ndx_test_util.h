@@ -24,7 +24,7 @@ inline tk::os::FileHandle CreateEmptyIndex(const std::string& path, char type, u
     tk::os::FileHandle fd = tk::os::OpenIndexFile(path.c_str(), 1, true);
     if (fd == tk::os::kNoFile) return fd;
     tk::ndx::BulkLoader loader(fd, tk::ndx::Header::ForNew(type, keyLength, expression));
-    if (loader.Finish() != tk::ndx::Status::Ok) {
+    if (loader.Finish() != tk::Status::Ok()) {
         tk::os::CloseFile(fd);
         return tk::os::kNoFile;
     }

@@ -20,7 +20,7 @@ using tk::ndx::Cursor;
 using tk::ndx::KeyKind;
 using tk::ndx::SeekOutcome;
 using tk::ndx::SkipOutcome;
-using tk::ndx::Status;
+using tk::Status;
 using tk::ndx::Tree;
 using tk::ndx::TreeStats;
 
@@ -92,7 +92,7 @@ protected:
     void Insert(const std::string& key, uint32_t recno)
     {
         Cursor c;
-        ASSERT_EQ(tree_->Insert(c, reinterpret_cast<const uint8_t*>(key.data()), recno), Status::Ok);
+        ASSERT_EQ((tree_->Insert(c, reinterpret_cast<const uint8_t*>(key.data()), recno)).cause(), tk::Cause::None);
         model_.emplace(key, recno);
         keyOf_[recno] = key;
         ++inserts_;
@@ -102,7 +102,7 @@ protected:
     {
         std::string key = keyOf_[recno];
         Cursor c;
-        ASSERT_EQ(tree_->Remove(c, reinterpret_cast<const uint8_t*>(key.data()), recno), Status::Ok);
+        ASSERT_EQ((tree_->Remove(c, reinterpret_cast<const uint8_t*>(key.data()), recno)).cause(), tk::Cause::None);
         EraseModel(key, recno);
         keyOf_.erase(recno);
     }
@@ -113,7 +113,7 @@ protected:
         Cursor c;
         ASSERT_EQ(tree_->Update(c, recno, reinterpret_cast<const uint8_t*>(old.data()),
                                 reinterpret_cast<const uint8_t*>(key.data())),
-                  Status::Ok);
+                  Status::Ok());
         if (old != key) {
             EraseModel(old, recno);
             model_.emplace(key, recno);
@@ -136,7 +136,7 @@ protected:
     void Verify()
     {
         TreeStats stats;
-        ASSERT_EQ(tree_->Check(&stats), Status::Ok);
+        ASSERT_EQ((tree_->Check(&stats)).cause(), tk::Cause::None);
         ASSERT_EQ(stats.keys, model_.size());
         // Depth grows only when the root splits, and every split branch keeps at least
         // half of (keys per page + 2) children.
@@ -156,16 +156,16 @@ protected:
         Cursor c;
         Status st = tree_->Top(c);
         if (model_.empty()) {
-            ASSERT_EQ(st, Status::NotFound);
+            ASSERT_EQ((st).cause(), tk::Cause::NotFound);
             return;
         }
-        ASSERT_EQ(st, Status::Ok);
+        ASSERT_EQ((st).cause(), tk::Cause::None);
         auto it = model_.begin();
         for (;;) {
             ASSERT_EQ(c.recno, it->second);
             ASSERT_EQ(std::memcmp(c.key.data(), it->first.data(), KeyBytes()), 0);
             SkipOutcome out;
-            ASSERT_EQ(tree_->Skip(c, 1, &out), Status::Ok);
+            ASSERT_EQ((tree_->Skip(c, 1, &out)).cause(), tk::Cause::None);
             ++it;
             if (out == SkipOutcome::AtBottom) break;
             ASSERT_NE(it, model_.end());
@@ -179,15 +179,15 @@ protected:
         Cursor c;
         Status st = tree_->Bottom(c);
         if (model_.empty()) {
-            ASSERT_EQ(st, Status::NotFound);
+            ASSERT_EQ((st).cause(), tk::Cause::NotFound);
             return;
         }
-        ASSERT_EQ(st, Status::Ok);
+        ASSERT_EQ((st).cause(), tk::Cause::None);
         auto it = model_.rbegin();
         for (;;) {
             ASSERT_EQ(c.recno, it->second);
             SkipOutcome out;
-            ASSERT_EQ(tree_->Skip(c, -1, &out), Status::Ok);
+            ASSERT_EQ((tree_->Skip(c, -1, &out)).cause(), tk::Cause::None);
             ++it;
             if (out == SkipOutcome::AtTop) break;
         }
@@ -209,7 +209,7 @@ protected:
             SeekOutcome out;
             uint32_t found = 0;
             ASSERT_EQ(tree_->Find(c, reinterpret_cast<const uint8_t*>(key.data()), KeyBytes(), 0, &out, &found),
-                      Status::Ok);
+                      Status::Ok());
             auto lb = model_.lower_bound(key);
             if (lb == model_.end()) {
                 ASSERT_EQ(out, SeekOutcome::PastEnd);
@@ -225,7 +225,7 @@ protected:
                 for (auto it = lb; it != model_.end() && it->first == key && checked++ < 8; ++it) {
                     ASSERT_EQ(tree_->Find(c, reinterpret_cast<const uint8_t*>(key.data()), KeyBytes(),
                                           it->second, &out, &found),
-                              Status::Ok);
+                              Status::Ok());
                     ASSERT_EQ(out, SeekOutcome::Found);
                     ASSERT_EQ(found, it->second);
                 }
@@ -250,7 +250,7 @@ protected:
             SeekOutcome out;
             uint32_t found = 0;
             ASSERT_EQ(tree_->Find(c, reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size(), 0, &out, &found),
-                      Status::Ok);
+                      Status::Ok());
             auto lb = model_.lower_bound(prefix);
             if (lb == model_.end()) {
                 ASSERT_EQ(out, SeekOutcome::PastEnd) << prefix;
@@ -309,7 +309,7 @@ TEST_P(NdxModel, InsertsUpdatesDeletesAgreeWithModel)
     ASSERT_NO_FATAL_FAILURE(Verify());
     Cursor c;
     SkipOutcome out;
-    EXPECT_EQ(tree_->Skip(c, 1, &out), Status::NotFound);
+    EXPECT_EQ((tree_->Skip(c, 1, &out)).cause(), tk::Cause::NotFound);
     EXPECT_GE(maxDepth_, 2u);
 }
 

@@ -3,6 +3,7 @@
 // another process made to the record's other bytes is never overwritten.
 #include <optional>
 
+#include "lock/lock_keeper.h"
 #include "lock/ranges.h"
 #include "settings/settings.h"
 #include "dbf/table.h"
@@ -40,36 +41,20 @@ int16_t SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
     return result;
 }
 
-// Takes record n again in the scheme it was held in.
-int16_t Relock(DbfTable* table, int32_t n, int16_t scheme)
-{
-    switch (scheme) {
-    case TK_LOCK_DBASE4: return DbfDB4Lock(table, n);
-    case TK_LOCK_DBASE3: return DbfDB3Lock(table, n);
-    default: return DbfClipperLock(table, n);
-    }
-}
-
 // Marks every record under the file lock.  Whatever lock the caller held is held
-// again afterwards: a file lock is simply used, a record lock (which taking the file
-// lock gives up) is taken again.
+// again afterwards (lock/lock_keeper.h).
 int16_t MarkAll(DbfTable* table, uint8_t flag)
 {
-    const int32_t heldRecord = table->heldLock > 0 ? table->heldLock : 0;
-    const int16_t heldScheme = table->heldLockType;
-    const bool hadFileLock = table->heldLock == 0;
-    bool ok = hadFileLock || DbfLock(table, 0) == 0;
-    if (ok) {
-        // No key depends on the flag alone; index maintenance is suspended for the pass.
-        const int16_t slots = table->slotCount;
-        table->slotCount = 0;
-        for (int32_t n = 1; n <= table->recordCount && ok; ++n) ok = WriteFlag(table, n, flag);
-        table->slotCount = slots;
-        if (!hadFileLock && DbfUnlock(table, 0) != 0) ok = false;
-        DbfTop(table);
-    }
-    if (heldRecord > 0 && table->heldLock < 0 && Relock(table, heldRecord, heldScheme) != 0)
-        ok = false;
+    locks::LockKeeper lock(table);
+    if (lock.Acquire() != 0) return -1;
+    // No key depends on the flag alone; index maintenance is suspended for the pass.
+    const int16_t slots = table->slotCount;
+    table->slotCount = 0;
+    bool ok = true;
+    for (int32_t n = 1; n <= table->recordCount && ok; ++n) ok = WriteFlag(table, n, flag);
+    table->slotCount = slots;
+    if (lock.Restore() != 0) ok = false;
+    DbfTop(table);
     return ok ? 0 : -1;
 }
 

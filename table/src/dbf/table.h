@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "os/file_handle.h"
@@ -10,6 +11,11 @@
 #include "tabkit.h"
 
 struct IndexBlock;      // one index slot (index layer)
+namespace tk {
+struct IndexBlockDeleter {  // defined by the index layer, where the slot is complete
+    void operator()(IndexBlock* block) const;
+};
+}  // namespace tk
 struct MemoHeader;      // dBASE IV / FoxPro memo header copy (memo files)
 struct MemoBufferNode;  // an automatically filled memo buffer (memo files)
 
@@ -43,7 +49,7 @@ struct DbfTable {
     int16_t slotCount = -1;        // index slots in use or kept; -1 after open
     int16_t currentSlot = -1;      // controlling index slot; -1 = natural order
     MemoHeader* memoHeader = nullptr;
-    IndexBlock* indexes[tk::kMaxIndexSlots] = {};
+    std::unique_ptr<IndexBlock, tk::IndexBlockDeleter> indexes[tk::kMaxIndexSlots];
     MemoBufferNode* memoBuffers = nullptr;
     // Members below are the engine's own bookkeeping, not part of the file header.
     uint64_t heldLockOffset = 0;   // exact byte range of the held lock, so that the

@@ -1,27 +1,14 @@
-// The exported index functions: slot checks, then the engine of the slot's kind.
+// The exported index functions: slot checks, then the engine of the slot.  Each
+// exported function is a one-line wrapper behind the C-boundary guard.
 #include <cstring>
 
-#include "expr/expr.h"
+#include "base/c_guard.h"
 #include "index/index_block.h"
-#include "index/index_ops.h"
 #include "index/index_hooks.h"
 #include "tabkit.h"
 
 namespace tk::index {
 namespace {
-
-// The operations for the current slot, or nullptr with the status in *status.
-const IndexOps* CurrentOps(DbfTable* table, int16_t* status)
-{
-    IndexBlock* block = CurrentBlock(table);
-    if (block == nullptr) {
-        *status = TK_ERR_NO_SLOT;
-        return nullptr;
-    }
-    const IndexOps* ops = OpsFor(block->kind);
-    if (ops == nullptr) *status = TK_ERR_INDEX_KIND;
-    return ops;
-}
 
 // The open block of slot s for the functions that need no engine: -113 when the
 // table never had an index, -115 for a slot that is out of range or closed.
@@ -39,89 +26,89 @@ IndexBlock* OpenSlot(DbfTable* table, int16_t slot, int16_t* status)
     return block;
 }
 
-// The operations for the block of slot s (close, reindex): -1 when the slot lies
-// outside the slots in use, -115 when it has no block, -116 for an unknown kind.
-const IndexOps* SlotOps(DbfTable* table, int16_t slot, int16_t* status)
+// The open block of slot s for close and reindex: -1 when the slot lies outside the
+// slots in use, -115 when it is closed.
+IndexBlock* UsedSlot(DbfTable* table, int16_t slot, int16_t* status)
 {
-    if (BlockOf(table, slot) == nullptr) {
-        const bool outside = table->slotCount <= 0 || slot < 0 || slot >= table->slotCount;
-        *status = outside ? TK_ERR_FAILED : TK_ERR_NO_SLOT;
+    if (table->slotCount <= 0 || slot < 0 || slot >= table->slotCount) {
+        *status = TK_ERR_FAILED;
         return nullptr;
     }
-    const IndexOps* ops = OpsFor(BlockOf(table, slot)->kind);
-    if (ops == nullptr) *status = TK_ERR_INDEX_KIND;
-    return ops;
+    IndexBlock* block = BlockOf(table, slot);
+    if (block == nullptr || !block->open()) {
+        *status = TK_ERR_NO_SLOT;
+        return nullptr;
+    }
+    return block;
 }
 
-int16_t KindOf(int16_t kind, const char* name)
+std::unique_ptr<IndexEngine> EngineFor(int16_t kind, const char* name)
 {
-    if (kind == TK_INDEX_BY_NAME) return int16_t(KindFromName(name));
-    return kind;
+    return MakeEngine(kind == TK_INDEX_BY_NAME ? KindFromName(name) : kind);
 }
 
-}  // namespace
-}  // namespace tk::index
-
-using namespace tk::index;
-
-extern "C" {
-
-TABKIT_API int16_t IndexOpen(DbfTable* table, const char* name, IndexKind kind)
+// Puts a newly filled block into its slot, where it stands on its first key.
+int16_t Install(DbfTable* table, int16_t slot, IndexBlock&& block)
 {
-    if (table == nullptr || name == nullptr) return TK_ERR_FAILED;
-    const IndexOps* ops = OpsFor(KindOf(kind, name));
-    if (ops == nullptr) return TK_ERR_INDEX_KIND;
-    return ops->open(table, name);
+    block.engine->Top(table, block);
+    InstallBlock(table, slot, std::move(block));
+    return slot;
 }
 
-TABKIT_API int16_t IndexCreate(DbfTable* table, const char* name, const char* expression, IndexKind kind)
+int16_t Open(DbfTable* table, const char* name, int16_t kind)
 {
     if (table == nullptr || name == nullptr) return TK_ERR_FAILED;
-    const IndexOps* ops = OpsFor(KindOf(kind, name));
-    if (ops == nullptr) return TK_ERR_INDEX_KIND;
-    return ops->create(table, name, expression);
+    IndexBlock block;
+    block.engine = EngineFor(kind, name);
+    if (block.engine == nullptr) return TK_ERR_INDEX_KIND;
+    const int16_t slot = ChooseSlot(table, TK_ERR_NO_MEMORY);
+    if (slot < 0) return slot;
+    const Status status = block.engine->Open(table, name, block);
+    return status.ok() ? Install(table, slot, std::move(block)) : status.code();
 }
 
-TABKIT_API int16_t IndexClose(DbfTable* table, int16_t slot)
+int16_t Create(DbfTable* table, const char* name, const char* expression, int16_t kind)
+{
+    if (table == nullptr || name == nullptr) return TK_ERR_FAILED;
+    IndexBlock block;
+    block.engine = EngineFor(kind, name);
+    if (block.engine == nullptr) return TK_ERR_INDEX_KIND;
+    const int16_t slot = ChooseSlot(table, TK_ERR_INDEX_OPEN);
+    const Status status = block.engine->Create(table, name, expression, slot, block);
+    return status.ok() ? Install(table, slot, std::move(block)) : status.code();
+}
+
+int16_t Close(DbfTable* table, int16_t slot)
 {
     if (table == nullptr) return TK_ERR_FAILED;
     int16_t status = 0;
-    const IndexOps* ops = SlotOps(table, slot, &status);
-    return ops ? ops->close(table, slot) : status;
+    IndexBlock* block = UsedSlot(table, slot, &status);
+    if (block == nullptr) return status;
+    CloseBlock(block);
+    if (table->currentSlot == slot) ChooseCurrentAfterClose(table);
+    return 0;
 }
 
-TABKIT_API int16_t IndexCloseAll(DbfTable* table)
+int16_t CloseAll(DbfTable* table)
 {
     if (table == nullptr) return 0;
-    for (int s = 0; s < tk::kMaxIndexSlots; ++s) {
-        IndexBlock* block = table->indexes[s];
-        if (block == nullptr) continue;
-        CloseBlock(block);
-        delete block;
-        table->indexes[s] = nullptr;
-    }
+    for (auto& block : table->indexes) block.reset();
     table->slotCount = 0;
     table->currentSlot = -1;
     return 0;
 }
 
-TABKIT_API int16_t IndexSetCurrent(DbfTable* table, int16_t slot)
+int16_t SetCurrent(DbfTable* table, int16_t slot)
 {
     if (table == nullptr) return TK_ERR_FAILED;
     // The checks are the record cursor's select; a new current index is then put on
     // the table's record.
-    const int16_t status = tk::index_hooks::Select(table, slot);
+    const int16_t status = index_hooks::Select(table, slot);
     if (status == 0 && slot >= 0) DbfGo(table, table->recno);
     return status;
 }
 
-TABKIT_API int16_t IndexGetCurrent(DbfTable* table)
-{
-    if (table == nullptr) return TK_ERR_FAILED;
-    return table->slotCount <= 0 ? TK_ERR_NO_INDEX : table->currentSlot;
-}
-
-TABKIT_API int16_t IndexType(DbfTable* table, int16_t slot)
+int16_t Type(DbfTable* table, int16_t slot)
 {
     if (table == nullptr) return TK_ERR_FAILED;
     int16_t status = 0;
@@ -129,16 +116,15 @@ TABKIT_API int16_t IndexType(DbfTable* table, int16_t slot)
     return block ? int16_t(block->kind) : status;
 }
 
-TABKIT_API int16_t IndexKeyLen(DbfTable* table, int16_t slot)
+int16_t KeyLen(DbfTable* table, int16_t slot)
 {
     if (table == nullptr) return TK_ERR_FAILED;
     IndexBlock* block = BlockOf(table, slot);
     if (block == nullptr) return TK_ERR_NO_SLOT;
-    const IndexOps* ops = OpsFor(block->kind);
-    return ops ? ops->keyLength(table, slot) : TK_ERR_INDEX_KIND;
+    return block->open() ? int16_t(block->engine->KeyLength(*block)) : 0;
 }
 
-TABKIT_API int16_t IndexKeyExpression(DbfTable* table, int16_t slot, char* buffer, int16_t size)
+int16_t KeyExpression(DbfTable* table, int16_t slot, char* buffer, int16_t size)
 {
     if (table == nullptr) return TK_ERR_FAILED;
     int16_t status = 0;
@@ -154,7 +140,7 @@ TABKIT_API int16_t IndexKeyExpression(DbfTable* table, int16_t slot, char* buffe
     return int16_t(length);
 }
 
-TABKIT_API int16_t IndexKey(DbfTable* table, int16_t slot, void* buffer, int16_t size)
+int16_t Key(DbfTable* table, int16_t slot, void* buffer, int16_t size)
 {
     if (table == nullptr) return TK_ERR_FAILED;
     int16_t status = 0;
@@ -162,40 +148,112 @@ TABKIT_API int16_t IndexKey(DbfTable* table, int16_t slot, void* buffer, int16_t
     if (block == nullptr) return status;
     int16_t length = (buffer != nullptr && size > 0) ? size : 0;
     int16_t decimals = 0;
-    tk::ExprEvaluate(block->keyExpr, &length, length > 0 ? buffer : nullptr, &decimals);
+    ExprEvaluate(block->keyExpr.get(), &length, length > 0 ? buffer : nullptr, &decimals);
     return length;
+}
+
+int16_t Reindex(DbfTable* table, int16_t slot)
+{
+    if (table == nullptr) return TK_ERR_FAILED;
+    int16_t status = 0;
+    IndexBlock* block = UsedSlot(table, slot, &status);
+    return block ? block->engine->Reindex(table, *block).code() : status;
+}
+
+// Movement on the current index: -115 when no index is current.
+enum class Motion { Top, Bottom, Skip };
+
+int16_t Move(DbfTable* table, Motion motion, int32_t count = 0)
+{
+    if (table == nullptr) return TK_ERR_FAILED;
+    IndexBlock* block = CurrentBlock(table);
+    if (block == nullptr) return TK_ERR_NO_SLOT;
+    IndexEngine& engine = *block->engine;
+    switch (motion) {
+    case Motion::Top: return engine.Top(table, *block);
+    case Motion::Bottom: return engine.Bottom(table, *block);
+    default: return engine.Skip(table, *block, count);
+    }
+}
+
+}  // namespace
+}  // namespace tk::index
+
+namespace ix = tk::index;
+
+extern "C" {
+
+TABKIT_API int16_t IndexOpen(DbfTable* table, const char* name, IndexKind kind)
+{
+    return tk::GuardStatus([&] { return ix::Open(table, name, kind); });
+}
+
+TABKIT_API int16_t IndexCreate(DbfTable* table, const char* name, const char* expression, IndexKind kind)
+{
+    return tk::GuardStatus([&] { return ix::Create(table, name, expression, kind); });
+}
+
+TABKIT_API int16_t IndexClose(DbfTable* table, int16_t slot)
+{
+    return tk::GuardStatus([&] { return ix::Close(table, slot); });
+}
+
+TABKIT_API int16_t IndexCloseAll(DbfTable* table)
+{
+    return tk::GuardStatus([&] { return ix::CloseAll(table); });
+}
+
+TABKIT_API int16_t IndexSetCurrent(DbfTable* table, int16_t slot)
+{
+    return tk::GuardStatus([&] { return ix::SetCurrent(table, slot); });
+}
+
+TABKIT_API int16_t IndexGetCurrent(DbfTable* table)
+{
+    return tk::Guard<int16_t>(TK_ERR_FAILED, [&]() -> int16_t {
+        if (table == nullptr) return TK_ERR_FAILED;
+        return table->slotCount <= 0 ? TK_ERR_NO_INDEX : table->currentSlot;
+    });
+}
+
+TABKIT_API int16_t IndexType(DbfTable* table, int16_t slot)
+{
+    return tk::GuardStatus([&] { return ix::Type(table, slot); });
+}
+
+TABKIT_API int16_t IndexKeyLen(DbfTable* table, int16_t slot)
+{
+    return tk::GuardStatus([&] { return ix::KeyLen(table, slot); });
+}
+
+TABKIT_API int16_t IndexKeyExpression(DbfTable* table, int16_t slot, char* buffer, int16_t size)
+{
+    return tk::GuardStatus([&] { return ix::KeyExpression(table, slot, buffer, size); });
+}
+
+TABKIT_API int16_t IndexKey(DbfTable* table, int16_t slot, void* buffer, int16_t size)
+{
+    return tk::GuardStatus([&] { return ix::Key(table, slot, buffer, size); });
 }
 
 TABKIT_API int16_t IndexReindex(DbfTable* table, int16_t slot)
 {
-    if (table == nullptr) return TK_ERR_FAILED;
-    int16_t status = 0;
-    const IndexOps* ops = SlotOps(table, slot, &status);
-    return ops ? ops->reindex(table, slot) : status;
+    return tk::GuardStatus([&] { return ix::Reindex(table, slot); });
 }
 
 TABKIT_API int16_t IndexTop(DbfTable* table)
 {
-    if (table == nullptr) return TK_ERR_FAILED;
-    int16_t status = 0;
-    const IndexOps* ops = CurrentOps(table, &status);
-    return ops ? ops->top(table) : status;
+    return tk::GuardStatus([&] { return ix::Move(table, ix::Motion::Top); });
 }
 
 TABKIT_API int16_t IndexBottom(DbfTable* table)
 {
-    if (table == nullptr) return TK_ERR_FAILED;
-    int16_t status = 0;
-    const IndexOps* ops = CurrentOps(table, &status);
-    return ops ? ops->bottom(table) : status;
+    return tk::GuardStatus([&] { return ix::Move(table, ix::Motion::Bottom); });
 }
 
 TABKIT_API SkipStatus IndexSkip(DbfTable* table, int32_t count)
 {
-    if (table == nullptr) return TK_ERR_FAILED;
-    int16_t status = 0;
-    const IndexOps* ops = CurrentOps(table, &status);
-    return ops ? ops->skip(table, count) : status;
+    return tk::GuardStatus([&] { return ix::Move(table, ix::Motion::Skip, count); });
 }
 
 }  // extern "C"

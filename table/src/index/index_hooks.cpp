@@ -2,8 +2,9 @@
 // stored form: EvaluateKey makes it, the other hooks take it as it is.
 #include "index/index_hooks.h"
 
+#include <utility>
+
 #include "index/index_block.h"
-#include "index/index_ops.h"
 #include "index/key_form.h"
 #include "tabkit.h"
 
@@ -11,10 +12,13 @@ namespace tk::index_hooks {
 
 namespace {
 
-const index::IndexOps* CurrentOps(DbfTable* table)
+// Runs a key change on the current index; -1 when none is current.
+template <class Change>
+auto OnCurrent(DbfTable* table, Change change)
 {
+    using Result = decltype(change(std::declval<index::IndexEngine&>(), std::declval<IndexBlock&>()));
     IndexBlock* block = index::CurrentBlock(table);
-    return block ? index::OpsFor(block->kind) : nullptr;
+    return block ? change(*block->engine, *block) : Result(TK_ERR_FAILED);
 }
 
 }  // namespace
@@ -41,7 +45,7 @@ int16_t Select(DbfTable* table, int16_t slot)
         return 0;
     }
     if (slot >= table->slotCount || slot >= kMaxIndexSlots) return TK_ERR_FAILED;
-    IndexBlock* block = table->indexes[slot];
+    const IndexBlock* block = table->indexes[slot].get();
     if (block == nullptr || !block->open()) return TK_ERR_NO_SLOT;
     table->currentSlot = slot;
     return 0;
@@ -49,20 +53,24 @@ int16_t Select(DbfTable* table, int16_t slot)
 
 int32_t FindKey(DbfTable* table, int16_t restart, const uint8_t* key, int16_t* seekStatus, int32_t recno)
 {
-    const index::IndexOps* ops = CurrentOps(table);
-    return ops ? ops->findKey(table, restart, key, seekStatus, recno) : TK_ERR_FAILED;
+    (void)restart;  // every find starts from the root
+    return OnCurrent(table, [&](index::IndexEngine& engine, IndexBlock& block) {
+        return engine.Find(block, key, seekStatus, recno);
+    });
 }
 
 int16_t InsertKey(DbfTable* table, const uint8_t* key, int32_t recno)
 {
-    const index::IndexOps* ops = CurrentOps(table);
-    return ops ? ops->insertKey(table, key, recno) : TK_ERR_FAILED;
+    return OnCurrent(table, [&](index::IndexEngine& engine, IndexBlock& block) {
+        return engine.Insert(table, block, key, recno).code();
+    });
 }
 
 int16_t UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey)
 {
-    const index::IndexOps* ops = CurrentOps(table);
-    return ops ? ops->updateKey(table, recno, oldKey, newKey) : TK_ERR_FAILED;
+    return OnCurrent(table, [&](index::IndexEngine& engine, IndexBlock& block) {
+        return engine.Update(table, block, recno, oldKey, newKey).code();
+    });
 }
 
 int16_t Top(DbfTable* table) { return IndexTop(table); }

@@ -57,21 +57,26 @@ int StoredKeyFromValue(char keyType, uint16_t keyLength, uint8_t valueType, cons
 
 int StoredKey(const IndexBlock& block, uint8_t* out)
 {
-    if (block.keyExpr == nullptr) return -1;
+    return StoredKey(block.keyExpr.get(), block.keyType, block.keyLength, out);
+}
+
+int StoredKey(const CompiledExpr* key, char keyType, uint16_t keyLength, uint8_t* out)
+{
+    if (key == nullptr) return -1;
     // The evaluator copies a value only when it fits, so the buffer is sized for the
     // longest value an expression can give.
     uint8_t value[512];
     int16_t length = int16_t(sizeof value);
     int16_t decimals = 0;
-    uint8_t type = ExprEvaluate(block.keyExpr, &length, value, &decimals);
+    uint8_t type = ExprEvaluate(key, &length, value, &decimals);
     if (type == kExprFailed || type == kExprNoValue || length < 0) return -1;
     if (length <= int16_t(sizeof value))
-        return StoredKeyFromValue(block.keyType, block.keyLength, type, value, length, out);
+        return StoredKeyFromValue(keyType, keyLength, type, value, length, out);
     std::vector<uint8_t> large(static_cast<size_t>(length));
     int16_t capacity = length;
-    type = ExprEvaluate(block.keyExpr, &capacity, large.data(), &decimals);
+    type = ExprEvaluate(key, &capacity, large.data(), &decimals);
     if (type == kExprFailed || capacity != length) return -1;
-    return StoredKeyFromValue(block.keyType, block.keyLength, type, large.data(), length, out);
+    return StoredKeyFromValue(keyType, keyLength, type, large.data(), length, out);
 }
 
 }  // namespace tk::index

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+struct CompiledExpr;
 struct IndexBlock;
 
 namespace tk::index {
@@ -24,5 +25,7 @@ int StoredKeyFromValue(char keyType, uint16_t keyLength, uint8_t valueType, cons
 // Evaluates the block's key for its table's record buffer in stored form: keyLength
 // bytes to `out`.  0 or -1.
 int StoredKey(const IndexBlock& block, uint8_t* out);
+// The same for a key compiled for an index not yet in a slot (a build).
+int StoredKey(const CompiledExpr* key, char keyType, uint16_t keyLength, uint8_t* out);
 
 }  // namespace tk::index

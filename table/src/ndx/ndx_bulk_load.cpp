@@ -19,12 +19,12 @@ Status BulkLoader::WriteLevel(size_t level, uint32_t rightMost, uint32_t* number
     if (!cells.empty()) std::memcpy(page.Entry(0, es), cells.data(), cells.size());
     page.SetRightMost(rightMost, es);
     int64_t n = os::WriteAt(file_, page.bytes, kPageSize, uint64_t(page.number) * kPageSize);
-    if (n != kPageSize) return Status::IoError;
-    if (nextPage_ == UINT32_MAX - 1) return Status::IoError;
+    if (n != kPageSize) return Status::Io();
+    if (nextPage_ == UINT32_MAX - 1) return Status::Io();
     *number = nextPage_++;
     ++levels_[level].written;
     cells.clear();
-    return Status::Ok;
+    return Status::Ok();
 }
 
 // Records a finished page in the level above, writing that level's page in turn
@@ -36,14 +36,14 @@ Status BulkLoader::Push(size_t level, uint32_t child, const uint8_t* maxKey)
     std::vector<uint8_t>& cells = levels_[level].cells;
     size_t at = cells.size();
     cells.resize(at + es, 0);
-    Put32(cells.data() + at + kEntryChild, child);
+    coding::PutLe32(cells.data() + at + kEntryChild, child);
     std::memcpy(cells.data() + at + kEntryKey, maxKey, header_.keyLength);
-    if (Count(level) < header_.keysPerPage) return Status::Ok;
+    if (Count(level) < header_.keysPerPage) return Status::Ok();
     uint8_t last[kMaxKeyLength];
     std::memcpy(last, cells.data() + at + kEntryKey, header_.keyLength);
     uint32_t number;
     Status st = WriteLevel(level, 0, &number);
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     return Push(level + 1, number, last);
 }
 
@@ -53,14 +53,14 @@ Status BulkLoader::Add(uint32_t recno, const uint8_t* key)
     std::vector<uint8_t>& cells = levels_[0].cells;
     size_t at = cells.size();
     cells.resize(at + es, 0);
-    Put32(cells.data() + at + kEntryRecno, recno);
+    coding::PutLe32(cells.data() + at + kEntryRecno, recno);
     std::memcpy(cells.data() + at + kEntryKey, key, header_.keyLength);
-    if (Count(0) < header_.keysPerPage) return Status::Ok;
+    if (Count(0) < header_.keysPerPage) return Status::Ok();
     uint8_t last[kMaxKeyLength];
     std::memcpy(last, cells.data() + at + kEntryKey, header_.keyLength);
     uint32_t number;
     Status st = WriteLevel(0, 0, &number);
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     return Push(1, number, last);
 }
 
@@ -77,29 +77,29 @@ Status BulkLoader::Finish()
             // The only page of the highest level is the root.  A single child is the
             // root itself; otherwise the last child goes to the right-most slot.
             if (level > 0 && count == 1) {
-                root = Get32(cells.data() + kEntryChild);
+                root = coding::GetLe32(cells.data() + kEntryChild);
                 break;
             }
             uint32_t right = 0;
             if (level > 0 && count > 1) {
-                right = Get32(cells.data() + (count - 1) * es + kEntryChild);
+                right = coding::GetLe32(cells.data() + (count - 1) * es + kEntryChild);
                 cells.resize((count - 1) * es);
             }
-            if ((st = WriteLevel(level, right, &root)) != Status::Ok) return st;
+            if ((st = WriteLevel(level, right, &root)) != Status::Ok()) return st;
             break;
         }
         if (count == 0) continue;
         uint8_t last[kMaxKeyLength];
         std::memcpy(last, cells.data() + (count - 1) * es + kEntryKey, header_.keyLength);
         uint32_t number;
-        if ((st = WriteLevel(level, 0, &number)) != Status::Ok) return st;
-        if ((st = Push(level + 1, number, last)) != Status::Ok) return st;
+        if ((st = WriteLevel(level, 0, &number)) != Status::Ok()) return st;
+        if ((st = Push(level + 1, number, last)) != Status::Ok()) return st;
     }
     header_.root = root;
     header_.nextPage = nextPage_;
     uint8_t page[kPageSize];
     EncodeHeader(header_, std::span<uint8_t, kPageSize>(page, kPageSize));
-    return os::WriteAt(file_, page, kPageSize, 0) == kPageSize ? Status::Ok : Status::IoError;
+    return os::WriteAt(file_, page, kPageSize, 0) == kPageSize ? Status::Ok() : Status::Io();
 }
 
 }  // namespace tk::ndx

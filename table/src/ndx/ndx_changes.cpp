@@ -1,76 +1,78 @@
-// Key changes on the current .NDX index, each under the index's write lock so that
-// two processes writing one table never interleave their changes of one index.
-#include "index/index_ops.h"
-#include "ndx/ndx_slot.h"
+// Key changes on an .NDX index, and its rebuild in place.
+//
+// Each key change runs under the index's write lock, so two processes writing one
+// table never interleave their changes of one index's pages.  That serialises each
+// change, not a whole rewrite: the caller read the record's old key before the lock
+// was taken, so two unlocked rewrites of one record from two processes can both
+// remove the same old key and leave a stale one.  Callers that rewrite one record
+// from two processes must hold its record lock.
+#include "lock/lock_keeper.h"
+#include "ndx/ndx_engine.h"
+#include "ndx/ndx_write_lock.h"
 #include "tabkit.h"
 
-namespace tk::index {
+namespace tk::ndx {
 
 namespace {
 
-int16_t Result(ndx::Status st) { return st == ndx::Status::Ok ? 0 : TK_ERR_FAILED; }
+// Runs one key change of the tree under the index's write lock.  A read-only table
+// and a refused lock give `refused`; bad arguments and failed changes -1.
+template <class Change>
+Status UnderWriteLock(DbfTable* table, IndexBlock& block, bool valid, int16_t refused, Change change)
+{
+    if (table->openMode == TK_OPEN_READONLY) return Status::Refused(refused);
+    if (!valid) return Status::Invalid();
+    IndexWriteLock lock(block.handle());
+    if (lock.Acquire() != 0) return Status::Refused(refused);
+    const Status st = change();
+    return st.ok() ? st : Status::Fail(TK_ERR_FAILED, st.cause());
+}
 
 }  // namespace
 
-int16_t NdxInsert(DbfTable* table, const uint8_t* key, int32_t recno)
+Status NdxEngine::Insert(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno)
 {
-    if (table->openMode == TK_OPEN_READONLY) return TK_ERR_ACCESS;
-    IndexBlock* block = CurrentBlock(table);
-    if (block == nullptr || key == nullptr || recno <= 0) return TK_ERR_FAILED;
-    IndexWriteLock lock(block->handle);
-    if (lock.Acquire() != 0) return TK_ERR_ACCESS;
-    return Result(block->tree->Insert(block->cursor, key, uint32_t(recno)));
+    return UnderWriteLock(table, block, key != nullptr && recno > 0, TK_ERR_ACCESS,
+                          [&] { return tree_->Insert(cursor_, key, uint32_t(recno)); });
 }
 
-int16_t NdxDelete(DbfTable* table, const uint8_t* key, int32_t recno)
+Status NdxEngine::Delete(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno)
 {
-    if (table->openMode == TK_OPEN_READONLY) return TK_ERR_ACCESS;
-    IndexBlock* block = CurrentBlock(table);
-    if (block == nullptr || key == nullptr || recno <= 0) return TK_ERR_FAILED;
-    IndexWriteLock lock(block->handle);
-    if (lock.Acquire() != 0) return TK_ERR_ACCESS;
-    return Result(block->tree->Remove(block->cursor, key, uint32_t(recno)));
+    return UnderWriteLock(table, block, key != nullptr && recno > 0, TK_ERR_ACCESS,
+                          [&] { return tree_->Remove(cursor_, key, uint32_t(recno)); });
 }
 
 // A record whose old key is missing still gets its new key; the inconsistency is
 // reported as a failure.
-int16_t NdxUpdate(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey)
+Status NdxEngine::Update(DbfTable* table, IndexBlock& block, int32_t recno, const uint8_t* oldKey,
+                         const uint8_t* newKey)
 {
-    if (table->openMode == TK_OPEN_READONLY) return TK_ERR_FAILED;
-    IndexBlock* block = CurrentBlock(table);
-    if (block == nullptr || oldKey == nullptr || newKey == nullptr || recno <= 0) return TK_ERR_FAILED;
-    IndexWriteLock lock(block->handle);
-    if (lock.Acquire() != 0) return TK_ERR_FAILED;
-    return Result(block->tree->Update(block->cursor, uint32_t(recno), oldKey, newKey));
+    const bool valid = oldKey != nullptr && newKey != nullptr && recno > 0;
+    return UnderWriteLock(table, block, valid, TK_ERR_FAILED,
+                          [&] { return tree_->Update(cursor_, uint32_t(recno), oldKey, newKey); });
 }
 
 // The table's lock is taken before anything is emptied, and the record count is
 // read again under it, so records appended meanwhile by another process are in.
-int16_t NdxReindex(DbfTable* table, int16_t slot)
+// Whatever lock the caller held is held again afterwards.
+Status NdxEngine::Reindex(DbfTable* table, IndexBlock& block)
 {
-    if (table->slotCount <= 0 || slot < 0 || slot >= table->slotCount) return TK_ERR_FAILED;
-    IndexBlock* block = BlockOf(table, slot);
-    if (block == nullptr || !block->open()) return TK_ERR_NO_SLOT;
-    if (table->openMode == TK_OPEN_READONLY) return TK_ERR_ACCESS;
-    const bool tookLock = table->heldLock != 0;
-    if (DbfLock(table, 0) != 0) return TK_ERR_ACCESS;
-    int16_t status;
+    if (table->openMode == TK_OPEN_READONLY) return Status::Refused(TK_ERR_ACCESS);
+    Status status;
     {
-        IndexWriteLock lock(block->handle);
-        if (lock.Acquire() != 0) {
-            status = TK_ERR_ACCESS;
-        } else {
-            HeaderReload(table);
-            status = NdxBuild(table, block->handle, block->path, block->keyType, block->keyLength,
-                              block->expression, block->keyExpr);
-        }
+        locks::LockKeeper tableLock(table);
+        if (tableLock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
+        IndexWriteLock lock(block.handle());
+        if (lock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
+        HeaderReload(table);
+        status = Build(table, block.handle(), block.path, block.keyType, block.keyLength, block.expression,
+                       block.keyExpr.get());
     }
-    if (tookLock) DbfUnlock(table, 0);
-    block->cursor.Reset();
+    Close();  // the rebuilt file has none of the old pages
     // The current record is read again from the file, so that a following replace
     // and write start from its stored bytes.
     if (table->recno >= 1 && table->recno <= table->recordCount) RecordLoad(table, table->recno);
     return status;
 }
 
-}  // namespace tk::index
+}  // namespace tk::ndx

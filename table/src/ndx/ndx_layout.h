@@ -41,6 +41,9 @@
 #include <span>
 #include <string>
 
+#include "base/coding.h"
+#include "base/status.h"
+
 namespace tk::ndx {
 
 inline constexpr uint32_t kPageSize = 512;
@@ -72,34 +75,8 @@ inline constexpr uint16_t kNumericKeyLength = 8;
 inline constexpr uint16_t kMaxKeyLength = 244;
 inline constexpr uint16_t kMinKeysPerPage = 2;
 
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
 inline uint16_t EntrySizeFor(uint16_t keyLength) { return uint16_t(((keyLength + 3) & ~3) + 8); }
 inline uint16_t KeysPerPageFor(uint16_t entrySize) { return uint16_t(kPageEntryRoom / entrySize); }
-
-// Codec results.
-enum class Status {
-    Ok,
-    IoError,    // a read or write of the file failed (a full disk included)
-    Corrupt,    // the file contradicts its own layout
-    NotFound,   // no such key, or no key at all
-    Duplicate,  // this key and record number are already there
-    NoMemory,
-    Stale,      // a remembered path no longer matches the file (another writer)
-};
 
 // The decoded header.
 struct Header {
@@ -131,18 +108,18 @@ public:
     uint8_t bytes[kPageSize] = {};
     uint32_t number = 0;  // where it lives in the file
 
-    uint16_t Count() const { return Get16(bytes + kPageCount); }
-    void SetCount(uint16_t n) { Put16(bytes + kPageCount, n); }
+    uint16_t Count() const { return coding::GetLe16(bytes + kPageCount); }
+    void SetCount(uint16_t n) { coding::PutLe16(bytes + kPageCount, n); }
     uint8_t* Entry(size_t i, uint16_t entrySize) { return bytes + kPageEntries + i * entrySize; }
     const uint8_t* Entry(size_t i, uint16_t entrySize) const
     {
         return bytes + kPageEntries + i * entrySize;
     }
-    uint32_t Child(size_t i, uint16_t es) const { return Get32(Entry(i, es) + kEntryChild); }
-    uint32_t Recno(size_t i, uint16_t es) const { return Get32(Entry(i, es) + kEntryRecno); }
+    uint32_t Child(size_t i, uint16_t es) const { return coding::GetLe32(Entry(i, es) + kEntryChild); }
+    uint32_t Recno(size_t i, uint16_t es) const { return coding::GetLe32(Entry(i, es) + kEntryRecno); }
     const uint8_t* Key(size_t i, uint16_t es) const { return Entry(i, es) + kEntryKey; }
-    uint32_t RightMost(uint16_t es) const { return Get32(Entry(Count(), es) + kEntryChild); }
-    void SetRightMost(uint32_t child, uint16_t es) { Put32(Entry(Count(), es) + kEntryChild, child); }
+    uint32_t RightMost(uint16_t es) const { return coding::GetLe32(Entry(Count(), es) + kEntryChild); }
+    void SetRightMost(uint32_t child, uint16_t es) { coding::PutLe32(Entry(Count(), es) + kEntryChild, child); }
     void Clear() { std::memset(bytes, 0, sizeof bytes); }
 };
 

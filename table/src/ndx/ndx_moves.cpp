@@ -5,76 +5,62 @@
 #include <cstring>
 #include <vector>
 
-#include "index/index_ops.h"
 #include "index/key_form.h"
-#include "ndx/ndx_slot.h"
+#include "ndx/ndx_engine.h"
 #include "settings/settings.h"
 #include "tabkit.h"
 
-namespace tk::index {
+namespace tk::ndx {
 
 namespace {
 
 constexpr uint8_t kDeletedFlag = '*';
 
-int16_t LoadCursorRecord(DbfTable* table, const IndexBlock& block)
+}  // namespace
+
+int16_t NdxEngine::LoadCursorRecord(DbfTable* table)
 {
-    const int32_t n = int32_t(block.cursor.recno);
+    const int32_t n = int32_t(cursor_.recno);
     return (n > 0 && RecordLoad(table, n) == n) ? 0 : TK_ERR_FAILED;
 }
 
-bool IsEmpty(IndexBlock& block)
+int16_t NdxEngine::Top(DbfTable* table, IndexBlock&)
 {
-    ndx::Cursor probe;
-    return block.tree->Top(probe) == ndx::Status::NotFound;
+    if (!tree_->Top(cursor_).ok()) return TK_ERR_FAILED;
+    return LoadCursorRecord(table);
 }
 
-}  // namespace
-
-int16_t NdxTop(DbfTable* table)
+int16_t NdxEngine::Bottom(DbfTable* table, IndexBlock&)
 {
-    IndexBlock* block = CurrentBlock(table);
-    if (block == nullptr) return TK_ERR_FAILED;
-    if (block->tree->Top(block->cursor) != ndx::Status::Ok) return TK_ERR_FAILED;
-    return LoadCursorRecord(table, *block);
+    if (!tree_->Bottom(cursor_).ok()) return TK_ERR_FAILED;
+    return LoadCursorRecord(table);
 }
 
-int16_t NdxBottom(DbfTable* table)
+int16_t NdxEngine::Skip(DbfTable* table, IndexBlock& block, int32_t n)
 {
-    IndexBlock* block = CurrentBlock(table);
-    if (block == nullptr) return TK_ERR_FAILED;
-    if (block->tree->Bottom(block->cursor) != ndx::Status::Ok) return TK_ERR_FAILED;
-    return LoadCursorRecord(table, *block);
-}
-
-int16_t NdxSkip(DbfTable* table, int32_t n)
-{
-    IndexBlock* block = CurrentBlock(table);
-    if (block == nullptr) return TK_ERR_FAILED;
     if (n == 0) return TK_SKIP_MOVED;
     // A move by the record count or more ends at the first or last key at once.
     if (std::llabs(int64_t(n)) >= int64_t(DbfReccount(table))) {
-        int16_t st = n < 0 ? NdxTop(table) : NdxBottom(table);
+        int16_t st = n < 0 ? Top(table, block) : Bottom(table, block);
         if (st == 0) return n < 0 ? TK_SKIP_TOP : TK_SKIP_BOTTOM;
-        return IsEmpty(*block) ? int16_t(-110) : TK_ERR_FAILED;
+        Cursor probe;
+        return tree_->Top(probe).Is(Cause::NotFound) ? int16_t(-110) : TK_ERR_FAILED;
     }
-    ndx::SkipOutcome outcome;
+    SkipOutcome outcome;
     bool lost = false;
-    ndx::Status st = block->tree->Skip(block->cursor, n, &outcome, &lost);
-    if (st == ndx::Status::NotFound) return lost ? TK_ERR_FAILED : int16_t(-110);
-    if (st != ndx::Status::Ok) return TK_ERR_FAILED;
-    if (LoadCursorRecord(table, *block) != 0) return TK_ERR_FAILED;
+    const Status st = tree_->Skip(cursor_, n, &outcome, &lost);
+    if (st.Is(Cause::NotFound)) return lost ? TK_ERR_FAILED : int16_t(-110);
+    if (!st.ok()) return TK_ERR_FAILED;
+    if (LoadCursorRecord(table) != 0) return TK_ERR_FAILED;
     return int16_t(outcome);
 }
 
-int32_t NdxFind(DbfTable* table, int16_t, const uint8_t* key, int16_t* seekStatus, int32_t recno)
+int32_t NdxEngine::Find(IndexBlock& block, const uint8_t* key, int16_t* seekStatus, int32_t recno)
 {
-    IndexBlock* block = CurrentBlock(table);
-    if (block == nullptr || key == nullptr) return TK_ERR_FAILED;
-    ndx::SeekOutcome outcome;
+    if (key == nullptr) return TK_ERR_FAILED;
+    SeekOutcome outcome;
     uint32_t found = 0;
-    if (block->tree->Find(block->cursor, key, block->keyLength, uint32_t(std::max(recno, 0)), &outcome,
-                          &found) != ndx::Status::Ok)
+    if (!tree_->Find(cursor_, key, block.keyLength, uint32_t(std::max(recno, 0)), &outcome, &found).ok())
         return TK_ERR_FAILED;
     if (seekStatus) *seekStatus = int16_t(outcome);
     return int32_t(found);
@@ -82,44 +68,40 @@ int32_t NdxFind(DbfTable* table, int16_t, const uint8_t* key, int16_t* seekStatu
 
 // A seek key is the text up to its NUL, cut to the key length, for a character
 // index, or the 8-byte double of a numeric or date index.
-int16_t NdxSeek(DbfTable* table, const void* key)
+int16_t NdxEngine::Seek(DbfTable* table, IndexBlock& block, const void* key)
 {
-    if (table->slotCount <= 0) return TK_ERR_NO_INDEX;
-    IndexBlock* block = CurrentBlock(table);
-    if (block == nullptr) return TK_ERR_NO_SLOT;
     const uint8_t* search = static_cast<const uint8_t*>(key);
-    const size_t length = block->numericKey ? sizeof(double)
-                                            : strnlen(static_cast<const char*>(key), block->keyLength);
-    ndx::SeekOutcome outcome;
+    const size_t length = block.numericKey ? sizeof(double)
+                                           : strnlen(static_cast<const char*>(key), block.keyLength);
+    SeekOutcome outcome;
     uint32_t found = 0;
-    if (block->tree->Find(block->cursor, search, length, 0, &outcome, &found) != ndx::Status::Ok)
-        return TK_ERR_FAILED;
+    if (!tree_->Find(cursor_, search, length, 0, &outcome, &found).ok()) return TK_ERR_FAILED;
     if (found == 0) {
         // Past the last key: stand on the last key's record (an empty index leaves
         // the table where it was).
-        if (block->cursor.recno != 0) LoadCursorRecord(table, *block);
+        if (cursor_.recno != 0) LoadCursorRecord(table);
         return TK_SEEK_LAST_KEY;
     }
     if (RecordLoad(table, int32_t(found)) != int32_t(found)) return TK_ERR_FAILED;
-    if (!settings::Deleted() || table->record[0] != kDeletedFlag) return int16_t(outcome);
+    if (!settings::Deleted() || table->record.data()[0] != kDeletedFlag) return int16_t(outcome);
 
     // SET DELETED: go on to the first record that is not deleted and check that its
     // key still matches the search key.
-    const size_t compare = block->numericKey ? sizeof(double) : length;
-    std::vector<uint8_t> stored(block->keyLength);
+    const size_t compare = block.numericKey ? sizeof(double) : length;
+    std::vector<uint8_t> stored(block.keyLength);
     for (;;) {
-        if (table->record[0] != kDeletedFlag) {
-            if (StoredKey(*block, stored.data()) != 0) return TK_ERR_FAILED;
-            if (ndx::CompareKeys(block->numericKey ? ndx::KeyKind::Numeric : ndx::KeyKind::Character, search,
-                                 stored.data(), compare) != 0)
+        if (table->record.data()[0] != kDeletedFlag) {
+            if (index::StoredKey(block, stored.data()) != 0) return TK_ERR_FAILED;
+            if (CompareKeys(block.numericKey ? KeyKind::Numeric : KeyKind::Character, search, stored.data(),
+                            compare) != 0)
                 return TK_SEEK_NEXT_GREATER;
-            return (block->numericKey || length == block->keyLength) ? TK_SEEK_FOUND : TK_SEEK_FOUND_SHORTER;
+            return (block.numericKey || length == block.keyLength) ? TK_SEEK_FOUND : TK_SEEK_FOUND_SHORTER;
         }
-        ndx::SkipOutcome moved;
-        if (block->tree->Skip(block->cursor, 1, &moved) != ndx::Status::Ok) return TK_ERR_FAILED;
-        if (LoadCursorRecord(table, *block) != 0) return TK_ERR_FAILED;
-        if (moved != ndx::SkipOutcome::Moved) return TK_SEEK_LAST_KEY;
+        SkipOutcome moved;
+        if (!tree_->Skip(cursor_, 1, &moved).ok()) return TK_ERR_FAILED;
+        if (LoadCursorRecord(table) != 0) return TK_ERR_FAILED;
+        if (moved != SkipOutcome::Moved) return TK_SEEK_LAST_KEY;
     }
 }
 
-}  // namespace tk::index
+}  // namespace tk::ndx

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "expr/expr.h"
-#include "index/index_ops.h"
 #include "index/key_form.h"
-#include "ndx/ndx_slot.h"
+#include "ndx/ndx_engine.h"
 #include "ndx/ndx_bulk_load.h"
 #include "ndx/ndx_key.h"
 #include "sort/memory_sort.h"
@@ -18,7 +17,7 @@
 #include "sort/scratch_file.h"
 #include "tabkit.h"
 
-namespace tk::index {
+namespace tk::ndx {
 
 namespace {
 
@@ -26,8 +25,6 @@ namespace {
 // files with the same budget.  Sizes are 64-bit, so no table size can wrap them.
 std::atomic<size_t> sortBudget{size_t(16) << 20};
 constexpr size_t kReadChunk = size_t(256) << 10;  // bytes of records read at once
-constexpr uint64_t kIndexLockOffset = (uint64_t(1) << 62) - 16;  // far beyond every table lock scheme
-constexpr int kIndexLockTimeoutMs = 10000;
 
 // A sort entry is the key in stored form, then the record number.  Records are read
 // in order and the sort is stable, so equal keys stay in record-number order.
@@ -68,32 +65,39 @@ private:
     uint64_t written_ = 0;
 };
 
+// The key being built: its compiled expression, type and stored length.
+struct BuildKey {
+    const CompiledExpr* expr;
+    char type;
+    uint16_t length;
+};
+
 // The key of a record whose key cannot be evaluated: what a blank record gives.
-void BlankKey(const IndexBlock& probe, uint8_t* out)
+void BlankKey(const BuildKey& key, uint8_t* out)
 {
     static const uint8_t blankDate[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     const double zero = 0.0;
-    if (probe.keyType == 'C') std::memset(out, ' ', probe.keyLength);
-    else if (probe.keyType == 'D') StoredKeyFromValue('D', 8, 'D', blankDate, 8, out);
+    if (key.type == 'C') std::memset(out, ' ', key.length);
+    else if (key.type == 'D') index::StoredKeyFromValue('D', 8, 'D', blankDate, 8, out);
     else std::memcpy(out, &zero, sizeof zero);
 }
 
-int16_t FeedLoader(ndx::BulkLoader& loader, const uint8_t* entries, size_t count, size_t keyLength)
+int16_t FeedLoader(BulkLoader& loader, const uint8_t* entries, size_t count, size_t keyLength)
 {
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* e = entries + i * (keyLength + 4);
-        if (loader.Add(ndx::Get32(e + keyLength), e) != ndx::Status::Ok) return TK_ERR_INDEX_WRITE;
+        if (loader.Add(coding::GetLe32(e + keyLength), e) != Status::Ok()) return TK_ERR_INDEX_WRITE;
     }
     return 0;
 }
 
 // Evaluates the key of every record, with RECNO() giving each record's own number.
-int16_t CollectKeys(DbfTable* table, const IndexBlock& probe, EntrySink& sink)
+int16_t CollectKeys(DbfTable* table, const BuildKey& key, EntrySink& sink)
 {
     const size_t recordLength = size_t(uint16_t(table->recordLength));
     const size_t perChunk = std::max<size_t>(1, kReadChunk / recordLength);
     std::vector<uint8_t> chunk(perChunk * recordLength);
-    std::vector<uint8_t> entry(probe.keyLength + 4);
+    std::vector<uint8_t> entry(key.length + 4);
     const int32_t count = table->recordCount;
     for (int32_t first = 1; first <= count;) {
         const size_t n = std::min<size_t>(perChunk, size_t(count - first + 1));
@@ -104,8 +108,8 @@ int16_t CollectKeys(DbfTable* table, const IndexBlock& probe, EntrySink& sink)
         for (size_t i = 0; i < whole; ++i) {
             std::memcpy(table->record.data(), chunk.data() + i * recordLength, recordLength);
             table->recno = first + int32_t(i);
-            if (StoredKey(probe, entry.data()) != 0) BlankKey(probe, entry.data());
-            ndx::Put32(entry.data() + probe.keyLength, uint32_t(table->recno));
+            if (index::StoredKey(key.expr, key.type, key.length, entry.data()) != 0) BlankKey(key, entry.data());
+            coding::PutLe32(entry.data() + key.length, uint32_t(table->recno));
             if (sink.Add(entry.data()) != 0) return TK_ERR_INDEX_WRITE;
         }
         if (whole < n) break;
@@ -116,8 +120,8 @@ int16_t CollectKeys(DbfTable* table, const IndexBlock& probe, EntrySink& sink)
 
 }  // namespace
 
-int16_t NdxBuild(DbfTable* table, os::FileHandle file, const std::string& indexPath, char keyType,
-                 uint16_t keyLength, const std::string& expression, CompiledExpr* key)
+Status Build(DbfTable* table, os::FileHandle file, const std::string& indexPath, char keyType,
+             uint16_t keyLength, const std::string& expression, const CompiledExpr* key)
 {
     const int32_t savedRecno = table->recno;
     const size_t recordLength = size_t(uint16_t(table->recordLength));
@@ -125,33 +129,30 @@ int16_t NdxBuild(DbfTable* table, os::FileHandle file, const std::string& indexP
     auto restore = [&](int16_t status) {
         std::memcpy(table->record.data(), savedRecord.data(), recordLength);
         table->recno = savedRecno;
-        return status;
+        if (status == TK_ERR_NO_MEMORY) return Status::NoMemory();
+        return status == 0 ? Status::Ok() : Status::Io(status);
     };
     try {
-        IndexBlock probe;
-        probe.keyType = keyType;
-        probe.keyLength = keyLength;
-        probe.keyExpr = key;
-        const ndx::KeyKind kind = keyType == 'C' ? ndx::KeyKind::Character : ndx::KeyKind::Numeric;
+        const BuildKey buildKey{key, keyType, keyLength};
+        const KeyKind kind = keyType == 'C' ? KeyKind::Character : KeyKind::Numeric;
         sort::RecordLayout layout;
         layout.recordSize = size_t(keyLength) + 4;
         layout.keyOffset = 0;
         layout.keyLength = keyLength;
         // Character keys sort as plain bytes; doubles need the engine's total order.
-        if (kind == ndx::KeyKind::Numeric)
+        if (kind == KeyKind::Numeric)
             layout.compare = [](const uint8_t* a, const uint8_t* b, size_t n) {
-                return ndx::CompareKeys(ndx::KeyKind::Numeric, a, b, n);
+                return CompareKeys(KeyKind::Numeric, a, b, n);
             };
         // Work files go beside the index being built, where the caller can write.
         const std::string workDir = sort::DirectoryOf(indexPath);
 
         EntrySink sink(layout.recordSize, workDir);
-        int16_t status = CollectKeys(table, probe, sink);
-        probe.keyExpr = nullptr;  // owned by the caller
+        int16_t status = CollectKeys(table, buildKey, sink);
         if (status != 0) return restore(status);
 
         if (os::SetFileSize(file, 0) != 0) return restore(TK_ERR_INDEX_WRITE);
-        ndx::BulkLoader loader(file, ndx::Header::ForNew(keyType, keyLength, expression));
+        BulkLoader loader(file, Header::ForNew(keyType, keyLength, expression));
         if (!sink.spilled()) {
             std::vector<uint8_t>& entries = sink.buffer();
             const size_t count = entries.size() / layout.recordSize;
@@ -177,7 +178,7 @@ int16_t NdxBuild(DbfTable* table, os::FileHandle file, const std::string& indexP
                 at += want;
             }
         }
-        if (status == 0 && loader.Finish() != ndx::Status::Ok) status = TK_ERR_INDEX_WRITE;
+        if (status == 0 && loader.Finish() != Status::Ok()) status = TK_ERR_INDEX_WRITE;
         return restore(status);
     } catch (const std::bad_alloc&) {
         return restore(TK_ERR_NO_MEMORY);
@@ -186,41 +187,4 @@ int16_t NdxBuild(DbfTable* table, os::FileHandle file, const std::string& indexP
 
 size_t SetRebuildSortBudget(size_t bytes) { return sortBudget.exchange(bytes); }
 
-IndexWriteLock::~IndexWriteLock()
-{
-    if (held_) os::UnlockRange(file_, kIndexLockOffset, 1);
-}
-
-int IndexWriteLock::Acquire()
-{
-    if (held_) return 0;
-    if (os::LockRange(file_, kIndexLockOffset, 1, kIndexLockTimeoutMs) != 0) return -1;
-    held_ = true;
-    return 0;
-}
-
-void SyncCursor(DbfTable* table, IndexBlock* block)
-{
-    block->cursor.Reset();
-    const int32_t n = table->recno;
-    if (n < 1 || n > table->recordCount || block->tree == nullptr) return;
-    const size_t length = size_t(uint16_t(table->recordLength));
-    try {
-        std::vector<uint8_t> pending(table->record.data(), table->record.data() + length);
-        const uint64_t offset = uint64_t(uint16_t(table->headerLength)) + uint64_t(n - 1) * length;
-        std::vector<uint8_t> key(block->keyLength);
-        bool read = os::ReadAt(table->tableFile.get(), table->record.data(), length, offset) == int64_t(length);
-        const int32_t savedRecno = table->recno;
-        bool keyed = read && StoredKey(*block, key.data()) == 0;
-        std::memcpy(table->record.data(), pending.data(), length);
-        table->recno = savedRecno;
-        if (!keyed) return;
-        ndx::SeekOutcome outcome;
-        uint32_t found = 0;
-        block->tree->Find(block->cursor, key.data(), block->keyLength, uint32_t(n), &outcome, &found);
-    } catch (const std::bad_alloc&) {
-        block->cursor.Reset();
-    }
-}
-
-}  // namespace tk::index
+}  // namespace tk::ndx

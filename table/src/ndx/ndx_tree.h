@@ -4,7 +4,7 @@
 // pages it needs and writes each page it changes at once, so another process sharing
 // the file sees the changes with its next descent.  Pages read from the file are
 // checked before use (ndx_layout.h), and a descent that meets a page twice is refused,
-// so a corrupt file gives Status::Corrupt instead of a wild access or a hang.
+// so a corrupt file gives Status::Corrupt() instead of a wild access or a hang.
 //
 // Keys are handed in in their stored form: `keyLength` bytes for character indexes,
 // an 8-byte double for numeric ones.  Searches may use a shorter character key (a

@@ -26,13 +26,13 @@ void CellsFromPage(const Page& page, uint16_t es, Cells* cells)
 // can make that page look like a branch.
 void ClearLeafChildren(Cells* cells, uint16_t es)
 {
-    for (size_t at = 0; at < cells->size(); at += es) Put32(cells->data() + at + kEntryChild, 0);
+    for (size_t at = 0; at < cells->size(); at += es) coding::PutLe32(cells->data() + at + kEntryChild, 0);
 }
 
 // Likewise a branch's record-number fields, which must read 0 in a page's first entry.
 void ClearBranchRecnos(Cells* cells, uint16_t es)
 {
-    for (size_t at = 0; at < cells->size(); at += es) Put32(cells->data() + at + kEntryRecno, 0);
+    for (size_t at = 0; at < cells->size(); at += es) coding::PutLe32(cells->data() + at + kEntryRecno, 0);
 }
 
 void PageFromCells(const uint8_t* cells, size_t count, uint32_t rightMost, uint16_t es, Page* page)
@@ -47,8 +47,8 @@ void MakeEntry(uint8_t* out, uint16_t es, uint32_t child, uint32_t recno, const 
                size_t keyBytes)
 {
     std::memset(out, 0, es);
-    Put32(out + kEntryChild, child);
-    Put32(out + kEntryRecno, recno);
+    coding::PutLe32(out + kEntryChild, child);
+    coding::PutLe32(out + kEntryRecno, recno);
     std::memcpy(out + kEntryKey, key, keyBytes);
 }
 
@@ -56,9 +56,9 @@ void MakeEntry(uint8_t* out, uint16_t es, uint32_t child, uint32_t recno, const 
 
 Status Tree::Insert(Cursor& cursor, const uint8_t* key, uint32_t recno)
 {
-    if (recno == 0) return Status::Corrupt;
+    if (recno == 0) return Status::Corrupt();
     Status st = ReadHeader();
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     const uint16_t es = header_.entrySize;
     const size_t kb = KeyBytes();
 
@@ -71,9 +71,9 @@ Status Tree::Insert(Cursor& cursor, const uint8_t* key, uint32_t recno)
     for (;;) {
         Page page;
         PageKind kind;
-        if ((st = ReadPage(number, &page, &kind)) != Status::Ok) return st;
+        if ((st = ReadPage(number, &page, &kind)) != Status::Ok()) return st;
         if (kind != PageKind::Branch) {
-            if ((st = EnterLeaf(d, page)) != Status::Ok) return st;
+            if ((st = EnterLeaf(d, page)) != Status::Ok()) return st;
             break;
         }
         uint16_t count = page.Count();
@@ -86,7 +86,7 @@ Status Tree::Insert(Cursor& cursor, const uint8_t* key, uint32_t recno)
             raise = true;
         }
         number = ChildAt(page, i, es);
-        if ((st = PushBranch(d, page, i)) != Status::Ok) return st;
+        if ((st = PushBranch(d, page, i)) != Status::Ok()) return st;
         raised.push_back(raise);
     }
     uint16_t pos = 0;
@@ -94,19 +94,19 @@ Status Tree::Insert(Cursor& cursor, const uint8_t* key, uint32_t recno)
     d.pos = pos;
 
     bool duplicate = false;
-    if ((st = IsDuplicate(d, key, recno, &duplicate)) != Status::Ok) return st;
-    if (duplicate) return Status::Duplicate;
+    if ((st = IsDuplicate(d, key, recno, &duplicate)) != Status::Ok()) return st;
+    if (duplicate) return Status::Duplicate();
 
     for (size_t l = 0; l < d.levels.size(); ++l) d.levels[l].dirty = raised[l];
     st = InsertInto(d, key, recno);
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     // The cursor stands on the new entry; after a split its leaf is found again lazily.
     cursor.path.clear();
     cursor.leaf = 0;
     cursor.recno = recno;
     std::memset(cursor.key.data(), 0, cursor.key.size());
     std::memcpy(cursor.key.data(), key, header_.keyLength);
-    return Status::Ok;
+    return Status::Ok();
 }
 
 // Equal keys may run back over earlier leaves; only then is a second search needed.
@@ -119,18 +119,18 @@ Status Tree::IsDuplicate(Descent& d, const uint8_t* key, uint32_t recno, bool* d
     for (; i >= 0 && Compare(key, d.leaf.Key(i, es), kb) == 0; --i)
         if (d.leaf.Recno(i, es) == recno) {
             *duplicate = true;
-            return Status::Ok;
+            return Status::Ok();
         }
-    if (i >= 0) return Status::Ok;
+    if (i >= 0) return Status::Ok();
     bool leftmost = std::all_of(d.levels.begin(), d.levels.end(),
                                 [](const Level& lv) { return lv.index == 0; });
-    if (leftmost) return Status::Ok;
+    if (leftmost) return Status::Ok();
     Descent probe;
     SeekOutcome where;
     Status st = Locate(probe, key, kb, recno, &where);
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     *duplicate = (where == SeekOutcome::Found);
-    return Status::Ok;
+    return Status::Ok();
 }
 
 Status Tree::InsertInto(Descent& d, const uint8_t* key, uint32_t recno)
@@ -145,7 +145,7 @@ Status Tree::InsertInto(Descent& d, const uint8_t* key, uint32_t recno)
     if (count <= header_.keysPerPage) {
         PageFromCells(cells.data(), count, 0, es, &d.leaf);
         Status st = WritePage(d.leaf);
-        for (size_t l = 0; st == Status::Ok && l < d.levels.size(); ++l)
+        for (size_t l = 0; st.ok() && l < d.levels.size(); ++l)
             if (d.levels[l].dirty) st = WritePage(d.levels[l].page);
         return st;
     }
@@ -175,7 +175,7 @@ Status Tree::SplitAndWrite(Descent& d, Cells& cells, uint32_t rightMost, size_t 
     if (level == 0) return SplitRoot(self, cells, lowerCount, rightMost, lowerMax);
 
     uint32_t u;
-    if ((st = AllocatePage(&u)) != Status::Ok) return st;
+    if ((st = AllocatePage(&u)) != Status::Ok()) return st;
     Page pu;
     Page pl;
     pu.number = u;
@@ -201,27 +201,27 @@ Status Tree::SplitAndWrite(Descent& d, Cells& cells, uint32_t rightMost, size_t 
         // key; the new page follows with the old separator, the upper half's largest.
         uint8_t* ej = pcells.data() + size_t(j) * es;
         Cells next(ej, ej + es);
-        Put32(next.data() + kEntryChild, u);
+        coding::PutLe32(next.data() + kEntryChild, u);
         std::memcpy(ej + kEntryKey, lowerMax, kb);
         pcells.insert(pcells.begin() + size_t(j + 1) * es, next.begin(), next.end());
     }
 
-    if ((st = WritePage(pu)) != Status::Ok || (st = WritePage(pl)) != Status::Ok) return st;
-    if ((st = WriteHeader()) != Status::Ok) return st;
+    if ((st = WritePage(pu)) != Status::Ok() || (st = WritePage(pl)) != Status::Ok()) return st;
+    if ((st = WriteHeader()) != Status::Ok()) return st;
     if (pcells.size() / es > header_.keysPerPage && parentRight == 0) {
         // A full branch without a right-most child still has room for one more child:
         // its last entry moves to the right-most slot and drops its separator, which
         // the separator above this branch already covers.
-        parentRight = Get32(pcells.data() + pcells.size() - es + kEntryChild);
+        parentRight = coding::GetLe32(pcells.data() + pcells.size() - es + kEntryChild);
         pcells.resize(pcells.size() - es);
     }
     if (pcells.size() / es > header_.keysPerPage)
         return SplitAndWrite(d, pcells, parentRight, parentLevel, false);
     PageFromCells(pcells.data(), pcells.size() / es, parentRight, es, &parent.page);
-    if ((st = WritePage(parent.page)) != Status::Ok) return st;
+    if ((st = WritePage(parent.page)) != Status::Ok()) return st;
     for (size_t l = 0; l < parentLevel; ++l)
-        if (d.levels[l].dirty && (st = WritePage(d.levels[l].page)) != Status::Ok) return st;
-    return Status::Ok;
+        if (d.levels[l].dirty && (st = WritePage(d.levels[l].page)) != Status::Ok()) return st;
+    return Status::Ok();
 }
 
 // The root keeps its page number: both halves move to two new pages, and the root
@@ -237,7 +237,7 @@ Status Tree::SplitRoot(uint32_t self, const Cells& cells, size_t lowerCount, uin
     uint32_t a;
     uint32_t b;
     Status st;
-    if ((st = AllocatePage(&a)) != Status::Ok || (st = AllocatePage(&b)) != Status::Ok) return st;
+    if ((st = AllocatePage(&a)) != Status::Ok() || (st = AllocatePage(&b)) != Status::Ok()) return st;
     Page pa;
     Page pb;
     Page root;
@@ -256,8 +256,8 @@ Status Tree::SplitRoot(uint32_t self, const Cells& cells, size_t lowerCount, uin
         topRight = 0;
     }
     PageFromCells(top.data(), topCount, topRight, es, &root);
-    if ((st = WritePage(pa)) != Status::Ok || (st = WritePage(pb)) != Status::Ok ||
-        (st = WriteHeader()) != Status::Ok)
+    if ((st = WritePage(pa)) != Status::Ok() || (st = WritePage(pb)) != Status::Ok() ||
+        (st = WriteHeader()) != Status::Ok())
         return st;
     return WritePage(root);
 }
@@ -265,11 +265,11 @@ Status Tree::SplitRoot(uint32_t self, const Cells& cells, size_t lowerCount, uin
 Status Tree::Remove(Cursor& cursor, const uint8_t* key, uint32_t recno)
 {
     Status st = ReadHeader();
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     Descent d;
     SeekOutcome where;
-    if ((st = Locate(d, key, KeyBytes(), recno, &where)) != Status::Ok) return st;
-    if (where != SeekOutcome::Found) return Status::NotFound;
+    if ((st = Locate(d, key, KeyBytes(), recno, &where)) != Status::Ok()) return st;
+    if (where != SeekOutcome::Found) return Status::NotFound();
     // The cursor keeps the removed entry; a skip from it reports a lost position.
     Save(d, cursor);
     return RemoveAt(d);
@@ -285,10 +285,10 @@ Status Tree::RemoveAt(Descent& d)
     const size_t count = cells.size() / es;
     PageFromCells(cells.data(), count, 0, es, &d.leaf);
     Status st = WritePage(d.leaf);
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     if (count > 0) {
         if (d.pos == count) return FixSeparators(d, d.levels.size(), d.leaf.Key(count - 1, es));
-        return Status::Ok;
+        return Status::Ok();
     }
     // The leaf is empty: take it out of its parent, and so on upwards while pages
     // empty.  A branch left with one child is replaced by that child.  The root stays
@@ -325,16 +325,16 @@ Status Tree::RemoveAt(Descent& d)
             if (up.index >= up.page.Count())
                 up.page.SetRightMost(only, es);
             else
-                Put32(up.page.Entry(up.index, es) + kEntryChild, only);
-            if ((st = WritePage(up.page)) != Status::Ok) return st;
+                coding::PutLe32(up.page.Entry(up.index, es) + kEntryChild, only);
+            if ((st = WritePage(up.page)) != Status::Ok()) return st;
             if (maxChanged && left) return FixSeparators(d, level, p.Key(0, es));
-            return Status::Ok;
+            return Status::Ok();
         }
-        if ((st = WritePage(p)) != Status::Ok) return st;
+        if ((st = WritePage(p)) != Status::Ok()) return st;
         if (maxChanged) return FixSeparators(d, level, p.Key(left - 1, es));
-        return Status::Ok;
+        return Status::Ok();
     }
-    return Status::Ok;
+    return Status::Ok();
 }
 
 // Carries a page's new largest key into the separators above it: level is the page's
@@ -352,30 +352,30 @@ Status Tree::FixSeparators(Descent& d, size_t level, const uint8_t* newMax)
         if (lv.index >= p.Count()) continue;
         std::memcpy(p.Entry(lv.index, es) + kEntryKey, key, KeyBytes());
         Status st = WritePage(p);
-        if (st != Status::Ok) return st;
-        if (!(lv.index == p.Count() - 1 && p.RightMost(es) == 0)) return Status::Ok;
+        if (st != Status::Ok()) return st;
+        if (!(lv.index == p.Count() - 1 && p.RightMost(es) == 0)) return Status::Ok();
     }
-    return Status::Ok;
+    return Status::Ok();
 }
 
 Status Tree::Update(Cursor& cursor, uint32_t recno, const uint8_t* oldKey, const uint8_t* newKey)
 {
     Status st = ReadHeader();
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     const size_t kb = KeyBytes();
     if (std::memcmp(oldKey, newKey, kb) == 0) {
         // Unchanged key: nothing to move, but a missing entry is put back.
         SeekOutcome where;
         uint32_t found = 0;
-        if ((st = Find(cursor, oldKey, kb, recno, &where, &found)) != Status::Ok) return st;
-        if (where == SeekOutcome::Found) return Status::Ok;
+        if ((st = Find(cursor, oldKey, kb, recno, &where, &found)) != Status::Ok()) return st;
+        if (where == SeekOutcome::Found) return Status::Ok();
         st = Insert(cursor, newKey, recno);
-        return st == Status::Ok ? Status::NotFound : st;
+        return st.ok() ? Status::NotFound() : st;
     }
     st = Remove(cursor, oldKey, recno);
-    if (st != Status::Ok && st != Status::NotFound) return st;
+    if (st != Status::Ok() && !st.Is(Cause::NotFound)) return st;
     Status ins = Insert(cursor, newKey, recno);
-    if (ins != Status::Ok) return ins;
+    if (ins != Status::Ok()) return ins;
     return st;
 }
 

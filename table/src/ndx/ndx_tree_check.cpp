@@ -10,7 +10,7 @@ namespace tk::ndx {
 Status Tree::Check(TreeStats* stats)
 {
     Status st = ReadHeader();
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     const uint16_t es = header_.entrySize;
     const size_t kb = KeyBytes();
     using Key = std::vector<uint8_t>;
@@ -28,10 +28,10 @@ Status Tree::Check(TreeStats* stats)
     while (!stack.empty()) {
         Frame f = std::move(stack.back());
         stack.pop_back();
-        if (!seen.insert(f.page).second) return Status::Corrupt;
+        if (!seen.insert(f.page).second) return Status::Corrupt();
         Page page;
         PageKind kind;
-        if ((st = ReadPage(f.page, &page, &kind)) != Status::Ok) return st;
+        if ((st = ReadPage(f.page, &page, &kind)) != Status::Ok()) return st;
         ++s.pages;
         s.depth = std::max(s.depth, f.depth);
         const uint16_t count = page.Count();
@@ -41,15 +41,15 @@ Status Tree::Check(TreeStats* stats)
             return true;
         };
         for (uint16_t i = 0; i < count; ++i) {
-            if (!within(page.Key(i, es))) return Status::Corrupt;
-            if (i > 0 && Compare(page.Key(i - 1, es), page.Key(i, es), kb) > 0) return Status::Corrupt;
+            if (!within(page.Key(i, es))) return Status::Corrupt();
+            if (i > 0 && Compare(page.Key(i - 1, es), page.Key(i, es), kb) > 0) return Status::Corrupt();
         }
         if (kind == PageKind::Leaf) {
             s.keys += count;
             continue;
         }
         if (kind == PageKind::Empty) {
-            if (f.depth != 1) return Status::Corrupt;  // only an empty root is allowed
+            if (f.depth != 1) return Status::Corrupt();  // only an empty root is allowed
             continue;
         }
         for (uint16_t i = 0; i < count; ++i) {
@@ -71,7 +71,7 @@ Status Tree::Check(TreeStats* stats)
         }
     }
     if (stats) *stats = s;
-    return Status::Ok;
+    return Status::Ok();
 }
 
 }  // namespace tk::ndx

@@ -10,17 +10,17 @@ Status Tree::ReadHeader()
 {
     uint8_t page[kPageSize];
     int64_t n = os::ReadAt(file_, page, kPageSize, 0);
-    if (n < 0) return Status::IoError;
-    if (n != kPageSize) return Status::Corrupt;
+    if (n < 0) return Status::Io();
+    if (n != kPageSize) return Status::Corrupt();
     Header h;
     Status st = DecodeHeader(std::span<const uint8_t, kPageSize>(page, kPageSize), &h);
-    if (st != Status::Ok) return st;
-    if (kind_ == KeyKind::Numeric && h.keyLength != kNumericKeyLength) return Status::Corrupt;
+    if (st != Status::Ok()) return st;
+    if (kind_ == KeyKind::Numeric && h.keyLength != kNumericKeyLength) return Status::Corrupt();
     header_ = std::move(h);
     readBudget_ = uint64_t(header_.nextPage) * 4 + 64;
     allocated_ = 0;
     grownLimit_ = 0;
-    return Status::Ok;
+    return Status::Ok();
 }
 
 // Another process may append pages between our header read and a page read, and the
@@ -40,29 +40,29 @@ Status Tree::WriteHeader()
 {
     uint8_t page[kPageSize];
     EncodeHeader(header_, std::span<uint8_t, kPageSize>(page, kPageSize));
-    return os::WriteAt(file_, page, kPageSize, 0) == kPageSize ? Status::Ok : Status::IoError;
+    return os::WriteAt(file_, page, kPageSize, 0) == kPageSize ? Status::Ok() : Status::Io();
 }
 
 Status Tree::ReadPage(uint32_t number, Page* page, PageKind* kind)
 {
     if (number == 0 || (number >= PageLimit() && (!RefreshPageLimit() || number >= PageLimit())))
-        return Status::Corrupt;
-    if (readBudget_ == 0) return Status::Corrupt;
+        return Status::Corrupt();
+    if (readBudget_ == 0) return Status::Corrupt();
     --readBudget_;
     int64_t n = os::ReadAt(file_, page->bytes, kPageSize, uint64_t(number) * kPageSize);
-    if (n < 0) return Status::IoError;
-    if (n != kPageSize) return Status::Corrupt;
+    if (n < 0) return Status::Io();
+    if (n != kPageSize) return Status::Corrupt();
     page->number = number;
     Status st = CheckPage(*page, header_, PageLimit(), kind);
-    if (st == Status::Corrupt && RefreshPageLimit()) st = CheckPage(*page, header_, PageLimit(), kind);
+    if (st.Is(Cause::Corrupt) && RefreshPageLimit()) st = CheckPage(*page, header_, PageLimit(), kind);
     return st;
 }
 
 Status Tree::WritePage(const Page& page)
 {
-    if (page.number == 0) return Status::Corrupt;
+    if (page.number == 0) return Status::Corrupt();
     int64_t n = os::WriteAt(file_, page.bytes, kPageSize, uint64_t(page.number) * kPageSize);
-    return n == kPageSize ? Status::Ok : Status::IoError;
+    return n == kPageSize ? Status::Ok() : Status::Io();
 }
 
 // New pages go at the end of the file.  A header that counts fewer pages than the
@@ -72,15 +72,15 @@ Status Tree::WritePage(const Page& page)
 Status Tree::AllocatePage(uint32_t* number)
 {
     int64_t size = os::FileSize(file_);
-    if (size < 0) return Status::IoError;
+    if (size < 0) return Status::Io();
     uint64_t pages = (uint64_t(size) + kPageSize - 1) / kPageSize;
-    if (header_.nextPage > pages + allocated_) return Status::Corrupt;
+    if (header_.nextPage > pages + allocated_) return Status::Corrupt();
     uint64_t n = std::max<uint64_t>(header_.nextPage, pages);
-    if (n >= UINT32_MAX) return Status::IoError;
+    if (n >= UINT32_MAX) return Status::Io();
     *number = uint32_t(n);
     header_.nextPage = uint32_t(n + 1);
     ++allocated_;
-    return Status::Ok;
+    return Status::Ok();
 }
 
 uint32_t Tree::ChildAt(const Page& page, uint16_t index, uint16_t es)

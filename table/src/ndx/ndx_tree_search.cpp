@@ -19,16 +19,16 @@ bool Tree::OnPath(const Descent& d, uint32_t number)
 
 Status Tree::PushBranch(Descent& d, const Page& page, uint16_t index)
 {
-    if (OnPath(d, page.number)) return Status::Corrupt;
+    if (OnPath(d, page.number)) return Status::Corrupt();
     d.levels.push_back(Level{page, index, true});
-    return Status::Ok;
+    return Status::Ok();
 }
 
 Status Tree::EnterLeaf(Descent& d, const Page& page)
 {
-    if (OnPath(d, page.number)) return Status::Corrupt;
+    if (OnPath(d, page.number)) return Status::Corrupt();
     d.leaf = page;
-    return Status::Ok;
+    return Status::Ok();
 }
 
 // Descends from `start` along the first (or last) child of every branch.  The leaf it
@@ -41,18 +41,18 @@ Status Tree::DescendEdge(Descent& d, uint32_t start, bool last, bool* empty)
         Page page;
         PageKind kind;
         Status st = ReadPage(number, &page, &kind);
-        if (st != Status::Ok) return st;
+        if (st != Status::Ok()) return st;
         if (kind != PageKind::Branch) {
-            if ((st = EnterLeaf(d, page)) != Status::Ok) return st;
+            if ((st = EnterLeaf(d, page)) != Status::Ok()) return st;
             uint16_t count = page.Count();
             d.pos = (last && count > 0) ? uint16_t(count - 1) : 0;
             if (empty) *empty = (count == 0);
-            return Status::Ok;
+            return Status::Ok();
         }
         uint16_t index = last ? uint16_t(ChildCount(page, es) - 1) : 0;
         number = ChildAt(page, index, es);
         st = PushBranch(d, page, index);
-        if (st != Status::Ok) return st;
+        if (st != Status::Ok()) return st;
     }
 }
 
@@ -64,15 +64,15 @@ Status Tree::EnsureLoaded(Descent& d, size_t level, uint32_t below)
     if (!lv.loaded) {
         PageKind kind;
         Status st = ReadPage(lv.page.number, &lv.page, &kind);
-        if (st == Status::Corrupt) return Status::Stale;
-        if (st != Status::Ok) return st;
-        if (kind != PageKind::Branch) return Status::Stale;
+        if (st.Is(Cause::Corrupt)) return Status::Stale();
+        if (st != Status::Ok()) return st;
+        if (kind != PageKind::Branch) return Status::Stale();
         lv.loaded = true;
     }
     const uint16_t es = header_.entrySize;
     if (lv.index >= ChildCount(lv.page, es) || ChildAt(lv.page, lv.index, es) != below)
-        return Status::Stale;
-    return Status::Ok;
+        return Status::Stale();
+    return Status::Ok();
 }
 
 // Moves to the neighbouring leaf through the path: the nearest branch above that has
@@ -84,7 +84,7 @@ Status Tree::SiblingLeaf(Descent& d, bool forward, bool* atEdge)
     uint32_t below = d.leaf.number;
     for (size_t level = d.levels.size(); level-- > 0;) {
         Status st = EnsureLoaded(d, level, below);
-        if (st != Status::Ok) return st;
+        if (st != Status::Ok()) return st;
         Level& lv = d.levels[level];
         if (forward ? lv.index + 1 < ChildCount(lv.page, es) : lv.index > 0) {
             lv.index = uint16_t(forward ? lv.index + 1 : lv.index - 1);
@@ -96,7 +96,7 @@ Status Tree::SiblingLeaf(Descent& d, bool forward, bool* atEdge)
         below = lv.page.number;
     }
     *atEdge = true;
-    return Status::Ok;
+    return Status::Ok();
 }
 
 Status Tree::NextLeaf(Descent& d, bool* atEnd) { return SiblingLeaf(d, true, atEnd); }
@@ -110,14 +110,14 @@ Status Tree::EdgeNonEmpty(Descent& d, bool last, bool* empty)
     while (d.leaf.Count() == 0) {
         bool atEdge = false;
         Status st = last ? PrevLeaf(d, &atEdge) : NextLeaf(d, &atEdge);
-        if (st != Status::Ok) return st;
+        if (st != Status::Ok()) return st;
         if (atEdge) {
             *empty = true;
-            return Status::Ok;
+            return Status::Ok();
         }
     }
     d.pos = last ? uint16_t(d.leaf.Count() - 1) : 0;
-    return Status::Ok;
+    return Status::Ok();
 }
 
 void Tree::Save(const Descent& d, Cursor& cursor) const
@@ -133,14 +133,14 @@ void Tree::Save(const Descent& d, Cursor& cursor) const
 Status Tree::Edge(Cursor& cursor, bool last)
 {
     Status st = ReadHeader();
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     Descent d;
     bool empty = false;
-    if ((st = DescendEdge(d, header_.root, last, nullptr)) != Status::Ok) return st;
-    if ((st = EdgeNonEmpty(d, last, &empty)) != Status::Ok) return st;
-    if (empty) return Status::NotFound;
+    if ((st = DescendEdge(d, header_.root, last, nullptr)) != Status::Ok()) return st;
+    if ((st = EdgeNonEmpty(d, last, &empty)) != Status::Ok()) return st;
+    if (empty) return Status::NotFound();
     Save(d, cursor);
-    return Status::Ok;
+    return Status::Ok();
 }
 
 Status Tree::Top(Cursor& cursor) { return Edge(cursor, false); }
@@ -159,9 +159,9 @@ Status Tree::Locate(Descent& d, const uint8_t* key, size_t cmpLength, uint32_t r
         Page page;
         PageKind kind;
         Status st = ReadPage(number, &page, &kind);
-        if (st != Status::Ok) return st;
+        if (st != Status::Ok()) return st;
         if (kind != PageKind::Branch) {
-            if ((st = EnterLeaf(d, page)) != Status::Ok) return st;
+            if ((st = EnterLeaf(d, page)) != Status::Ok()) return st;
             break;
         }
         uint16_t count = page.Count();
@@ -169,10 +169,10 @@ Status Tree::Locate(Descent& d, const uint8_t* key, size_t cmpLength, uint32_t r
         while (i < count && Compare(key, page.Key(i, es), cmpLength) > 0) ++i;
         if (i == count && page.RightMost(es) == 0) {
             *outcome = SeekOutcome::PastEnd;
-            return Status::Ok;
+            return Status::Ok();
         }
         number = ChildAt(page, i, es);
-        if ((st = PushBranch(d, page, i)) != Status::Ok) return st;
+        if ((st = PushBranch(d, page, i)) != Status::Ok()) return st;
     }
     d.pos = 0;
     for (;;) {
@@ -182,19 +182,19 @@ Status Tree::Locate(Descent& d, const uint8_t* key, size_t cmpLength, uint32_t r
             if (c > 0) continue;
             if (c < 0) {
                 *outcome = SeekOutcome::NextGreater;
-                return Status::Ok;
+                return Status::Ok();
             }
             if (recno == 0 || d.leaf.Recno(d.pos, es) == recno) {
                 *outcome = SeekOutcome::Found;
-                return Status::Ok;
+                return Status::Ok();
             }
         }
         bool atEnd = false;
         Status st = NextLeaf(d, &atEnd);
-        if (st != Status::Ok) return st;
+        if (st != Status::Ok()) return st;
         if (atEnd) {
             *outcome = SeekOutcome::PastEnd;
-            return Status::Ok;
+            return Status::Ok();
         }
         d.pos = 0;
     }
@@ -204,20 +204,20 @@ Status Tree::Find(Cursor& cursor, const uint8_t* key, size_t searchLength, uint3
                   SeekOutcome* outcome, uint32_t* found)
 {
     Status st = ReadHeader();
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     size_t cmpLength = (kind_ == KeyKind::Numeric) ? kNumericKeyLength
                                                    : std::min<size_t>(searchLength, header_.keyLength);
     Descent d;
     SeekOutcome where;
-    if ((st = Locate(d, key, cmpLength, recno, &where)) != Status::Ok) return st;
+    if ((st = Locate(d, key, cmpLength, recno, &where)) != Status::Ok()) return st;
     if (where == SeekOutcome::PastEnd) {
         // Stand on the last key, so that a following skip moves from there.
         *found = 0;
         *outcome = SeekOutcome::PastEnd;
         st = Bottom(cursor);
-        if (st == Status::NotFound) {
+        if (st.Is(Cause::NotFound)) {
             cursor.Reset();
-            return Status::Ok;
+            return Status::Ok();
         }
         return st;
     }
@@ -226,7 +226,7 @@ Status Tree::Find(Cursor& cursor, const uint8_t* key, size_t searchLength, uint3
     if (where == SeekOutcome::Found && kind_ == KeyKind::Character && cmpLength < header_.keyLength)
         where = SeekOutcome::FoundShorter;
     *outcome = where;
-    return Status::Ok;
+    return Status::Ok();
 }
 
 // Rebuilds a descent from a remembered cursor.  The remembered leaf is trusted only
@@ -240,8 +240,8 @@ Status Tree::Restore(const Cursor& cursor, Descent& d, bool* lost)
         Page page;
         PageKind kind;
         Status st = ReadPage(cursor.leaf, &page, &kind);
-        if (st == Status::IoError) return st;
-        if (st == Status::Ok && kind == PageKind::Leaf) {
+        if (st.Is(Cause::Io)) return st;
+        if (st.ok() && kind == PageKind::Leaf) {
             for (uint16_t i = 0; i < page.Count(); ++i) {
                 if (page.Recno(i, es) == cursor.recno &&
                     Compare(cursor.key.data(), page.Key(i, es), header_.keyLength) == 0) {
@@ -254,51 +254,51 @@ Status Tree::Restore(const Cursor& cursor, Descent& d, bool* lost)
                     }
                     d.leaf = page;
                     d.pos = i;
-                    return Status::Ok;
+                    return Status::Ok();
                 }
             }
         }
     }
     SeekOutcome where;
     Status st = Locate(d, cursor.key.data(), KeyBytes(), cursor.recno, &where);
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     if (where != SeekOutcome::Found) {
         *lost = true;
-        return Status::NotFound;
+        return Status::NotFound();
     }
-    return Status::Ok;
+    return Status::Ok();
 }
 
 Status Tree::Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* cursorLost)
 {
     if (cursorLost) *cursorLost = false;
     Status st = ReadHeader();
-    if (st != Status::Ok) return st;
+    if (st != Status::Ok()) return st;
     Descent d;
     int64_t remaining = n;
     if (cursor.recno == 0) {
         // No current key: the first move lands on the first or the last key.
         bool empty = false;
-        if ((st = DescendEdge(d, header_.root, n < 0, nullptr)) != Status::Ok) return st;
-        if ((st = EdgeNonEmpty(d, n < 0, &empty)) != Status::Ok) return st;
-        if (empty) return Status::NotFound;
+        if ((st = DescendEdge(d, header_.root, n < 0, nullptr)) != Status::Ok()) return st;
+        if ((st = EdgeNonEmpty(d, n < 0, &empty)) != Status::Ok()) return st;
+        if (empty) return Status::NotFound();
         remaining += (n > 0) ? -1 : (n < 0 ? 1 : 0);
     } else {
         bool lost = false;
         st = Restore(cursor, d, &lost);
-        if (st == Status::NotFound && lost) {
+        if (st.Is(Cause::NotFound) && lost) {
             // An index emptied since is "no keys", not a lost position.
             Cursor probe;
-            if (Top(probe) == Status::NotFound) return Status::NotFound;
+            if (Top(probe) == Status::NotFound()) return Status::NotFound();
             if (cursorLost) *cursorLost = true;
-            return Status::NotFound;
+            return Status::NotFound();
         }
-        if (st != Status::Ok) return st;
+        if (st != Status::Ok()) return st;
     }
     if (remaining == 0) {
         Save(d, cursor);
         *out = SkipOutcome::Moved;
-        return Status::Ok;
+        return Status::Ok();
     }
     int64_t target = int64_t(d.pos) + remaining;
     for (int restarts = 0;;) {
@@ -309,17 +309,17 @@ Status Tree::Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* cursorLost)
                 st = NextLeaf(d, &edge);
             } else {
                 st = PrevLeaf(d, &edge);
-                if (st == Status::Ok && !edge) target += d.leaf.Count();
+                if (st.ok() && !edge) target += d.leaf.Count();
             }
-            if (st != Status::Ok || edge) break;
+            if (st != Status::Ok() || edge) break;
         }
-        if (st == Status::Stale && restarts++ < 1) {
+        if (st.Is(Cause::Stale) && restarts++ < 1) {
             // The remembered path went stale under another writer: search the entry
             // again from the root and retry the move from it once.
             bool lost = false;
             Descent fresh;
             st = Restore(Cursor{{}, 0, cursor.recno, cursor.key}, fresh, &lost);
-            if (st != Status::Ok) {
+            if (st != Status::Ok()) {
                 if (cursorLost) *cursorLost = lost;
                 return st;
             }
@@ -327,20 +327,20 @@ Status Tree::Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* cursorLost)
             target = int64_t(d.pos) + remaining;
             continue;
         }
-        if (st != Status::Ok) return st;
+        if (st != Status::Ok()) return st;
         if (edge) {
             bool forward = target >= 0;
             st = forward ? Bottom(cursor) : Top(cursor);
-            if (st != Status::Ok) return st;
+            if (st != Status::Ok()) return st;
             *out = forward ? SkipOutcome::AtBottom : SkipOutcome::AtTop;
-            return Status::Ok;
+            return Status::Ok();
         }
         break;
     }
     d.pos = uint16_t(target);
     Save(d, cursor);
     *out = SkipOutcome::Moved;
-    return Status::Ok;
+    return Status::Ok();
 }
 
 }  // namespace tk::ndx

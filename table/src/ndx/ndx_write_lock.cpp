@@ -1,0 +1,26 @@
+#include "ndx/ndx_write_lock.h"
+
+#include <cstdint>
+
+namespace tk::ndx {
+namespace {
+
+constexpr uint64_t kIndexLockOffset = (uint64_t(1) << 62) - 16;
+constexpr int kIndexLockTimeoutMs = 10000;
+
+}  // namespace
+
+IndexWriteLock::~IndexWriteLock()
+{
+    if (held_) os::UnlockRange(file_, kIndexLockOffset, 1);
+}
+
+int IndexWriteLock::Acquire()
+{
+    if (held_) return 0;
+    if (os::LockRange(file_, kIndexLockOffset, 1, kIndexLockTimeoutMs) != 0) return -1;
+    held_ = true;
+    return 0;
+}
+
+}  // namespace tk::ndx
