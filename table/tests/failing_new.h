@@ -3,6 +3,9 @@
 // program only: it replaces the program's operator new.
 #pragma once
 
+#include <dirent.h>
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -36,3 +39,34 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 __attribute__((noinline)) void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+
+namespace failing_new {
+
+// Descriptors this process holds open.
+inline int OpenDescriptors()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr) ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// Runs `call` with allocation number `failAt` failing and gives its result.  Whatever
+// the call lets out is a failure of the test, never of the test program.  `reached`,
+// when given, tells whether the call made that many allocations at all.
+template <typename Call>
+auto FailingAt(long failAt, Call call, bool* reached = nullptr)
+{
+    gCount = 0;
+    gFailAt = failAt;
+    gArmed = true;
+    decltype(call()) result{};
+    EXPECT_NO_THROW(result = call()) << "allocation " << failAt;
+    if (reached != nullptr) *reached = gCount >= failAt;
+    gArmed = false;
+    return result;
+}
+
+}  // namespace failing_new

@@ -17,26 +17,12 @@ using namespace failing_new;
 
 namespace {
 
-int OpenDescriptors()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr) ++count;
-        closedir(dir);
-    }
-    return count;
-}
-
 // Runs `call` with allocation number `failAt` failing; its result, or INT32_MIN
 // when it made fewer allocations than that (it ran with all the memory it needed).
 int32_t FailingAt(long failAt, const std::function<int32_t()>& call)
 {
-    gCount = 0;
-    gFailAt = failAt;
-    gArmed = true;
-    const int32_t result = call();
-    const bool reached = gCount >= failAt;
-    gArmed = false;
+    bool reached = false;
+    const int32_t result = failing_new::FailingAt(failAt, call, &reached);
     return reached ? result : INT32_MIN;
 }
 

@@ -1,7 +1,7 @@
 // An open or create that runs out of memory at any of its allocations fails with -50
 // and leaves nothing behind: no registry entry, no open file.  The last allocation of
 // an open is its registry entry, so the sweep covers a registry that cannot grow.
-// Global operator new is replaced in this test program only.
+// Global operator new is replaced in this test program only (failing_new.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,52 +11,12 @@
 
 #include "table_fixture.h"
 
-namespace {
-
-bool gArmed = false;
-long gCount = 0;   // allocations since the counter was armed
-long gFailAt = 0;  // the one that fails
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (gArmed && ++gCount == gFailAt) throw std::bad_alloc();
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-// Not inlined: the compiler would take the free() of a block from operator new, seen
-// side by side, for a mismatch.
-__attribute__((noinline)) void operator delete(void* block) noexcept { std::free(block); }
-__attribute__((noinline)) void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
+#include "failing_new.h"
 
 namespace {
 
-// Runs `call` with allocation number `failAt` failing.  Whatever the call lets out
-// is a failure of the test, never of the test program.
-template <typename Call>
-auto FailingAt(long failAt, Call call)
-{
-    gCount = 0;
-    gFailAt = failAt;
-    gArmed = true;
-    decltype(call()) result{};
-    EXPECT_NO_THROW(result = call()) << "allocation " << failAt;
-    gArmed = false;
-    return result;
-}
-
-// Descriptors this process holds open.
-long OpenDescriptors()
-{
-    long count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
+using failing_new::FailingAt;
+using failing_new::OpenDescriptors;
 
 TEST(TableMemory, OpenOutOfMemoryAtAnyAllocationLeavesNothingBehind)
 {
