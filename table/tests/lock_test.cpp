@@ -2,6 +2,7 @@
 // open file descriptions, so their locks exclude each other as another process's do.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -216,17 +217,32 @@ TEST_F(Locks, MarkAllIsRefusedWhileAnotherHandleHoldsARecord)
     EXPECT_EQ(DbfDB3Lock(b, 6), -1);
 }
 
+// While one thread waits on a refused lock, another enters the critical section
+// before that wait is over; a wait inside the section would keep it out until the
+// lock attempt had given up.
 TEST_F(Locks, NoLockWaitHoldsTheProcessWideMutex)
 {
     for (LockFn lock : kSchemes) {
         ASSERT_EQ(lock(a, 3), 0);
-        std::thread waiter([&] { EXPECT_EQ(lock(b, 3), -1); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto start = std::chrono::steady_clock::now();
-        { tk::os::CritSecGuard guard; }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-        waiter.join();
+        std::atomic<bool> started{false};
+        std::atomic<bool> finished{false};
+        std::thread waiter([&] {
+            started = true;
+            lock(b, 3);
+            finished = true;
+        });
+        while (!started) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it reach its wait
+        bool enteredDuringTheWait = false;
+        {
+            tk::os::CritSecGuard guard;
+            enteredDuringTheWait = !finished;
+        }
+        // Released at once, so the waiter is granted the lock and gives it back.
         EXPECT_EQ(DbfUnlock(a, 3), 0);
+        waiter.join();
+        EXPECT_TRUE(enteredDuringTheWait) << "scheme " << a->heldLockType;
+        DbfUnlock(b, 3);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "io_fault.h"
 #include "os/os.h"
 #include "os_fixture.h"
 #include "tabkit.h"
@@ -26,6 +27,38 @@ protected:
     TempDir dir_;
     FileHandle file_ = kNoFile;
 };
+
+// The transfer hook: the k-th call fails with its errno and leaves the file alone,
+// an EINTR from it is asked again, writes past a full disk fail, and other files and
+// the transfers after the hook is gone are not touched.
+TEST_F(IoTest, TheHookFailsTheTransfersItIsAskedTo)
+{
+    ASSERT_EQ(WriteAt(file_, "0123456789", 10, 0), 10);
+    char buffer[10] = {};
+    {
+        tktest::IoFault fault(file_);
+        fault.FailNth(tktest::IoFault::IoOp::Write, 2, EIO);
+        EXPECT_EQ(WriteAt(file_, "ab", 2, 0), 2);
+        errno = 0;
+        EXPECT_EQ(WriteAt(file_, "cd", 2, 2), -1);
+        EXPECT_EQ(errno, EIO);
+        EXPECT_EQ(Write(file_, "ef", 2), 2);  // the third write goes through again
+        fault.FailNth(tktest::IoFault::IoOp::Read, 1, EINTR);
+        EXPECT_EQ(ReadAt(file_, buffer, 10, 0), 10);
+        EXPECT_EQ(fault.calls(tktest::IoFault::IoOp::Read), 2) << "asked again after EINTR";
+        fault.DiskFullAt(12);
+        EXPECT_EQ(WriteAt(file_, "xyz", 3, 10), -1);
+        EXPECT_EQ(errno, ENOSPC);
+        EXPECT_EQ(WriteAt(file_, "xy", 2, 10), 2);
+        FileHandle other = kNoFile;
+        ASSERT_EQ(CreateFile(dir_.File("U.DBF").c_str(), &other), 0);
+        EXPECT_EQ(WriteAt(other, "xyz", 3, 20), 3);
+        CloseFile(other);
+    }
+    EXPECT_EQ(std::string(buffer, 10), "ef23456789");
+    EXPECT_EQ(WriteAt(file_, "xyz", 3, 100), 3);
+    EXPECT_EQ(FileSize(file_), 103);
+}
 
 TEST_F(IoTest, PositionedTransfersBeyondFourGigabytes)
 {

@@ -1,10 +1,13 @@
 // The path rules of table files: default extension, alias and memo file names.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <string>
 
 #include "table_fixture.h"
 #include "dbf/path.h"
+#include "dbf/table.h"
 
 namespace {
 
@@ -75,6 +78,32 @@ TEST(TablePath, ExistingMemoIsFoundWhateverItsCase)
     std::ofstream(dir / "notes.dbt") << "x";
     EXPECT_EQ(tk::path::ExistingMemoPath(dir / "notes.dbf", false), dir / "notes.dbt");
     EXPECT_EQ(tk::path::ExistingMemoPath(dir / "other.dbf", false), dir / "other.dbt");
+}
+
+// A failed search for a temporary name leaves every byte of the caller's buffer as it
+// was, the bytes after the given text included: when the names of the free numbers
+// grow too long for the buffer, and when the directory cannot take a file.
+TEST(TempNames, AFailedSearchLeavesTheBufferAsItWas)
+{
+    tktest::TempDir dir;
+    const std::string prefix = dir.path() + "/";
+    for (int n = 1; n <= 9; ++n) std::ofstream(prefix + "$$" + std::to_string(n) + ".DBF");
+    struct Case {
+        const char* what;
+        std::string given;
+        size_t size;  // of the buffer: room for "$$9.DBF" but not "$$10.DBF"
+    } cases[] = {
+        {"the next free name does not fit", prefix, prefix.size() + 8},
+        {"no such directory", prefix + "no/such/", prefix.size() + 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> buffer(c.size, '#');
+        std::memcpy(buffer.data(), c.given.c_str(), c.given.size() + 1);
+        const std::vector<char> before = buffer;
+        EXPECT_NE(tk::TempTableName(buffer.data(), buffer.size()), 0);
+        EXPECT_EQ(buffer, before);
+    }
 }
 
 }  // namespace

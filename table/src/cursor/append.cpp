@@ -1,15 +1,13 @@
-// Appending blank records.  Appends of all processes serialise on the header lock:
-// the count is read from the file under the lock, so no two appends take the same
-// record number.
+// Appending records (see append.h), and the blank appends of the interface.
+#include "cursor/append.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
 #include <vector>
 
-#include "index/index_hooks.h"
+#include "base/c_guard.h"
 #include "cursor/record_keys.h"
-#include "dbf/table.h"
 #include "dbf/header.h"
 
 namespace tk {
@@ -18,89 +16,134 @@ namespace {
 constexpr int kAppendLockTries = 10;
 constexpr size_t kWriteChunk = 64 * 1024;
 
-// Writes k blank records from `offset` on, the last followed by the end mark.
-bool WriteBlankRecords(DbfTable* table, uint64_t offset, int32_t k)
+// Cuts the file back to its first `end` bytes, the end of the counted records, and
+// puts the end mark after them (truncating first frees room on a full disk).
+void CutBack(DbfTable* table, uint64_t end)
 {
-    const size_t length = size_t(uint16_t(table->recordLength));
-    const size_t perChunk = std::max<size_t>(1, kWriteChunk / length);
+    const uint8_t mark = dbf::kFileEnd;
+    os::SetFileSize(table->tableFile.get(), end);
+    os::WriteAt(table->tableFile.get(), &mark, 1, end);
+}
+
+// DbfAllocRec: k blank records; with `insertKeys` their keys go into every open index
+// while the header lock is held.  The first new record number, or a failure.
+int32_t AllocRecords(DbfTable* table, int16_t insertKeys, int32_t k)
+{
+    const bool keyed = insertKeys != 0 && table->slotCount > 0;
+    Append append(table);
+    if (!append.Publish(nullptr, k, keyed).ok()) return -1;
+    if (keyed) {
+        std::memset(table->record.data(), ' ', size_t(uint16_t(table->recordLength)));
+        // The records stand either way; a key that failed shows in the index alone.
+        (void)record_keys::InsertKeys(table, append.first(), k);
+    }
+    return append.first();
+}
+
+int32_t AppendBlank(DbfTable* table)
+{
+    const int32_t n = AllocRecords(table, 1, 1);
+    return n > 0 ? RecordGo(table, n) : -1;
+}
+
+int32_t AppendBlanks(DbfTable* table, int32_t k)
+{
+    const int32_t remembered = table->recno;
+    const int32_t first = AllocRecords(table, 1, k);
+    if (first > 0) RecordGo(table, remembered);
+    return first;
+}
+
+}  // namespace
+
+Status NewRecordsLock::Acquire(int32_t first, int32_t last)
+{
+    // A file lock of this handle covers the new records already; a lock taken inside
+    // it would, when released, cut a hole into it.
+    if (held_ || table_->heldLock == 0) return Status::Ok();
+    const locks::SchemeRanges a = locks::RangesFor(table_, table_->heldLockType, first);
+    const locks::SchemeRanges b = locks::RangesFor(table_, table_->heldLockType, last);
+    const uint64_t begin = std::min(a.own.offset, b.own.offset);
+    const uint64_t end = std::max(a.own.offset + a.own.length, b.own.offset + b.own.length);
+    const locks::SchemeRanges ranges{{begin, end - begin}, a.probe};
+    if (locks::Acquire(table_, ranges) != 0) return Status::Refused(TK_ERR_FAILED);
+    range_ = ranges.own;
+    held_ = true;
+    return Status::Ok();
+}
+
+void NewRecordsLock::Release()
+{
+    if (!held_) return;
+    locks::Release(table_, range_);
+    held_ = false;
+}
+
+// Writes the records from `offset` on, the last followed by the end mark.
+Status Append::WriteRecords(uint64_t offset, const uint8_t* content, int32_t k)
+{
+    const size_t length = size_t(uint16_t(table_->recordLength));
+    const size_t perChunk = std::clamp<size_t>(kWriteChunk / length, 1, size_t(k));
     std::vector<uint8_t> chunk(perChunk * length + 1, ' ');
+    if (content) std::memcpy(chunk.data(), content, length);
     for (int64_t left = k; left > 0;) {
         const size_t n = size_t(std::min<int64_t>(left, int64_t(perChunk)));
         size_t bytes = n * length;
         if (left == int64_t(n)) chunk[bytes++] = dbf::kFileEnd;
-        if (os::WriteAt(table->tableFile.get(), chunk.data(), bytes, offset) != int64_t(bytes)) return false;
+        if (os::WriteAt(table_->tableFile.get(), chunk.data(), bytes, offset) != int64_t(bytes))
+            return Status::Io();
         offset += n * length;
         left -= int64_t(n);
     }
-    return true;
+    return Status::Ok();
 }
 
-// One key per slot from the blank record, inserted for every new record in turn.
-void InsertBlankKeys(DbfTable* table, int32_t first, int32_t k)
+Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
 {
-    std::memset(table->record.data(), ' ', size_t(uint16_t(table->recordLength)));
-    const int16_t remembered = table->currentSlot;
-    for (int16_t s = 0; s < table->slotCount; ++s) {
-        const int16_t length = index_hooks::KeyLength(table, s);
-        if (length <= 0) continue;
-        std::vector<uint8_t> key(record_keys::BufferSize(length), 0);
-        if (index_hooks::EvaluateKey(table, s, key.data(), int16_t(length + 1)) != 0) continue;
-        if (index_hooks::Select(table, s) != 0) continue;
-        for (int64_t r = first; r < int64_t(first) + k; ++r) {
-            record_keys::PutRecno(key.data(), length, int32_t(r));
-            index_hooks::InsertKey(table, key.data(), int32_t(r));
-        }
-    }
-    index_hooks::Select(table, remembered);
-}
-
-int32_t AllocRecords(DbfTable* table, int16_t insertKeys, int32_t k)
-{
-    if (k < 1) return -1;
-    HeaderLock lock(table);
-    if (lock.Acquire(kAppendLockTries) != 0) return -1;
+    if (k < 1 || (content != nullptr && k != 1)) return Status::Invalid();
+    if (header_.Acquire(kAppendLockTries) != 0) return Status::Refused(TK_ERR_FAILED);
     std::array<uint8_t, dbf::kHeaderSize> bytes{};
-    if (os::ReadAt(table->tableFile.get(), bytes.data(), bytes.size(), 0) != int64_t(bytes.size())) return -1;
+    if (os::ReadAt(table_->tableFile.get(), bytes.data(), bytes.size(), 0) != int64_t(bytes.size()))
+        return Status::Io();
     const dbf::Header h = dbf::Header::Decode(bytes);
-    if (h.headerLength != uint16_t(table->headerLength) ||
-        h.recordLength != uint16_t(table->recordLength) || int64_t(h.recordCount) + k > INT32_MAX)
-        return -1;
+    if (h.headerLength != uint16_t(table_->headerLength) ||
+        h.recordLength != uint16_t(table_->recordLength) || int64_t(h.recordCount) + k > INT32_MAX)
+        return Status::Corrupt();
     const int32_t count = int32_t(h.recordCount);
-    if (!WriteBlankRecords(table, dbf::RecordOffset(h.headerLength, h.recordLength, count + 1), k))
-        return -1;
-    table->dirty = 1;
-    table->recordCount = count + k;
-    if (HeaderWrite(table, 0) != 0) return -1;
-    if (insertKeys && table->slotCount > 0) InsertBlankKeys(table, count + 1, k);
-    return count + 1;
+    if (lockRecords) TK_TRY(records_.Acquire(count + 1, count + k));
+    const uint64_t end = dbf::RecordOffset(h.headerLength, h.recordLength, count + 1);
+    Status written = WriteRecords(end, content, k);
+    if (written.ok()) {
+        table_->dirty = 1;
+        table_->recordCount = count + k;
+        if (HeaderWrite(table_, 0) != 0) written = Status::Io();
+    }
+    if (!written.ok()) {
+        table_->recordCount = count;
+        CutBack(table_, end);
+        return written;
+    }
+    first_ = count + 1;
+    return Status::Ok();
 }
 
-}  // namespace
 }  // namespace tk
 
 extern "C" {
 
 TABKIT_API int32_t DbfAllocRec(DbfTable* table, int16_t insertKeys, int32_t count)
 {
-    try {
-        return tk::AllocRecords(table, insertKeys, count);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    return tk::Guard<int32_t>(-1, [&] { return tk::AllocRecords(table, insertKeys, count); });
 }
 
 TABKIT_API int32_t DbfAppend(DbfTable* table)
 {
-    const int32_t n = DbfAllocRec(table, 1, 1);
-    return n > 0 ? tk::RecordGo(table, n) : -1;
+    return tk::Guard<int32_t>(-1, [&] { return tk::AppendBlank(table); });
 }
 
 TABKIT_API int32_t DbfAppendMultiple(DbfTable* table, int32_t count)
 {
-    const int32_t remembered = table->recno;
-    const int32_t first = DbfAllocRec(table, 1, count);
-    if (first > 0) tk::RecordGo(table, remembered);
-    return first;
+    return tk::Guard<int32_t>(-1, [&] { return tk::AppendBlanks(table, count); });
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // another process made to the record's other bytes is never overwritten.
 #include <optional>
 
+#include "base/c_guard.h"
 #include "lock/lock_keeper.h"
 #include "lock/ranges.h"
 #include "settings/settings.h"
@@ -22,23 +23,28 @@ bool WriteFlag(DbfTable* table, int32_t n, uint8_t flag)
 // A lock of record n that the caller already holds (or a file lock) is used as it
 // is and left held; otherwise the record is locked in the default scheme for the
 // write only, without disturbing whatever other lock the handle holds.
-int16_t SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
+Status SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
 {
     if (n < 1 || n > table->recordCount) HeaderReload(table);
-    if (n < 1 || n > table->recordCount) return -1;
+    if (n < 1 || n > table->recordCount) return Status::NotFound();
     std::optional<locks::Range> taken;
     if (table->heldLock != 0 && table->heldLock != n) {
         const locks::SchemeRanges ranges = locks::RangesFor(table, settings::DefaultLockType(), n);
-        if (locks::Acquire(table, ranges) != 0) return -1;
+        if (locks::Acquire(table, ranges) != 0) return Status::Refused(TK_ERR_FAILED);
         taken = ranges.own;
     }
-    int16_t result = -1;
+    Status result = Status::NotFound();
     if (RecordGo(table, n) == n) {
-        table->record[0] = flag;
-        if (WriteFlag(table, n, flag)) result = 0;
+        table->record.data()[0] = flag;
+        result = WriteFlag(table, n, flag) ? Status::Ok() : Status::Io();
     }
     if (taken) locks::Release(table, *taken);
     return result;
+}
+
+bool IsMarkedDeleted(const DbfTable* table)
+{
+    return !table->noRecord && table->record.data()[0] == dbf::kDeletedFlag;
 }
 
 // Marks every record under the file lock.  Whatever lock the caller held is held
@@ -65,17 +71,17 @@ extern "C" {
 
 TABKIT_API int16_t DbfDelete(DbfTable* table, int32_t record)
 {
-    return tk::SetDeletionFlag(table, record, tk::dbf::kDeletedFlag);
+    return tk::GuardStatus([&] { return tk::SetDeletionFlag(table, record, tk::dbf::kDeletedFlag); });
 }
 
 TABKIT_API int16_t DbfRecall(DbfTable* table, int32_t record)
 {
-    return tk::SetDeletionFlag(table, record, tk::dbf::kLiveFlag);
+    return tk::GuardStatus([&] { return tk::SetDeletionFlag(table, record, tk::dbf::kLiveFlag); });
 }
 
 TABKIT_API int16_t DbfDeleted(DbfTable* table)
 {
-    return !table->noRecord && table->record[0] == tk::dbf::kDeletedFlag ? 1 : 0;
+    return tk::Guard<int16_t>(0, [&] { return int16_t(tk::IsMarkedDeleted(table) ? 1 : 0); });
 }
 
 TABKIT_API int16_t DbfMarkAll(DbfTable* table, int32_t flag)

@@ -1,6 +1,7 @@
 // Searching forward from the current record for a field value.
 #include <cstring>
 
+#include "base/c_guard.h"
 #include "field/field_access.h"
 #include "dbf/table.h"
 
@@ -23,12 +24,8 @@ bool Matches(DbfTable* table, int16_t field, const void* value)
     }
 }
 
-}  // namespace
-}  // namespace tk
-
-extern "C" {
-
-TABKIT_API int32_t DbfLocate(DbfTable* table, int16_t field, const void* value)
+// Searches from the current record on; the number of the first match, or 0.
+int32_t Locate(DbfTable* table, int16_t field, const void* value)
 {
     if (value == nullptr || field < 0 || field >= table->fieldCount) return 0;
     const char type = table->fields[field].type;
@@ -36,9 +33,19 @@ TABKIT_API int32_t DbfLocate(DbfTable* table, int16_t field, const void* value)
     // A blanked buffer past the end is no record and never matches.
     if (table->noRecord) return 0;
     for (;;) {
-        if (tk::Matches(table, field, value)) return DbfRecno(table);
+        if (Matches(table, field, value)) return table->recno;
         if (DbfSkip(table, 1) != TK_SKIP_MOVED) return 0;
     }
+}
+
+}  // namespace
+}  // namespace tk
+
+extern "C" {
+
+TABKIT_API int32_t DbfLocate(DbfTable* table, int16_t field, const void* value)
+{
+    return tk::Guard<int32_t>(0, [&] { return tk::Locate(table, field, value); });
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "base/c_guard.h"
 #include "index/index_hooks.h"
 #include "memo/memo_hooks.h"
 #include "settings/settings.h"
@@ -13,7 +14,7 @@
 namespace tk {
 namespace {
 
-bool IsDeleted(const DbfTable* table) { return table->record[0] == dbf::kDeletedFlag; }
+bool IsDeleted(const DbfTable* table) { return table->record.data()[0] == dbf::kDeletedFlag; }
 bool HidesCurrent(const DbfTable* table)
 {
     return settings::Deleted() && !table->noRecord && IsDeleted(table);
@@ -33,7 +34,7 @@ void SyncIndexCursor(DbfTable* table, int32_t n)
     if (length <= 0) return;
     try {
         std::vector<uint8_t> key(size_t(length) + 1);
-        if (index_hooks::EvaluateKey(table, table->currentSlot, key.data(), int16_t(key.size())) != 0)
+        if (!index_hooks::EvaluateKey(table, table->currentSlot, n, key.data(), int16_t(key.size())).ok())
             return;
         int16_t seekStatus = 0;
         index_hooks::FindKey(table, 1, key.data(), &seekStatus, n);
@@ -43,25 +44,28 @@ void SyncIndexCursor(DbfTable* table, int32_t n)
     RecordLoad(table, n);
 }
 
+Status Top(DbfTable* table);
+Status Bottom(DbfTable* table);
+
 // One natural-order step for DbfSkip.
 SkipStatus NaturalSkipStep(DbfTable* table, int32_t step)
 {
     const int64_t target = int64_t(table->recno) + step;
     if (target > table->recordCount) HeaderReload(table);
     if (target > table->recordCount) {
-        if (DbfBottom(table) != 0) return TK_SKIP_FAILED;
+        if (!Bottom(table).ok()) return TK_SKIP_FAILED;
         BlankPastEnd(table);
         return TK_SKIP_BOTTOM;
     }
-    if (target < 1) return DbfTop(table) == 0 ? TK_SKIP_TOP : TK_SKIP_FAILED;
+    if (target < 1) return Top(table).ok() ? TK_SKIP_TOP : TK_SKIP_FAILED;
     return RecordGo(table, int32_t(target)) == target ? TK_SKIP_MOVED : TK_SKIP_FAILED;
 }
 
 SkipStatus IndexSkipStep(DbfTable* table, int32_t step)
 {
     SkipStatus status = index_hooks::Skip(table, step);
-    if (status == TK_SKIP_TOP) return DbfTop(table) == 0 ? TK_SKIP_TOP : TK_SKIP_FAILED;
-    if (status == TK_SKIP_BOTTOM) return DbfBottom(table) == 0 ? TK_SKIP_BOTTOM : TK_SKIP_FAILED;
+    if (status == TK_SKIP_TOP) return Top(table).ok() ? TK_SKIP_TOP : TK_SKIP_FAILED;
+    if (status == TK_SKIP_BOTTOM) return Bottom(table).ok() ? TK_SKIP_BOTTOM : TK_SKIP_FAILED;
     return status;
 }
 
@@ -102,57 +106,82 @@ SkipStatus SkipUndeleted(DbfTable* table, int32_t step)
     }
 }
 
+namespace {
+
+SkipStatus Skip(DbfTable* table, int32_t count)
+{
+    const int32_t further = count > 0 ? 1 : -1;
+    for (int32_t move = count;; move = further) {
+        SkipStatus status = table->currentSlot >= 0 ? IndexSkipStep(table, move)
+                                                    : NaturalSkipStep(table, move);
+        if (status != TK_SKIP_MOVED || !HidesCurrent(table)) return status;
+    }
+}
+
+Status Top(DbfTable* table)
+{
+    if (table->recordCount <= 0) HeaderReload(table);
+    if (table->recordCount <= 0) {
+        table->noRecord = true;
+        return Status::Ok();
+    }
+    if (table->currentSlot >= 0) {
+        if (const int16_t code = index_hooks::Top(table); code != 0) return Status::Fail(code);
+    } else if (RecordGo(table, 1) != 1) {
+        return Status::Fail();
+    }
+    if (HidesCurrent(table) && SkipUndeleted(table, +1) == TK_SKIP_FAILED) return Status::Fail();
+    return Status::Ok();
+}
+
+Status Bottom(DbfTable* table)
+{
+    if (table->slotCount > 0 && table->currentSlot >= 0 && table->currentSlot < table->slotCount) {
+        if (const int16_t code = index_hooks::Bottom(table); code != 0) return Status::Fail(code);
+    } else if (const int32_t last = table->recordCount; last <= 0 || RecordGo(table, last) != last) {
+        return Status::Fail();
+    }
+    if (HidesCurrent(table) && SkipUndeleted(table, -1) == TK_SKIP_FAILED) return Status::Fail();
+    return Status::Ok();
+}
+
+Status Refresh(DbfTable* table)
+{
+    if (HeaderReload(table) != 0) return Status::Io();
+    return RecordGo(table, table->recno) == table->recno ? Status::Ok() : Status::Fail();
+}
+
+}  // namespace
 }  // namespace tk
 
 extern "C" {
 
-TABKIT_API int32_t DbfGo(DbfTable* table, int32_t record) { return tk::RecordGo(table, record); }
+TABKIT_API int32_t DbfGo(DbfTable* table, int32_t record)
+{
+    return tk::Guard<int32_t>(-1, [&] { return tk::RecordGo(table, record); });
+}
 
 TABKIT_API SkipStatus DbfSkip(DbfTable* table, int32_t count)
 {
-    const int32_t further = count > 0 ? 1 : -1;
-    for (int32_t move = count;; move = further) {
-        SkipStatus status = table->currentSlot >= 0 ? tk::IndexSkipStep(table, move)
-                                                    : tk::NaturalSkipStep(table, move);
-        if (status != TK_SKIP_MOVED || !tk::HidesCurrent(table)) return status;
-    }
+    return tk::Guard<SkipStatus>(TK_SKIP_FAILED, [&] { return tk::Skip(table, count); });
 }
 
-TABKIT_API int16_t DbfTop(DbfTable* table)
+TABKIT_API int16_t DbfTop(DbfTable* table) { return tk::GuardStatus([&] { return tk::Top(table); }); }
+TABKIT_API int16_t DbfBottom(DbfTable* table) { return tk::GuardStatus([&] { return tk::Bottom(table); }); }
+
+TABKIT_API int32_t DbfRecno(DbfTable* table)
 {
-    using namespace tk;
-    if (table->recordCount <= 0) HeaderReload(table);
-    if (table->recordCount <= 0) {
-        table->noRecord = true;
-        return 0;
-    }
-    int16_t status = table->currentSlot >= 0 ? index_hooks::Top(table)
-                                             : (RecordGo(table, 1) == 1 ? 0 : -1);
-    if (status == 0 && HidesCurrent(table)) status = SkipUndeleted(table, +1) == TK_SKIP_FAILED ? -1 : 0;
-    return status;
+    return tk::Guard<int32_t>(-1, [&] { return table->recno; });
 }
 
-TABKIT_API int16_t DbfBottom(DbfTable* table)
+TABKIT_API int32_t DbfReccount(DbfTable* table)
 {
-    using namespace tk;
-    int16_t status = 0;
-    if (table->slotCount > 0 && table->currentSlot >= 0 && table->currentSlot < table->slotCount) {
-        status = index_hooks::Bottom(table);
-    } else {
-        const int32_t last = table->recordCount;
-        status = last > 0 && RecordGo(table, last) == last ? 0 : -1;
-    }
-    if (status == 0 && HidesCurrent(table)) status = SkipUndeleted(table, -1) == TK_SKIP_FAILED ? -1 : 0;
-    return status;
+    return tk::Guard<int32_t>(-1, [&] { return table->recordCount; });
 }
-
-TABKIT_API int32_t DbfRecno(DbfTable* table) { return table->recno; }
-TABKIT_API int32_t DbfReccount(DbfTable* table) { return table->recordCount; }
 
 TABKIT_API int16_t DbfRefresh(DbfTable* table)
 {
-    if (tk::HeaderReload(table) != 0) return -1;
-    return tk::RecordGo(table, table->recno) == table->recno ? 0 : -1;
+    return tk::GuardStatus([&] { return tk::Refresh(table); });
 }
 
 }  // extern "C"

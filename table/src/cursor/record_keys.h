@@ -1,21 +1,27 @@
-// A key as the record writers hand it to the index hooks: the evaluated key, then
+// Keys as the record writers hand them to the index hooks: the evaluated key, then
 // the record number in four little-endian bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "base/status.h"
+#include "dbf/table.h"
 
 namespace tk::record_keys {
 
 inline constexpr size_t kRecnoSize = 4;
 
-// Room for the record number and for the NUL that the evaluation writes after the key.
-inline size_t BufferSize(int16_t keyLength) { return size_t(keyLength) + kRecnoSize + 1; }
+using Key = std::vector<uint8_t>;
 
-inline void PutRecno(uint8_t* key, int16_t keyLength, int32_t n)
-{
-    for (size_t i = 0; i < kRecnoSize; ++i)
-        key[size_t(keyLength) + i] = uint8_t(uint32_t(n) >> (8 * i));
-}
+// Slot s's key of the record buffer as record n (RECNO() gives n), followed by n;
+// empty when the slot has no compiled key or the evaluation fails.
+Key KeyOf(DbfTable* table, int16_t slot, int32_t n);
+
+// Inserts, into every open slot, the keys of the record buffer as each of the records
+// first to first + count - 1 in turn.  The current slot is kept; a failed evaluation
+// or insertion is reported once every slot has had its keys.
+Status InsertKeys(DbfTable* table, int32_t first, int32_t count);
 
 }  // namespace tk::record_keys

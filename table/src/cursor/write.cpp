@@ -1,19 +1,20 @@
 // Writing the record buffer to the file and keeping every open index in step.
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
-#include "index/index_hooks.h"
+#include "base/c_guard.h"
+#include "cursor/append.h"
 #include "cursor/record_keys.h"
+#include "index/index_hooks.h"
 #include "settings/settings.h"
-#include "dbf/table.h"
 #include "dbf/header.h"
 
 namespace tk {
 namespace {
 
-using Key = std::vector<uint8_t>;
+using record_keys::Key;
+using record_keys::KeyOf;
 constexpr size_t kMemoBlockDigits = 10;
 
 bool HasMemoSignature(const DbfTable* table)
@@ -32,87 +33,92 @@ void BlankMemoFields(DbfTable* table)
     }
 }
 
-// The slot's key for the record buffer, followed by the record number; empty when
-// the slot has no compiled key or the evaluation fails.
-Key KeyOf(DbfTable* table, int16_t slot, int32_t n)
+void BlankNuls(DbfTable* table)
 {
-    const int16_t length = index_hooks::KeyLength(table, slot);
-    if (length <= 0) return {};
-    Key key(record_keys::BufferSize(length), 0);
-    if (index_hooks::EvaluateKey(table, slot, key.data(), int16_t(length + 1)) != 0) return {};
-    record_keys::PutRecno(key.data(), length, n);
-    return key;
+    if (settings::AllowNulls()) return;
+    std::replace(table->record.data(), table->record.data() + uint16_t(table->recordLength), uint8_t{0}, uint8_t{' '});
 }
 
 // The keys of record n as it is stored, one per slot, in slot order; the record
-// buffer is left as it was.  False when the stored record cannot be read.
-bool StoredKeys(DbfTable* table, int32_t n, std::vector<Key>* keys)
+// buffer is left as it was.  Fails when the stored record cannot be read.
+Status StoredKeys(DbfTable* table, int32_t n, std::vector<Key>* keys)
 {
     const size_t length = size_t(uint16_t(table->recordLength));
     std::vector<uint8_t> pending(table->record.data(), table->record.data() + length);
-    bool read = os::ReadAt(table->tableFile.get(), table->record.data(), length, RecordPosition(table, n)) ==
-                int64_t(length);
+    const bool read = os::ReadAt(table->tableFile.get(), table->record.data(), length, RecordPosition(table, n)) ==
+                      int64_t(length);
     for (int16_t s = 0; read && s < table->slotCount; ++s) keys->push_back(KeyOf(table, s, n));
     std::memcpy(table->record.data(), pending.data(), length);
-    return read;
+    return read ? Status::Ok() : Status::Io();
 }
 
-// Hands the written record's keys to every open slot; false when any hook failed.
-bool UpdateIndexes(DbfTable* table, int32_t n, bool isNew, const std::vector<Key>& oldKeys)
+// Hands the rewritten record's keys to every open slot; fails when any hook failed.
+Status UpdateIndexes(DbfTable* table, int32_t n, const std::vector<Key>& oldKeys)
 {
-    bool ok = true;
+    Status status = Status::Ok();
     const int16_t remembered = table->currentSlot;
     for (int16_t s = 0; s < table->slotCount; ++s) {
-        if (index_hooks::Select(table, s) != 0) continue;
-        Key key = KeyOf(table, s, n);
-        if (key.empty()) {
-            ok = ok && index_hooks::KeyLength(table, s) <= 0;
-            continue;
-        }
-        int16_t result = 0;
-        if (isNew) {
-            result = index_hooks::InsertKey(table, key.data(), n);
-        } else if (size_t(s) < oldKeys.size() && !oldKeys[size_t(s)].empty()) {
-            result = index_hooks::UpdateKey(table, n, oldKeys[size_t(s)].data(), key.data());
-        } else {
-            result = -1;
-        }
-        if (result < 0) ok = false;
+        if (index_hooks::KeyLength(table, s) <= 0 || index_hooks::Select(table, s) != 0) continue;
+        const Key key = KeyOf(table, s, n);
+        const bool hadOld = size_t(s) < oldKeys.size() && !oldKeys[size_t(s)].empty();
+        if (key.empty() || !hadOld ||
+            index_hooks::UpdateKey(table, n, oldKeys[size_t(s)].data(), key.data()) < 0)
+            status = Status::Fail();
     }
     index_hooks::Select(table, remembered);
-    return ok;
+    return status;
 }
 
-int16_t WriteRecord(DbfTable* table, int32_t n)
+// A new record: its bytes and the new count under the header lock; while indexes
+// are open its record lock is held from before the count until its keys are in.  A
+// failed append leaves the buffer as it was.
+Status AppendRecord(DbfTable* table)
 {
-    bool isNew = false;
-    if (n == 0) {
-        n = DbfAllocRec(table, 0, 1);
-        isNew = true;
-        if (n > 0) {
-            table->record[0] = dbf::kLiveFlag;
-            if (HasMemoSignature(table)) BlankMemoFields(table);
-        }
-    }
-    if (n <= 0) return -1;
-    if (n > table->recordCount) HeaderReload(table);
-    if (n > table->recordCount) return -1;
-
     const size_t length = size_t(uint16_t(table->recordLength));
-    if (!settings::AllowNulls()) std::replace(table->record.data(), table->record.data() + length, uint8_t{0}, uint8_t{' '});
-    std::vector<Key> oldKeys;
-    bool keysOk = true;
-    if (!isNew && table->slotCount > 0) keysOk = StoredKeys(table, n, &oldKeys);
+    const std::vector<uint8_t> original(table->record.data(), table->record.data() + length);
+    table->record.data()[0] = dbf::kLiveFlag;
+    if (HasMemoSignature(table)) BlankMemoFields(table);
+    BlankNuls(table);
+    const bool keyed = table->slotCount > 0;
+    Append append(table);
+    if (Status published = append.Publish(table->record.data(), 1, keyed); !published.ok()) {
+        std::memcpy(table->record.data(), original.data(), length);
+        return published;
+    }
+    append.ReleaseHeader();
+    table->recno = append.first();
+    table->noRecord = false;
+    return keyed ? record_keys::InsertKeys(table, table->recno, 1) : Status::Ok();
+}
 
+// An existing record.  Nothing is written when its stored keys cannot be had: the
+// indexes would keep the old keys for the new contents.  A failed index update is
+// reported, but the record stands.
+Status RewriteRecord(DbfTable* table, int32_t n)
+{
+    if (n <= 0) return Status::Invalid();
+    if (n > table->recordCount) HeaderReload(table);
+    if (n > table->recordCount) return Status::NotFound();
+    BlankNuls(table);
+    std::vector<Key> oldKeys;
+    if (table->slotCount > 0) TK_TRY(StoredKeys(table, n, &oldKeys));
+    const size_t length = size_t(uint16_t(table->recordLength));
     if (os::WriteAt(table->tableFile.get(), table->record.data(), length, RecordPosition(table, n)) != int64_t(length))
-        return -1;
+        return Status::Io();
     table->dirty = 1;
     table->recno = n;
     table->noRecord = false;
-    if (table->slotCount > 0 && !UpdateIndexes(table, n, isNew, oldKeys)) keysOk = false;
-    // The record stands either way; a failed index update is reported so that the
-    // caller knows the index no longer matches.
-    return keysOk ? 0 : -1;
+    return table->slotCount > 0 ? UpdateIndexes(table, n, oldKeys) : Status::Ok();
+}
+
+Status WriteRecord(DbfTable* table, int32_t n) { return n == 0 ? AppendRecord(table) : RewriteRecord(table, n); }
+
+Status FlushWrite(DbfTable* table, int32_t n)
+{
+    // A record whose index update failed is written all the same; it is flushed too.
+    const Status written = WriteRecord(table, n);
+    const bool flushed = os::Flush(table->tableFile.get()) == 0;
+    return written.ok() && flushed ? Status::Ok() : Status::Io();
 }
 
 }  // namespace
@@ -122,19 +128,12 @@ extern "C" {
 
 TABKIT_API int16_t DbfWriteRec(DbfTable* table, int32_t record)
 {
-    try {
-        return tk::WriteRecord(table, record);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    return tk::Guard<int16_t>(TK_ERR_FAILED, [&] { return tk::WriteRecord(table, record).ok() ? TK_OK : TK_ERR_FAILED; });
 }
 
 TABKIT_API int16_t DbfFlushWrite(DbfTable* table, int32_t record)
 {
-    // A record whose index update failed is written all the same; it is flushed too.
-    const bool written = DbfWriteRec(table, record) == 0;
-    const bool flushed = tk::os::Flush(table->tableFile.get()) == 0;
-    return written && flushed ? 0 : -1;
+    return tk::Guard<int16_t>(TK_ERR_FAILED, [&] { return tk::FlushWrite(table, record).ok() ? TK_OK : TK_ERR_FAILED; });
 }
 
 }  // extern "C"

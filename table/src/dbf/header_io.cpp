@@ -33,7 +33,7 @@ int HeaderLock::Acquire(int tries)
     const bool shared = table_->openMode == TK_OPEN_READONLY;
     for (int i = 0; i < tries; ++i) {
         if (os::LockRange(table_->tableFile.get(), 0, uint16_t(table_->headerLength),
-                          os::kLockTimeoutMs, shared) == 0) {
+                          os::HeaderLockTimeoutMs(), shared) == 0) {
             taken_ = true;
             return 0;
         }

@@ -108,7 +108,7 @@ public:
     ~HeaderLock() { Release(); }
     HeaderLock(const HeaderLock&) = delete;
     HeaderLock& operator=(const HeaderLock&) = delete;
-    // Tries up to `tries` times (2000 ms each); 0 when granted (or not needed).
+    // Tries up to `tries` times (the header-lock time-out each, 2000 ms unless a test lowers it); 0 when granted (or not needed).
     int Acquire(int tries);
     void Release();
 

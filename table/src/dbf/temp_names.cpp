@@ -14,24 +14,30 @@ namespace {
 
 constexpr unsigned kMaxTempNumber = 65535;  // the number of the name is 16-bit
 
+// Names are tried in a copy of the caller's text; the buffer is written only once a
+// name is reserved, so a failure leaves every byte of it as it was.
 int ReserveTempName(char* buffer, size_t size, const char* format)
 {
     if (buffer == nullptr || size == 0) return -1;
     const size_t prefix = strnlen(buffer, size);
     if (prefix == size) return -1;
+    if (prefix > size_t(kMaxPath)) return -1;
+    char candidate[kMaxPath + 1];
+    std::memcpy(candidate, buffer, prefix);
     char name[32];
     for (unsigned n = 1; n <= kMaxTempNumber; ++n) {
-        int length = std::snprintf(name, sizeof name, format, n);
-        if (prefix + size_t(length) >= size || prefix + size_t(length) > size_t(kMaxPath)) return -1;
-        std::memcpy(buffer + prefix, name, size_t(length) + 1);
-        int fd = ::open(buffer, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int length = std::snprintf(name, sizeof name, format, n);
+        if (length < 0 || prefix + size_t(length) >= size || prefix + size_t(length) > size_t(kMaxPath))
+            return -1;
+        std::memcpy(candidate + prefix, name, size_t(length) + 1);
+        const int fd = ::open(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
+            std::memcpy(buffer + prefix, name, size_t(length) + 1);
             return 0;
         }
-        if (errno != EEXIST) break;
+        if (errno != EEXIST) return -1;
     }
-    buffer[prefix] = '\0';
     return -1;
 }
 

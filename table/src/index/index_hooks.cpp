@@ -29,12 +29,19 @@ int16_t KeyLength(DbfTable* table, int16_t slot)
     return (block && block->open() && block->keyExpr) ? int16_t(block->keyLength) : 0;
 }
 
-int EvaluateKey(DbfTable* table, int16_t slot, uint8_t* out, int16_t capacity)
+Status EvaluateKey(DbfTable* table, int16_t slot, int32_t n, uint8_t* out, int16_t capacity)
 {
     IndexBlock* block = index::BlockOf(table, slot);
     if (block == nullptr || !block->open() || out == nullptr || capacity < int16_t(block->keyLength))
-        return -1;
-    return index::StoredKey(*block, out);
+        return Status::Invalid();
+    // RECNO() in the key gives the record being keyed, whichever record is current.
+    struct KeyedAs {
+        DbfTable* table;
+        int32_t current;
+        ~KeyedAs() { table->recno = current; }
+    } keyedAs{table, table->recno};
+    table->recno = n;
+    return index::StoredKey(*block, out) == 0 ? Status::Ok() : Status::Fail();
 }
 
 int16_t Select(DbfTable* table, int16_t slot)

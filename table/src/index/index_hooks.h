@@ -6,15 +6,16 @@
 
 #include <cstdint>
 
+#include "base/status.h"
 #include "dbf/table.h"
 
 namespace tk::index_hooks {
 
 // Key length of the slot's compiled key expression; 0 when the slot has none.
 int16_t KeyLength(DbfTable* table, int16_t slot);
-// Evaluates the slot's key for the record buffer into `out` (capacity bytes, at least
-// KeyLength + 1); 0 or failure.
-int EvaluateKey(DbfTable* table, int16_t slot, uint8_t* out, int16_t capacity);
+// Evaluates the slot's key for the record buffer, as record n (what RECNO() gives),
+// into `out` (capacity bytes, at least KeyLength + 1).  `recno` is left as it was.
+Status EvaluateKey(DbfTable* table, int16_t slot, int32_t n, uint8_t* out, int16_t capacity);
 // Makes slot s current without repositioning; s < 0 selects natural order.
 int16_t Select(DbfTable* table, int16_t slot);
 // Puts the current index's cursor on the entry of `key` and record `recno`.

@@ -4,13 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
+#include "os/io_hook.h"
 #include "os/os.h"
 
 namespace tk::os {
 namespace {
+
+std::atomic<IoHook> installedHook{nullptr};
+std::atomic<void*> hookContext{nullptr};
 
 constexpr uint64_t kMaxOffset = uint64_t(INT64_MAX);
 
@@ -21,14 +26,31 @@ bool OffsetFits(uint64_t offset, size_t count)
 
 enum class Direction { Read, Write };
 
+// What the installed hook says of the next system call: 0 to make it, else its errno.
+int AskHook(IoHook hook, Direction direction, FileHandle file, uint64_t offset, size_t count)
+{
+    const IoRequest request{direction == Direction::Read ? IoOp::Read : IoOp::Write, file, offset,
+                            count};
+    return hook(request, hookContext.load(std::memory_order_acquire));
+}
+
 // Repeats `step` (one system call for the bytes from `done` on) until `count` bytes
 // have passed.  A read ends early at the end of the file; a write that makes no
-// progress has failed, since the device takes nothing more.
+// progress has failed, since the device takes nothing more.  `offset` is where the
+// transfer starts (kNoOffset at the current position), for the hook only.
 template <typename Step>
-int64_t Transfer(size_t count, Direction direction, Step step)
+int64_t Transfer(FileHandle file, uint64_t offset, size_t count, Direction direction, Step step)
 {
     size_t done = 0;
     while (done < count) {
+        if (const IoHook hook = installedHook.load(std::memory_order_acquire)) [[unlikely]] {
+            const uint64_t at = offset == kNoOffset ? kNoOffset : offset + done;
+            if (const int error = AskHook(hook, direction, file, at, count - done)) {
+                if (error == EINTR) continue;  // as an interrupted call: tried again
+                errno = error;
+                return -1;
+            }
+        }
         const ssize_t n = step(done);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -56,11 +78,18 @@ int RetryOnInterrupt(Call call)
 
 }  // namespace
 
+void SetIoHook(IoHook hook, void* context)
+{
+    // The context is in place before a transfer can see the hook that reads it.
+    if (hook != nullptr) hookContext.store(context, std::memory_order_release);
+    installedHook.store(hook, std::memory_order_release);
+}
+
 int64_t ReadAt(FileHandle file, void* buffer, size_t count, uint64_t offset)
 {
     if (!OffsetFits(offset, count) || (buffer == nullptr && count > 0)) return -1;
     auto* p = static_cast<char*>(buffer);
-    return Transfer(count, Direction::Read, [&](size_t done) {
+    return Transfer(file, offset, count, Direction::Read, [&](size_t done) {
         return pread(file, p + done, count - done, off_t(offset + done));
     });
 }
@@ -69,7 +98,7 @@ int64_t WriteAt(FileHandle file, const void* buffer, size_t count, uint64_t offs
 {
     if (!OffsetFits(offset, count) || (buffer == nullptr && count > 0)) return -1;
     const auto* p = static_cast<const char*>(buffer);
-    return Transfer(count, Direction::Write, [&](size_t done) {
+    return Transfer(file, offset, count, Direction::Write, [&](size_t done) {
         return pwrite(file, p + done, count - done, off_t(offset + done));
     });
 }
@@ -78,7 +107,7 @@ int64_t Read(FileHandle file, void* buffer, size_t count)
 {
     if (buffer == nullptr && count > 0) return -1;
     auto* p = static_cast<char*>(buffer);
-    return Transfer(count, Direction::Read,
+    return Transfer(file, kNoOffset, count, Direction::Read,
                     [&](size_t done) { return read(file, p + done, count - done); });
 }
 
@@ -86,7 +115,7 @@ int64_t Write(FileHandle file, const void* buffer, size_t count)
 {
     if (buffer == nullptr && count > 0) return -1;
     const auto* p = static_cast<const char*>(buffer);
-    return Transfer(count, Direction::Write,
+    return Transfer(file, kNoOffset, count, Direction::Write,
                     [&](size_t done) { return write(file, p + done, count - done); });
 }
 

@@ -16,6 +16,11 @@ inline constexpr FileHandle kNoFile = -1;
 inline constexpr int kLockTimeoutMs = 2000;
 inline constexpr int kMemoLockTimeoutMs = 1000;
 
+// The time-out of one try for the header lock; kLockTimeoutMs unless a test has set
+// another (the setter returns the previous value; ms below 0 counts as 0).
+int HeaderLockTimeoutMs();
+int SetHeaderLockTimeoutMs(int ms);
+
 // What an open is for; the status codes of a failed open differ for memo files.
 enum class FileRole { Table, Memo };
 
