@@ -1,6 +1,5 @@
 #include "info_texts.h"
 
-#include <charconv>
 #include <sstream>
 #include <vector>
 
@@ -22,15 +21,6 @@ std::string lineOr(const std::vector<std::string>& lines, std::size_t index) {
 }
 
 }  // namespace
-
-std::string formatVersion(double version) {
-  char digits[64];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, version, std::chars_format::fixed, 2);
-  std::string text = error == std::errc() ? std::string(digits, end) : std::string("****");
-  if (text.size() < 4)
-    text.insert(0, 4 - text.size(), ' ');
-  return text;
-}
 
 std::string cutToLine(std::string text) {
   if (text.size() > kLineCapacity)

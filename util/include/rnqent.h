@@ -17,28 +17,9 @@
 #define RNQENT_API
 #endif
 
-/* The desktop's scalar types; the desktop layer's own header has the same under this guard. */
-#ifndef KOBEL_OS2_SCALARS_DEFINED
-#define KOBEL_OS2_SCALARS_DEFINED
-typedef uint32_t BOOL;
-typedef uint32_t ULONG;
-typedef uintptr_t LHANDLE;
-typedef LHANDLE HWND;
-#endif
-
-/* One printer queue of the block that GetPrinterQueues returns; its texts lie inside the
- * same block.  The spooler layer's header has the same under this guard. */
-#ifndef KOBEL_PRQINFO3_DEFINED
-#define KOBEL_PRQINFO3_DEFINED
-typedef struct PRQINFO3 {
-    char* pszName;        /* the queue's name, as jobs name it */
-    char* pszDescription; /* what the administrator calls the printer, or "" */
-    char* pszLocation;    /* where it stands, or "" */
-    char* pszDriver;      /* the driver, as make and model, or "" */
-    uint16_t fDefault;    /* 1 for the user's default queue, else 0 */
-    uint16_t fsState;     /* 3 idle, 4 printing, 5 stopped */
-} PRQINFO3;
-#endif
+/* The desktop's scalar types (BOOL, ULONG, HWND) and PRQINFO3, one printer queue of the
+ * block that GetPrinterQueues returns, shared with the desktop layer. */
+#include "kobel/common.h"
 
 /* The size of the text buffers that prodInfo and techSupport fill: they never write more
  * than this many bytes, terminator included, and cut a longer text to fit. */

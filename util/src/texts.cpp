@@ -29,8 +29,8 @@ float dllVer(void) { return kLibraryVersion; }
 char* prodInfo(const char* productName, float version, const char* copyrightYear, const char* releaseDate,
                char* buffer) {
   return fillCallerBuffer(buffer, [&] {
-    return textOrEmpty(productName) + " version: " + rnqent::formatVersion(version) + "\n" +
-           "DLL version: " + rnqent::formatVersion(kLibraryVersion) + "\n" +
+    return textOrEmpty(productName) + " version: " + kobel::formatVersion(version) + "\n" +
+           "DLL version: " + kobel::formatVersion(kLibraryVersion) + "\n" +
            "Release Date: " + textOrEmpty(releaseDate) + "\n" +
            "Copyright " + textOrEmpty(copyrightYear) + "\n" +
            rnqent::kMakerName + "\n" +
