@@ -11,7 +11,7 @@ inline constexpr std::size_t kLineCapacity = 254;
 
 std::string cutToLine(std::string text);
 
-// The maker's lines, as the utility library's texts give them.
+// The maker's lines, as the utility library gives them.
 struct MakerLines {
   std::string name;
   std::string street;
