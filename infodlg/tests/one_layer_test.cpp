@@ -3,34 +3,24 @@
 // window too, and the utility library finds it by its handle.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
+#include "class_exports.h"
 #include "rnqdlg.h"
 #include "rnqent.h"
 #include "ui/ui.h"
 
 namespace {
 
-std::string output(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string text;
-  if (!pipe)
-    return text;
-  char chunk[4096];
-  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe.get()))
-    text.append(chunk, n);
-  return text;
-}
+using kobel::ui::test::commandOutput;
 
 class OneLayer : public ::testing::TestWithParam<const char*> {};
 
 // Neither library carries a copy of the layer's code; each loads the shared one.
 TEST_P(OneLayer, TheLibraryLoadsTheLayerAndHoldsNoCopy) {
   const std::string library = GetParam();
-  EXPECT_NE(output("readelf -d '" + library + "'").find("[libkobelui.so.1]"), std::string::npos);
-  std::string defined = output("nm --defined-only --demangle '" + library + "'");
+  EXPECT_NE(commandOutput("readelf -d '" + library + "'").find("[libkobelui.so.1]"), std::string::npos);
+  std::string defined = commandOutput("nm --defined-only --demangle '" + library + "'");
   ASSERT_FALSE(defined.empty());
   EXPECT_EQ(defined.find("IWindow::desktopWindow()"), std::string::npos);
   EXPECT_EQ(defined.find("IModalSeam::setDriver"), std::string::npos);

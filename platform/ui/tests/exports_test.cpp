@@ -2,17 +2,21 @@
 // the export map names the same classes, and nothing internal or of Qt's leaks out.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "class_exports.h"
+
 namespace {
+
+using kobel::ui::test::belongsToClasses;
+using kobel::ui::test::exportedSymbols;
+using kobel::ui::test::hasSymbolStartingWith;
 
 std::string contentsOf(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -39,33 +43,6 @@ std::set<std::string> markedClasses() {
 
 std::set<std::string> mappedClasses() { return matches(contentsOf(KOBELUI_MAP), std::regex(R"(\b(\w+)::\*;)")); }
 
-std::vector<std::string> definedSymbols() {
-  std::string command = std::string("nm -D --defined-only --demangle '") + KOBELUI_SO + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::vector<std::string> symbols;
-  if (!pipe)
-    return symbols;
-  char line[4096];
-  while (std::fgets(line, sizeof line, pipe.get())) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n')
-      text.pop_back();
-    // "<address> <kind> <name>"
-    std::size_t name = text.find(' ', text.find(' ') + 1);
-    if (name != std::string::npos)
-      symbols.push_back(text.substr(name + 1));
-  }
-  return symbols;
-}
-
-bool belongsTo(const std::string& symbol, const std::set<std::string>& classes) {
-  for (const std::string& name : classes)
-    if (symbol.rfind(name + "::", 0) == 0 || symbol == "typeinfo for " + name ||
-        symbol == "typeinfo name for " + name || symbol == "vtable for " + name)
-      return true;
-  return false;
-}
-
 TEST(Exports, TheMapNamesTheMarkedClasses) {
   std::set<std::string> marked = markedClasses();
   EXPECT_TRUE(marked.count("IWindow") && marked.count("IFrameWindow") && marked.count("ICommandHandler"));
@@ -73,17 +50,12 @@ TEST(Exports, TheMapNamesTheMarkedClasses) {
 }
 
 TEST(Exports, OnlyTheMarkedClasses) {
-  std::vector<std::string> symbols = definedSymbols();
+  std::vector<std::string> symbols = exportedSymbols(KOBELUI_SO);
   ASSERT_FALSE(symbols.empty());
   std::set<std::string> marked = markedClasses();
   for (const std::string& symbol : symbols)
-    EXPECT_TRUE(belongsTo(symbol, marked)) << symbol;
-  auto has = [&](const std::string& wanted) {
-    for (const std::string& s : symbols)
-      if (s.rfind(wanted, 0) == 0)
-        return true;
-    return false;
-  };
+    EXPECT_TRUE(belongsToClasses(symbol, marked)) << symbol;
+  auto has = [&](const std::string& wanted) { return hasSymbolStartingWith(symbols, wanted); };
   // What the program, the dialogs and the utility library call.
   EXPECT_TRUE(has("IWindow::desktopWindow()"));
   EXPECT_TRUE(has("IWindow::windowWithHandle(IWindowHandle const&)"));
