@@ -8,7 +8,7 @@
 // and deletes it when done.
 //
 // Programs compile against this header and the window layer's headers (<ui/...>,
-// installed beside it) and link -lrnqdlg -lkobel_ui with Qt 6 Widgets.
+// installed beside it) and link -lrnqdlg -lkobelui with Qt 6 Widgets.
 
 #include "ui/frame_window.h"
 #include "ui/handler.h"

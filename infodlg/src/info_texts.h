@@ -9,11 +9,9 @@ namespace rnqdlg {
 // The longest line a window shows; longer formatted lines are cut to it.
 inline constexpr std::size_t kLineCapacity = 254;
 
-// "%4.2lf": two decimals in at least four characters, whatever locale the program set.
-std::string formatVersion(double version);
 std::string cutToLine(std::string text);
 
-// The maker's lines, as the utility library's texts give them.
+// The maker's lines, as the utility library gives them.
 struct MakerLines {
   std::string name;
   std::string street;

@@ -24,7 +24,7 @@ DlgProdInfo::DlgProdInfo(IWindow* owner, IString name, double version, const cha
       webLine_(7, this, this, IRectangle(10, 55, 290, 75)),
       ok_(1, this, this, IRectangle(125, 10, 175, 40)) {
   using rnqdlg::cutToLine;
-  using rnqdlg::formatVersion;
+  using kobel::formatVersion;
   const std::string copyrightText = copyright ? copyright : "";
   const std::string buildDateText = buildDate ? buildDate : "";
   const rnqdlg::MakerLines maker = rnqdlg::makerLines();

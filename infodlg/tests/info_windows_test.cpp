@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <clocale>
+#include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,17 @@ TEST(ProductInformation, VersionsAreFormattedInTheCLocaleWithTwoDecimals) {
     GTEST_LOG_(INFO) << "no German locale here; the C locale was checked only";
 }
 
+// Every version reads as "%4.2lf" gives it, however many digits: the digits are kept,
+// only the line's end is cut.
+TEST(ProductInformation, VersionsOfAnySizeReadAsPrintfGivesThem) {
+  for (double version : {1.5, -0.004, 1e20, 1e100, -1.7976931348623157e308}) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "X version: %4.2lf", version);
+    DlgProdInfo window(nullptr, "X", version, "2003", "12/01/2003");
+    EXPECT_EQ(textOf(window, 2), std::string(expected).substr(0, 254)) << version;
+  }
+}
+
 TEST(ProductInformation, ALongNameIsCutTo254Characters) {
   std::string name(300, 'N');
   DlgProdInfo window(nullptr, IString(name), 1.5, "2003", "12/01/2003");
@@ -111,38 +124,52 @@ TEST(ProductInformation, ALongNameIsCutTo254Characters) {
   EXPECT_EQ(window.titleText(), IString(name + " - Product Information"));
 }
 
+// The two windows, made the same way for the tables below.
+struct InfoWindow {
+  const char* name;
+  long width, height;
+  std::unique_ptr<IFrameWindow> (*make)(IWindow* owner);
+};
+
+const InfoWindow productWindow{"Product", 300, 250, [](IWindow* owner) -> std::unique_ptr<IFrameWindow> {
+                                 return std::make_unique<DlgProdInfo>(owner, "X", 1.5, "2003", "12/01/2003");
+                               }};
+const InfoWindow supportWindow{"Support", 330, 250, [](IWindow* owner) -> std::unique_ptr<IFrameWindow> {
+                                 return std::make_unique<DlgTechSupport>(owner);
+                               }};
+
+// Test listings show a window by its name.
+void PrintTo(const InfoWindow* window, std::ostream* out) { *out << window->name; }
+
 // Placement: centred on a window of the owner's size at the desktop's origin.
 struct PlacementCase {
+  const char* name;
+  const InfoWindow* window;
   long ownerWidth, ownerHeight;
   long x, y;
 };
 
-class ProductPlacement : public ::testing::TestWithParam<PlacementCase> {};
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
 
-TEST_P(ProductPlacement, CentresOnTheOwnersSizeAtTheOrigin) {
+class Placement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(Placement, CentresOnOwner) {
   const PlacementCase c = GetParam();
   auto owner = ownerOfSize(c.ownerWidth, c.ownerHeight);
-  DlgProdInfo window(owner.get(), "X", 1.5, "2003", "12/01/2003");
-  EXPECT_EQ(window.rect(), IRectangle(c.x, c.y, c.x + 300, c.y + 250));
+  std::unique_ptr<IFrameWindow> window = c.window->make(owner.get());
+  EXPECT_EQ(window->rect(), IRectangle(c.x, c.y, c.x + c.window->width, c.y + c.window->height));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProductPlacement,
-                         ::testing::Values(PlacementCase{200, 250, -50, 0}, PlacementCase{301, 250, 0, 0},
-                                           PlacementCase{800, 600, 250, 175}, PlacementCase{299, 249, 0, 0},
-                                           PlacementCase{100, 100, -100, -75}));
-
-class SupportPlacement : public ::testing::TestWithParam<PlacementCase> {};
-
-TEST_P(SupportPlacement, CentresOnTheOwnersSizeAtTheOrigin) {
-  const PlacementCase c = GetParam();
-  auto owner = ownerOfSize(c.ownerWidth, c.ownerHeight);
-  DlgTechSupport window(owner.get());
-  EXPECT_EQ(window.rect(), IRectangle(c.x, c.y, c.x + 330, c.y + 250));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SupportPlacement,
-                         ::testing::Values(PlacementCase{200, 250, -65, 0}, PlacementCase{331, 250, 0, 0},
-                                           PlacementCase{800, 600, 235, 175}));
+INSTANTIATE_TEST_SUITE_P(InfoWindows, Placement,
+                         ::testing::Values(PlacementCase{"ProductNarrowOwner", &productWindow, 200, 250, -50, 0},
+                                           PlacementCase{"ProductOwnerOneWider", &productWindow, 301, 250, 0, 0},
+                                           PlacementCase{"ProductWideOwner", &productWindow, 800, 600, 250, 175},
+                                           PlacementCase{"ProductOwnerOneSmaller", &productWindow, 299, 249, 0, 0},
+                                           PlacementCase{"ProductSmallOwner", &productWindow, 100, 100, -100, -75},
+                                           PlacementCase{"SupportNarrowOwner", &supportWindow, 200, 250, -65, 0},
+                                           PlacementCase{"SupportOwnerOneWider", &supportWindow, 331, 250, 0, 0},
+                                           PlacementCase{"SupportWideOwner", &supportWindow, 800, 600, 235, 175}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
 TEST(TechnicalSupport, ShowsTheContactLinesAndTitle) {
   auto owner = ownerOfSize(640, 480);
@@ -165,28 +192,23 @@ TEST(TechnicalSupport, ShowsTheContactLinesAndTitle) {
 }
 
 // Both windows close on command 1 and leave every other command to the frame.
-template <class Window>
-void checkCommands(Window& window) {
-  window.show();
-  EXPECT_FALSE(window.sendCommand(2));
+class Commands : public ::testing::TestWithParam<const InfoWindow*> {};
+
+TEST_P(Commands, ClosesOnOkOnly) {
+  std::unique_ptr<IFrameWindow> window = GetParam()->make(nullptr);
+  window->show();
+  EXPECT_FALSE(window->sendCommand(2));
   ICurrentApplication::current().processMessages();
-  EXPECT_TRUE(window.isVisible());
-  EXPECT_FALSE(window.isClosed());
-  EXPECT_TRUE(window.sendCommand(1));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isClosed());
+  EXPECT_TRUE(window->sendCommand(1));
   ICurrentApplication::current().processMessages();
-  EXPECT_TRUE(window.isClosed());
-  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(window->isClosed());
+  EXPECT_FALSE(window->isVisible());
 }
 
-TEST(Commands, ProductInformationClosesOnOkOnly) {
-  DlgProdInfo window(nullptr, "X", 1.5, "2003", "12/01/2003");
-  checkCommands(window);
-}
-
-TEST(Commands, TechnicalSupportClosesOnOkOnly) {
-  DlgTechSupport window(nullptr);
-  checkCommands(window);
-}
+INSTANTIATE_TEST_SUITE_P(InfoWindows, Commands, ::testing::Values(&productWindow, &supportWindow),
+                         [](const ::testing::TestParamInfo<const InfoWindow*>& info) { return info.param->name; });
 
 class PressOk : public IModalDriver {
 public:
@@ -196,7 +218,7 @@ public:
   }
 };
 
-TEST(Commands, PressingOkEndsAModalRun) {
+TEST(ModalRun, PressingOkEndsIt) {
   PressOk driver;
   IModalDriverScope scope(driver);
   auto owner = ownerOfSize(640, 480);

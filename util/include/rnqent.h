@@ -17,32 +17,23 @@
 #define RNQENT_API
 #endif
 
-/* The desktop's scalar types; the desktop layer's own header has the same under this guard. */
-#ifndef KOBEL_OS2_SCALARS_DEFINED
-#define KOBEL_OS2_SCALARS_DEFINED
-typedef uint32_t BOOL;
-typedef uint32_t ULONG;
-typedef uintptr_t LHANDLE;
-typedef LHANDLE HWND;
-#endif
-
-/* One printer queue of the block that GetPrinterQueues returns; its texts lie inside the
- * same block.  The spooler layer's header has the same under this guard. */
-#ifndef KOBEL_PRQINFO3_DEFINED
-#define KOBEL_PRQINFO3_DEFINED
-typedef struct PRQINFO3 {
-    char* pszName;        /* the queue's name, as jobs name it */
-    char* pszDescription; /* what the administrator calls the printer, or "" */
-    char* pszLocation;    /* where it stands, or "" */
-    char* pszDriver;      /* the driver, as make and model, or "" */
-    uint16_t fDefault;    /* 1 for the user's default queue, else 0 */
-    uint16_t fsState;     /* 3 idle, 4 printing, 5 stopped */
-} PRQINFO3;
-#endif
+/* The desktop's scalar types (BOOL, ULONG, HWND) and PRQINFO3, one printer queue of the
+ * block that GetPrinterQueues returns, shared with the desktop layer. */
+#include "kobel/common.h"
 
 /* The size of the text buffers that prodInfo and techSupport fill: they never write more
  * than this many bytes, terminator included, and cut a longer text to fit. */
 #define RNQ_TEXT_BUFFER_SIZE 255
+
+/* The maker's lines that prodInfo and techSupport are made of, one text each, without
+ * line feeds. */
+typedef struct RNQMAKERLINES {
+    const char* name;        /* the maker's name */
+    const char* street;      /* the street line */
+    const char* town;        /* the town, state and postal code */
+    const char* web;         /* the web address */
+    const char* supportMail; /* the support e-mail address */
+} RNQMAKERLINES;
 
 #ifdef __cplusplus
 extern "C" {
@@ -87,6 +78,10 @@ RNQENT_API PRQINFO3* GetPrinterQueues(ULONG* total, ULONG* returned, HWND owner)
  * Returns `buffer`. */
 RNQENT_API char* prodInfo(const char* productName, float version, const char* copyrightYear,
                           const char* releaseDate, char* buffer);
+
+/* The maker's lines, for the information dialogs, which show them one per line.  The
+ * record and its texts are the library's own, constant and valid as long as it is loaded. */
+RNQENT_API const RNQMAKERLINES* rnqMakerLines(void);
 
 /* Removes trailing blanks (0x20 only) in place.  Returns a pointer to the last character
  * kept, or `text` itself when nothing is kept. */

@@ -1,4 +1,4 @@
-// prodInfo, techSupport and dllVer: the library's own texts and version.
+// prodInfo, techSupport, dllVer and rnqMakerLines: the library's own texts and version.
 #include <string>
 
 #include "c_boundary.h"
@@ -24,13 +24,19 @@ char* fillCallerBuffer(char* buffer, MakeText makeText) {
 
 }  // namespace
 
+const RNQMAKERLINES* rnqMakerLines(void) {
+  static constexpr RNQMAKERLINES lines{rnqent::kMakerName, rnqent::kMakerStreet, rnqent::kMakerTown,
+                                       rnqent::kMakerWeb, rnqent::kMakerSupportMail};
+  return &lines;
+}
+
 float dllVer(void) { return kLibraryVersion; }
 
 char* prodInfo(const char* productName, float version, const char* copyrightYear, const char* releaseDate,
                char* buffer) {
   return fillCallerBuffer(buffer, [&] {
-    return textOrEmpty(productName) + " version: " + rnqent::formatVersion(version) + "\n" +
-           "DLL version: " + rnqent::formatVersion(kLibraryVersion) + "\n" +
+    return textOrEmpty(productName) + " version: " + kobel::formatVersion(version) + "\n" +
+           "DLL version: " + kobel::formatVersion(kLibraryVersion) + "\n" +
            "Release Date: " + textOrEmpty(releaseDate) + "\n" +
            "Copyright " + textOrEmpty(copyrightYear) + "\n" +
            rnqent::kMakerName + "\n" +

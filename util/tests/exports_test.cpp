@@ -41,10 +41,11 @@ std::set<std::string> exportedSymbols() {
   return names;
 }
 
-TEST(Exports, ExactlyTheNineFunctionsOfTheHeader) {
+TEST(Exports, ExactlyTheTenFunctionsOfTheHeader) {
   std::set<std::string> declared = declaredFunctions();
   EXPECT_EQ(declared, (std::set<std::string>{"PositionDlg", "techSupport", "endWaitCursor", "ChkEnv", "dllVer",
-                                              "beginWaitCursor", "GetPrinterQueues", "prodInfo", "trimspaces"}));
+                                              "beginWaitCursor", "GetPrinterQueues", "prodInfo", "trimspaces",
+                                              "rnqMakerLines"}));
   EXPECT_EQ(exportedSymbols(), declared);
 }
 

@@ -87,4 +87,16 @@ TEST(Texts, TechnicalSupport) {
   EXPECT_TRUE(buffer.guardIntact());
 }
 
+TEST(Texts, MakerLinesAreTheLinesOfBothTexts) {
+  const RNQMAKERLINES* maker = rnqMakerLines();
+  ASSERT_NE(maker, nullptr);
+  GuardedBuffer support, product;
+  EXPECT_EQ(std::string(techSupport(support.bytes)),
+            std::string(maker->name) + "\n" + maker->street + "\n" + maker->town + "\n\n" + maker->supportMail);
+  std::string productText = prodInfo("X", 1.0f, "2003", "d", product.bytes);
+  std::string tail = std::string("\n") + maker->name + "\n" + maker->web;
+  ASSERT_GE(productText.size(), tail.size());
+  EXPECT_EQ(productText.substr(productText.size() - tail.size()), tail);
+}
+
 }  // namespace

@@ -4,21 +4,28 @@
 #include <QEventLoop>
 #include <set>
 
-#include "layer_state.h"
 #include "qt_application.h"
 
 namespace kobel::ui {
 namespace {
 
-std::set<const void*>& openFrames() { return layerState().openFrames; }
+// Frames shown and not yet closed; never destroyed, since frames of static objects
+// may close after main() has returned.
+std::set<const void*>& openFrames() {
+  static auto* frames = new std::set<const void*>();
+  return *frames;
+}
+
+// The loop that ICurrentApplication::run() is in, if any.
+QEventLoop* runningLoop = nullptr;
 
 }  // namespace
 
 void frameOpened(const void* frame) { openFrames().insert(frame); }
 
 void frameGone(const void* frame) {
-  if (openFrames().erase(frame) != 0 && openFrames().empty() && layerState().runningLoop != nullptr)
-    layerState().runningLoop->quit();
+  if (openFrames().erase(frame) != 0 && openFrames().empty() && runningLoop != nullptr)
+    runningLoop->quit();
 }
 
 }  // namespace kobel::ui
@@ -30,20 +37,20 @@ ICurrentApplication& ICurrentApplication::current() {
 
 void ICurrentApplication::run() {
   kobel::ui::ensureQtApplication();
-  if (kobel::ui::openFrames().empty() || kobel::ui::layerState().runningLoop != nullptr)
+  if (kobel::ui::openFrames().empty() || kobel::ui::runningLoop != nullptr)
     return;  // nothing to wait for, or the loop runs already
   QEventLoop loop;
-  kobel::ui::layerState().runningLoop = &loop;
+  kobel::ui::runningLoop = &loop;
   loop.exec();
-  kobel::ui::layerState().runningLoop = nullptr;
+  kobel::ui::runningLoop = nullptr;
 }
 
 void ICurrentApplication::exit() {
-  if (kobel::ui::layerState().runningLoop != nullptr)
-    kobel::ui::layerState().runningLoop->quit();
+  if (kobel::ui::runningLoop != nullptr)
+    kobel::ui::runningLoop->quit();
 }
 
-IBase::Boolean ICurrentApplication::isRunning() const { return kobel::ui::layerState().runningLoop != nullptr; }
+IBase::Boolean ICurrentApplication::isRunning() const { return kobel::ui::runningLoop != nullptr; }
 
 void ICurrentApplication::processMessages() {
   kobel::ui::ensureQtApplication();

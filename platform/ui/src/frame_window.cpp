@@ -9,7 +9,6 @@
 
 #include "frame_widget.h"
 #include "menu_builder.h"
-#include "layer_state.h"
 #include "qt_application.h"
 #include "ui/application.h"
 #include "ui/exception.h"
@@ -20,7 +19,13 @@
 
 namespace {
 
-IFrameWindow::Style& currentDefaultStyle() { return kobel::ui::layerState().defaultFrameStyle; }
+IFrameWindow::Style defaultFrameStyle = IFrameWindow::titleBar | IFrameWindow::systemMenu |
+                                        IFrameWindow::minimizeButton | IFrameWindow::maximizeButton |
+                                        IFrameWindow::sizingBorder | IFrameWindow::windowList |
+                                        IFrameWindow::appDBCSStatus;
+
+// How far the cascade of new shell windows has gone.
+unsigned shellStep = 0;
 
 // The grey of dialog backgrounds.
 const QColor dialogGrey(204, 204, 204);
@@ -50,16 +55,15 @@ struct IFrameWindow::FrameData {
   unsigned long result = 0;
 };
 
-IFrameWindow::Style IFrameWindow::defaultStyle() { return currentDefaultStyle(); }
-void IFrameWindow::setDefaultStyle(const Style& style) { currentDefaultStyle() = style; }
+IFrameWindow::Style IFrameWindow::defaultStyle() { return defaultFrameStyle; }
+void IFrameWindow::setDefaultStyle(const Style& style) { defaultFrameStyle = style; }
 
 IRectangle IFrameWindow::nextShellRect() {
   // Cascade new windows from the upper left, eight steps, then start again.
-  unsigned& step = kobel::ui::layerState().shellStep;
   QSize screen = kobel::ui::screenSize();
   long width = screen.width() * 3 / 4;
   long height = screen.height() * 3 / 4;
-  long offset = 24L * (step++ % 8);
+  long offset = 24L * (shellStep++ % 8);
   long left = 16 + offset;
   long top = screen.height() - 16 - offset;
   long bottom = std::max(0L, top - height);
@@ -152,7 +156,7 @@ void IFrameWindow::layoutFrame() {
                                           frame_->widget->canvas()->height());
   // Qt holds resize events back while a window is hidden; the children must
   // stand right before the frame is first shown, so they are placed here.
-  for (auto& [value, window] : kobel::ui::layerState().windows)
+  for (auto& [value, window] : kobel::ui::liveWindows())
     if (window->parent() == this && window != frame_->client)
       IWindowGeometry::apply(*window);
 }

@@ -1,11 +1,17 @@
 #include "ui/modal_driver.h"
 
-#include "layer_state.h"
 #include "ui/frame_window.h"
 
 namespace {
 
-std::vector<IMessageBoxRecord>& recordedBoxes() { return kobel::ui::layerState().messageBoxes; }
+// Every message box shown since the last clear; never destroyed, since boxes may be
+// shown by static objects' destructors.
+std::vector<IMessageBoxRecord>& recordedBoxes() {
+  static auto* boxes = new std::vector<IMessageBoxRecord>();
+  return *boxes;
+}
+
+IModalDriver* installedDriver = nullptr;
 
 }  // namespace
 
@@ -18,13 +24,12 @@ IMessageBox::Response IModalDriver::answerMessageBox(const IMessageBoxRecord& bo
 std::optional<std::string> IModalDriver::answerFileDialog(const IFileDialogRecord&) { return std::nullopt; }
 
 IModalDriver* IModalSeam::setDriver(IModalDriver* driver) {
-  IModalDriver*& installed = kobel::ui::layerState().driver;
-  IModalDriver* previous = installed;
-  installed = driver;
+  IModalDriver* previous = installedDriver;
+  installedDriver = driver;
   return previous;
 }
 
-IModalDriver* IModalSeam::driver() { return kobel::ui::layerState().driver; }
+IModalDriver* IModalSeam::driver() { return installedDriver; }
 
 const std::vector<IMessageBoxRecord>& IModalSeam::messageBoxes() { return recordedBoxes(); }
 

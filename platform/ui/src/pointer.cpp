@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "layer_state.h"
 #include "qt_application.h"
 
 namespace {
@@ -11,6 +10,9 @@ namespace {
 Qt::CursorShape shapeOf(unsigned long id) {
   return id == SPTR_WAIT ? Qt::WaitCursor : id == SPTR_TEXT ? Qt::IBeamCursor : Qt::ArrowCursor;
 }
+
+// The pointer last set, as the desktop shows it.
+unsigned long currentPointer = SPTR_ARROW;
 
 }  // namespace
 
@@ -28,8 +30,8 @@ IBase::Boolean IPointer::setSystemPointer(unsigned long id) {
   } else {
     QGuiApplication::setOverrideCursor(QCursor(shapeOf(id)));
   }
-  kobel::ui::layerState().pointer = id;
+  currentPointer = id;
   return true;
 }
 
-unsigned long IPointer::systemPointer() { return kobel::ui::layerState().pointer; }
+unsigned long IPointer::systemPointer() { return currentPointer; }

@@ -4,18 +4,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSize>
-#include <QVariant>
 
-#include "layer_state.h"
 #include "ui/exception.h"
 
 namespace kobel::ui {
-namespace {
-
-constexpr const char* stateProperty = "kobelUiLayerState";
-
-}  // namespace
-
 void ensureQtApplication() {
   if (QCoreApplication::instance() != nullptr) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
@@ -30,18 +22,6 @@ void ensureQtApplication() {
   static QApplication* application = new QApplication(argc, argv);
   // The layer decides when the loop ends (ICurrentApplication), not Qt.
   application->setQuitOnLastWindowClosed(false);
-}
-
-LayerState& layerState() {
-  ensureQtApplication();
-  QCoreApplication* application = QCoreApplication::instance();
-  QVariant held = application->property(stateProperty);
-  if (held.isValid())
-    return *reinterpret_cast<LayerState*>(held.value<quintptr>());
-  // Lives as long as the process, like the application object that holds it.
-  auto* state = new LayerState();
-  application->setProperty(stateProperty, QVariant::fromValue(reinterpret_cast<quintptr>(state)));
-  return *state;
 }
 
 QSize screenSize() {

@@ -2,12 +2,23 @@
 
 #include <map>
 
-#include "layer_state.h"
 #include "ui/exception.h"
 
 namespace {
 
-using kobel::ui::layerState;
+// The program's resources by id, for the whole process; never destroyed, since
+// windows of static objects may look their menus up after main() has returned.
+struct ResourceTables {
+  std::map<unsigned long, IMenuTemplate> menus;
+  std::map<unsigned long, IAcceleratorTable> acceleratorTables;
+  std::map<unsigned long, IString> strings;
+  std::map<unsigned long, std::vector<unsigned char>> icons;
+};
+
+ResourceTables& tables() {
+  static auto* resources = new ResourceTables();
+  return *resources;
+}
 
 template <class T>
 const T& lookUp(const std::map<unsigned long, T>& resources, const IResourceId& id, const char* kind) {
@@ -19,27 +30,27 @@ const T& lookUp(const std::map<unsigned long, T>& resources, const IResourceId& 
 
 }  // namespace
 
-void IResources::addMenu(const IResourceId& id, const IMenuTemplate& menu) { layerState().menus[id.id()] = menu; }
+void IResources::addMenu(const IResourceId& id, const IMenuTemplate& menu) { tables().menus[id.id()] = menu; }
 void IResources::addAcceleratorTable(const IResourceId& id, const IAcceleratorTable& table) {
-  layerState().acceleratorTables[id.id()] = table;
+  tables().acceleratorTables[id.id()] = table;
 }
-void IResources::addString(const IResourceId& id, const IString& text) { layerState().strings[id.id()] = text; }
+void IResources::addString(const IResourceId& id, const IString& text) { tables().strings[id.id()] = text; }
 void IResources::addIcon(const IResourceId& id, const std::vector<unsigned char>& imageData) {
-  layerState().icons[id.id()] = imageData;
+  tables().icons[id.id()] = imageData;
 }
 
-const IMenuTemplate& IResources::menu(const IResourceId& id) { return lookUp(layerState().menus, id, "menu"); }
+const IMenuTemplate& IResources::menu(const IResourceId& id) { return lookUp(tables().menus, id, "menu"); }
 const IAcceleratorTable& IResources::acceleratorTable(const IResourceId& id) {
-  return lookUp(layerState().acceleratorTables, id, "accelerator table");
+  return lookUp(tables().acceleratorTables, id, "accelerator table");
 }
-IString IResources::string(const IResourceId& id) { return lookUp(layerState().strings, id, "string"); }
+IString IResources::string(const IResourceId& id) { return lookUp(tables().strings, id, "string"); }
 const std::vector<unsigned char>& IResources::icon(const IResourceId& id) {
-  return lookUp(layerState().icons, id, "icon");
+  return lookUp(tables().icons, id, "icon");
 }
 
-bool IResources::hasMenu(const IResourceId& id) { return layerState().menus.count(id.id()) != 0; }
+bool IResources::hasMenu(const IResourceId& id) { return tables().menus.count(id.id()) != 0; }
 bool IResources::hasAcceleratorTable(const IResourceId& id) {
-  return layerState().acceleratorTables.count(id.id()) != 0;
+  return tables().acceleratorTables.count(id.id()) != 0;
 }
-bool IResources::hasString(const IResourceId& id) { return layerState().strings.count(id.id()) != 0; }
-bool IResources::hasIcon(const IResourceId& id) { return layerState().icons.count(id.id()) != 0; }
+bool IResources::hasString(const IResourceId& id) { return tables().strings.count(id.id()) != 0; }
+bool IResources::hasIcon(const IResourceId& id) { return tables().icons.count(id.id()) != 0; }

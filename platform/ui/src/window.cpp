@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <map>
 
-#include "layer_state.h"
 #include "qt_application.h"
 #include "ui/exception.h"
 #include "ui/handler.h"
@@ -16,7 +15,14 @@
 
 namespace {
 
-std::map<unsigned long, IWindow*>& registry() { return kobel::ui::layerState().windows; }
+// The live windows by handle value. Handles are never reused within a run. Neither
+// is ever destroyed: windows of static objects may outlive main().
+std::map<unsigned long, IWindow*>& registry() {
+  static auto* windows = new std::map<unsigned long, IWindow*>();
+  return *windows;
+}
+
+unsigned long nextHandle = 0x10000;
 
 // Keeps a child's lower-left offsets when its parent's area changes height, as the
 // original desktop's coordinates do.
@@ -51,6 +57,8 @@ public:
 };
 
 }  // namespace
+
+const std::map<unsigned long, IWindow*>& kobel::ui::liveWindows() { return registry(); }
 
 QRect IWindowGeometry::toQt(const IRectangle& r, int areaHeight) {
   return QRect(int(r.minX()), int(areaHeight - r.maxY()), int(r.width()), int(r.height()));
@@ -91,7 +99,7 @@ IWindow::IWindow(QWidget* widget, unsigned long id, IWindow* parent, IWindow* ow
   data_->owner = owner;
   data_->rect = rectangle;
   data_->placed = !rectangle.isEmpty() || rectangle.minX() != 0 || rectangle.minY() != 0;
-  data_->handle = IWindowHandle(kobel::ui::layerState().nextHandle++);
+  data_->handle = IWindowHandle(nextHandle++);
   registry()[data_->handle.asUnsigned()] = this;
   if (data_->parent != desktopWindow())
     data_->parent->adoptChild(*this);
@@ -114,11 +122,11 @@ IWindow::~IWindow() {
 }
 
 IWindow* IWindow::desktopWindow() {
-  // Lives as long as the process.
-  kobel::ui::LayerState& state = kobel::ui::layerState();
-  if (state.desktop == nullptr)
-    state.desktop = new DesktopWindow();
-  return state.desktop;
+  // The desktop is the screen, so the Qt application comes first. Lives as long as
+  // the process.
+  kobel::ui::ensureQtApplication();
+  static IWindow* desktop = new DesktopWindow();
+  return desktop;
 }
 
 IWindow* IWindow::windowWithHandle(const IWindowHandle& handle) {

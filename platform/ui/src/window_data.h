@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,13 @@ struct IWindow::Data {
   bool updatesEnabled = true;
   std::unique_ptr<QObject> keeper;  // re-places the widget when the parent area resizes
 };
+
+namespace kobel::ui {
+
+// Every live window of the process by handle value.
+const std::map<unsigned long, IWindow*>& liveWindows();
+
+}  // namespace kobel::ui
 
 // Converts between the layer's rectangles (lower-left origin) and Qt's.
 class IWindowGeometry {

@@ -87,12 +87,22 @@ TEST(Handlers, DetachAndDestructionEndDelivery) {
 TEST(Handlers, AHandlerOutlivesItsWindow) {
   std::vector<int> log;
   Recorder handler(log, 1, true);
+  IFrameWindow stays(2, nullptr, nullptr, IRectangle(0, 0, 100, 100), plain(), "Stays");
   {
-    IFrameWindow frame(1, nullptr, nullptr, IRectangle(0, 0, 100, 100), plain(), "Gone");
-    handler.handleEventsFor(&frame);
+    IFrameWindow gone(1, nullptr, nullptr, IRectangle(0, 0, 100, 100), plain(), "Gone");
+    handler.handleEventsFor(&gone);
+    handler.handleEventsFor(&stays);
   }
-  handler.disable();  // still usable; its window has gone
-  SUCCEED();
+  // It still serves the window that stays and takes on new ones; its own end later
+  // detaches it from those without touching the window that went.
+  EXPECT_TRUE(stays.sendCommand(7));
+  EXPECT_EQ(handler.lastWindow, &stays);
+  IFrameWindow later(3, nullptr, nullptr, IRectangle(0, 0, 100, 100), plain(), "Later");
+  handler.handleEventsFor(&later);
+  EXPECT_TRUE(later.sendCommand(8));
+  EXPECT_EQ(handler.lastWindow, &later);
+  EXPECT_EQ(handler.lastId, 8);
+  EXPECT_EQ(log, std::vector<int>({1, 1}));
 }
 
 TEST(Handlers, PostedCommandsArriveThroughTheLoop) {

@@ -1,14 +1,18 @@
 // Renders a register-like frame (menu bar, details view with right-aligned amount
-// columns) to a PNG in the build tree, for a person to look at.
+// columns) to a PNG in the build tree, for a person to look at, and checks the
+// picture: the menu bar's and the columns' texts are drawn where they stand.
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QTableView>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
 #include <cstddef>
 
+#include "picture_checks.h"
 #include "ui/ui.h"
 
 namespace {
@@ -82,7 +86,22 @@ TEST(Render, FrameWithMenuBarAndDetailsView) {
   QImage image(path);
   EXPECT_EQ(image.width(), 640);
   EXPECT_EQ(image.height(), 300);
-  EXPECT_GT(QFileInfo(path).size(), 0);
+  using namespace kobel::ui::test;
+  EXPECT_FALSE(isOneColour(image));
+  QWidget& top = *frame.widget();
+  auto* menuBar = top.findChild<QMenuBar*>();
+  ASSERT_NE(menuBar, nullptr);
+  EXPECT_GT(darkPixelsIn(image, rectangleIn(top, *menuBar)), 0) << "no menu texts";
+  auto* view = container.widget()->findChild<QTableView*>();
+  if (view == nullptr)
+    view = qobject_cast<QTableView*>(container.widget());
+  ASSERT_NE(view, nullptr);
+  EXPECT_GT(darkPixelsIn(image, rectangleIn(top, *view->horizontalHeader())), 0) << "no column headings";
+  // Each record's row shows its payee.
+  for (int row = 0; row < 5; ++row) {
+    QRect cell = view->visualRect(view->model()->index(row, 2));
+    EXPECT_GT(darkPixelsIn(image, QRect(view->viewport()->mapTo(&top, cell.topLeft()), cell.size())), 0) << row;
+  }
   frame.close();
   ICurrentApplication::current().processMessages();
 }

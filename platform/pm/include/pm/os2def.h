@@ -4,14 +4,8 @@
 
 #include <stdint.h>
 
-// The same definitions stand in the utility library's public C header, under this guard.
-#ifndef KOBEL_OS2_SCALARS_DEFINED
-#define KOBEL_OS2_SCALARS_DEFINED
-typedef uint32_t BOOL;
-typedef uint32_t ULONG;
-typedef uintptr_t LHANDLE;
-typedef LHANDLE HWND;  // a window of the window layer by its handle value (IWindowHandle)
-#endif
+// BOOL, ULONG, LHANDLE and HWND, which the utility library's C header shares.
+#include "kobel/common.h"
 
 typedef int32_t LONG;
 typedef uint16_t USHORT;

@@ -12,21 +12,8 @@ inline constexpr USHORT PRQ_STATE_IDLE = 3;
 inline constexpr USHORT PRQ_STATE_PROCESSING = 4;
 inline constexpr USHORT PRQ_STATE_STOPPED = 5;
 
-// One queue as the scheduler describes it.  The texts lie in the same block as the
-// records (after the last record), so the whole list is one block; a text the scheduler
-// does not give is "".  The utility library's public C header repeats this definition
-// under the same guard: change both together.
-#ifndef KOBEL_PRQINFO3_DEFINED
-#define KOBEL_PRQINFO3_DEFINED
-typedef struct PRQINFO3 {
-  char* pszName;         // the queue's name, as jobs name it
-  char* pszDescription;  // what the administrator calls the printer
-  char* pszLocation;     // where it stands
-  char* pszDriver;       // the driver, as make and model
-  uint16_t fDefault;     // 1 for the user's default queue, else 0
-  uint16_t fsState;      // PRQ_STATE_*
-} PRQINFO3;
-#endif
+// One queue as the scheduler describes it: PRQINFO3 of kobel/common.h (through
+// pm/os2def.h), whose fsState is one of the PRQ_STATE_* above.
 
 // Results of SplEnumQueue.
 inline constexpr ULONG SPL_NO_ERROR = 0;

@@ -3,8 +3,9 @@
 // visible frame window has been closed, or when exit() is called.
 
 #include "ui/base.h"
+#include "ui/export.h"
 
-class ICurrentApplication : public IBase {
+class KOBEL_UI_API ICurrentApplication : public IBase {
 public:
   static ICurrentApplication& current();
 

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "ui/control.h"
+#include "ui/export.h"
 
 class ICnrCtl;
 
 // A container record. Derived rows keep their texts as IString members, which the
 // columns show. A record's destructor takes it out of every container.
-class ICnrObj : public IBase {
+class KOBEL_UI_API ICnrObj : public IBase {
 public:
   explicit ICnrObj(const IString& iconText = IString(), unsigned long icon = 0);
   ICnrObj(const ICnrObj&) = delete;
@@ -38,7 +39,7 @@ private:
   std::vector<ICnrCtl*> containers_;
 };
 
-class IContainerColumn : public IBase {
+class KOBEL_UI_API IContainerColumn : public IBase {
 public:
   enum DataSource { isIconViewText, isIcon };
   enum HorizontalAlignment { left = 0, centered = 1, right = 2 };
@@ -91,7 +92,7 @@ inline constexpr unsigned long CCS_SINGLESEL = 0x0001;
 inline constexpr unsigned long CCS_EXTENDSEL = 0x0002;
 inline constexpr unsigned long CCS_MULTIPLESEL = 0x0004;
 
-class ICnrCtl : public IControl {
+class KOBEL_UI_API ICnrCtl : public IControl {
 public:
   static constexpr Style singleSelection{CCS_SINGLESEL};
   static constexpr Style extendedSelection{CCS_EXTENDSEL};

@@ -2,10 +2,11 @@
 // IControl: the base of the child controls (static texts, entry fields, buttons,
 // containers, canvases) with their shared style bits.
 
+#include "ui/export.h"
 #include "ui/style.h"
 #include "ui/window.h"
 
-class IControl : public IWindow {
+class KOBEL_UI_API IControl : public IWindow {
 public:
   // Style bits of controls; each control class adds its own constants.
   using Style = IStyleBits<struct IControlStyleKind>;

@@ -4,8 +4,9 @@
 // copies the text into a buffer of limit + 1 bytes never overflows it.
 
 #include "ui/control.h"
+#include "ui/export.h"
 
-class IEntryField : public IControl {
+class KOBEL_UI_API IEntryField : public IControl {
 public:
   enum Alignment { left = 0, center = 1, right = 2 };
 

@@ -4,11 +4,12 @@
 // modal driver installed, the driver answers instead of the user.
 
 #include "ui/base.h"
+#include "ui/export.h"
 #include "ui/string.h"
 
 class IWindow;
 
-class IFileDialog : public IBase {
+class KOBEL_UI_API IFileDialog : public IBase {
 public:
   class Settings : public IBase {
   public:

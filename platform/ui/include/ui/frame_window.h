@@ -6,11 +6,12 @@
 
 #include <memory>
 
+#include "ui/export.h"
 #include "ui/resource_id.h"
 #include "ui/style.h"
 #include "ui/window.h"
 
-class IFrameWindow : public IWindow {
+class KOBEL_UI_API IFrameWindow : public IWindow {
 public:
   // A set of frame style bits; combine with |, remove with & ~.
   using Style = IStyleBits<struct IFrameWindowStyleKind>;

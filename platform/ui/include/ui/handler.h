@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/base.h"
+#include "ui/export.h"
 
 class IWindow;
 
@@ -38,7 +39,7 @@ private:
 using IEventParameter1 = IEventParameter;
 using IEventParameter2 = IEventParameter;
 
-class IEvent : public IBase {
+class KOBEL_UI_API IEvent : public IBase {
 public:
   IEvent(IWindow* window, unsigned long eventId, IEventParameter1 parameter1 = {}, IEventParameter2 parameter2 = {})
       : window_(window), eventId_(eventId), parameter1_(parameter1), parameter2_(parameter2) {}
@@ -60,14 +61,14 @@ private:
 };
 
 // WM_COMMAND or WM_SYSCOMMAND: the command id is the low half of the first parameter.
-class ICommandEvent : public IEvent {
+class KOBEL_UI_API ICommandEvent : public IEvent {
 public:
   explicit ICommandEvent(const IEvent& event) : IEvent(event) {}
   unsigned short commandId() const { return parameter1().number1(); }
   unsigned short source() const { return parameter2().number1(); }
 };
 
-class IHandler : public IBase {
+class KOBEL_UI_API IHandler : public IBase {
 public:
   IHandler() = default;
   IHandler(const IHandler&) = delete;
@@ -91,7 +92,7 @@ private:
   Boolean enabled_ = true;
 };
 
-class ICommandHandler : public IHandler {
+class KOBEL_UI_API ICommandHandler : public IHandler {
 public:
   // WM_COMMAND goes to command(), WM_SYSCOMMAND to systemCommand(); the result of
   // either is the handled flag. Other events are not handled.

@@ -6,12 +6,13 @@
 
 #include <memory>
 
+#include "ui/export.h"
 #include "ui/frame_window.h"
 #include "ui/resource_id.h"
 
 class QMenuBar;
 
-class IMenu : public IBase {
+class KOBEL_UI_API IMenu : public IBase {
 public:
   IMenu(const IMenu&) = delete;
   IMenu& operator=(const IMenu&) = delete;
@@ -37,7 +38,7 @@ protected:
   Boolean autoDestroy_ = true;
 };
 
-class IMenuBar : public IMenu {
+class KOBEL_UI_API IMenuBar : public IMenu {
 public:
   // A fresh copy of menu resource id for the frame, replacing the frame's menu.
   IMenuBar(const IResourceId& menuResource, IFrameWindow* frame);

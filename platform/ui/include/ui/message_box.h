@@ -5,6 +5,7 @@
 // a modal driver installed the driver answers it instead of the user.
 
 #include "ui/base.h"
+#include "ui/export.h"
 #include "ui/string.h"
 
 class IWindow;
@@ -57,7 +58,7 @@ inline constexpr unsigned long MBID_HELP = 8;
 inline constexpr unsigned long MBID_ENTER = 9;
 inline constexpr unsigned long MBID_ERROR = 0xFFFF;
 
-class IMessageBox : public IBase {
+class KOBEL_UI_API IMessageBox : public IBase {
 public:
   // The answers; each has the value of its MBID_ result.
   enum Response : unsigned long {

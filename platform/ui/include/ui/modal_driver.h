@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/export.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 
@@ -29,7 +30,7 @@ struct IFileDialogRecord {
   bool saveAs = false;
 };
 
-class IModalDriver {
+class KOBEL_UI_API IModalDriver {
 public:
   virtual ~IModalDriver() = default;
 
@@ -42,7 +43,7 @@ public:
   virtual std::optional<std::string> answerFileDialog(const IFileDialogRecord& dialog);
 };
 
-class IModalSeam {
+class KOBEL_UI_API IModalSeam {
 public:
   // Installs a driver (not owned) or, with null, goes back to real dialogs.
   // Returns the driver installed before.

@@ -3,13 +3,14 @@
 // nesting: setting the arrow ends any number of earlier waits.
 
 #include "ui/base.h"
+#include "ui/export.h"
 
 // System pointer ids, as on the original desktop.
 inline constexpr unsigned long SPTR_ARROW = 1;
 inline constexpr unsigned long SPTR_TEXT = 2;
 inline constexpr unsigned long SPTR_WAIT = 3;
 
-class IPointer : public IBase {
+class KOBEL_UI_API IPointer : public IBase {
 public:
   // Sets the pointer to a system pointer (SPTR_ARROW, SPTR_WAIT, SPTR_TEXT).
   // Returns false, changing nothing, for any other id.

@@ -3,8 +3,9 @@
 // A "~" in its text marks the next character as the mnemonic.
 
 #include "ui/control.h"
+#include "ui/export.h"
 
-class IPushButton : public IControl {
+class KOBEL_UI_API IPushButton : public IControl {
 public:
   static Style defaultStyle();
 

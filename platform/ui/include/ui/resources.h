@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/export.h"
 #include "ui/resource_id.h"
 #include "ui/string.h"
 
@@ -63,7 +64,7 @@ struct IAcceleratorTable {
   std::vector<IAcceleratorEntry> entries;
 };
 
-class IResources {
+class KOBEL_UI_API IResources {
 public:
   // Registering an id again replaces the earlier resource.
   static void addMenu(const IResourceId& id, const IMenuTemplate& menu);

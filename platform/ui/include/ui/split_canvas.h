@@ -3,8 +3,9 @@
 // area as panes with split bars between them. horizontalSplit stacks the panes.
 
 #include "ui/control.h"
+#include "ui/export.h"
 
-class ISplitCanvas : public IControl {
+class KOBEL_UI_API ISplitCanvas : public IControl {
 public:
   enum Orientation { horizontalSplit = 0, verticalSplit = 1 };
 

@@ -2,8 +2,9 @@
 // IStaticText: a line of text that the user cannot change.
 
 #include "ui/control.h"
+#include "ui/export.h"
 
-class IStaticText : public IControl {
+class KOBEL_UI_API IStaticText : public IControl {
 public:
   // Where the text stands in its rectangle; centerCenter (5) centres both ways.
   enum Alignment {

@@ -2,11 +2,12 @@
 // ITitle: the title-bar text of a frame, made of an object text and an optional
 // view text shown as "object - view".
 
+#include "ui/export.h"
 #include "ui/frame_window.h"
 #include "ui/resource_id.h"
 #include "ui/string.h"
 
-class ITitle : public IBase {
+class KOBEL_UI_API ITitle : public IBase {
 public:
   explicit ITitle(IFrameWindow* frame, const IString& objectText = IString(), const IString& viewText = IString());
   // Texts from the string resources; id 0 stands for no text.

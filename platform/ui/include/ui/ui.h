@@ -8,6 +8,7 @@
 #include "ui/control.h"
 #include "ui/entry_field.h"
 #include "ui/exception.h"
+#include "ui/export.h"
 #include "ui/file_dialog.h"
 #include "ui/frame_window.h"
 #include "ui/geometry.h"

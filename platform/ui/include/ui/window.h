@@ -9,6 +9,7 @@
 
 #include "ui/base.h"
 #include "ui/color.h"
+#include "ui/export.h"
 #include "ui/geometry.h"
 #include "ui/string.h"
 
@@ -33,7 +34,7 @@ private:
   unsigned long value_ = 0;
 };
 
-class IWindow : public IBase {
+class KOBEL_UI_API IWindow : public IBase {
 public:
   IWindow(const IWindow&) = delete;
   IWindow& operator=(const IWindow&) = delete;
