@@ -76,7 +76,7 @@ Txn TxnOf(long i, std::mt19937& rng)
 std::vector<FldDef> Fields()
 {
     const auto f = bench::Field;
-    return {f("NUM", 'N', 6, 0), f("DATE", 'D', 8, 0), f("PAYEE", 'C', 40, 0),
+    return {f("NUM", 'N', 6, 0), f("DATE", 'D', 8, 0),  f("PAYEE", 'C', 40, 0),
             f("AMT", 'N', 9, 2), f("MEMO", 'C', 20, 0), f("CLEAR", 'C', 1, 0)};
 }
 
@@ -112,7 +112,8 @@ int Depth(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> page(512);
     auto get32 = [&](size_t at) {
-        return uint32_t(page[at]) | uint32_t(page[at + 1]) << 8 | uint32_t(page[at + 2]) << 16 | uint32_t(page[at + 3]) << 24;
+        return uint32_t(page[at]) | uint32_t(page[at + 1]) << 8 | uint32_t(page[at + 2]) << 16 |
+               uint32_t(page[at + 3]) << 24;
     };
     in.read(reinterpret_cast<char*>(page.data()), 512);
     uint32_t next = get32(0);
@@ -140,8 +141,10 @@ int main(int argc, char** argv)
     std::string dir = base + "/index_bench_XXXXXX";
     if (mkdtemp(dir.data()) == nullptr) return 1;
     const std::string dbf = dir + "/CHECKS.DBF";
-    std::printf("%ld records (NUM N6, DATE D, PAYEE C40, AMT N9.2, MEMO C20, CLEAR C1), %ld appends, in %s\n",
-                records, appends, dir.c_str());
+    std::printf(
+        "%ld records (NUM N6, DATE D, PAYEE C40, AMT N9.2, MEMO C20, CLEAR C1), %ld appends, in "
+        "%s\n",
+        records, appends, dir.c_str());
     std::printf("%-40s %11s %11s   %7s\n", "phase", "tabkit32", "SQLite", "ratio");
 
     // The same rows in both, loaded without indexes (not timed).
@@ -151,10 +154,13 @@ int main(int argc, char** argv)
     DbfTable* t = DbfCreate(dbf.c_str(), int16_t(fields.size()), fields.data(), &status);
     sqlite3* db = nullptr;
     if (t == nullptr || sqlite3_open((dir + "/checks.sqlite").c_str(), &db) != SQLITE_OK) return 1;
-    Exec(db, "CREATE TABLE checks (num INTEGER, date TEXT, payee TEXT, amt REAL, memo TEXT, clear TEXT)");
+    Exec(db,
+         "CREATE TABLE checks (num INTEGER, date TEXT, payee TEXT, amt REAL, memo TEXT, clear "
+         "TEXT)");
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO checks (num, date, payee, amt, memo, clear) VALUES (?, ?, ?, ?, '', ' ')", -1,
-                       &insert, nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO checks (num, date, payee, amt, memo, clear) VALUES (?, ?, ?, ?, '', ' ')",
+        -1, &insert, nullptr);
     std::vector<std::string> payees;
     Exec(db, "BEGIN");
     for (long i = 0; i < records; ++i) {
@@ -169,7 +175,8 @@ int main(int argc, char** argv)
 
     // 1. Building one index over every record.
     double e = Seconds([&] {
-        if (IndexCreate(t, (dir + "/DATE").c_str(), "DTOS(DATE)+STR(NUM,6,0)", TK_INDEX_NDX) != 0) std::exit(1);
+        if (IndexCreate(t, (dir + "/DATE").c_str(), "DTOS(DATE)+STR(NUM,6,0)", TK_INDEX_NDX) != 0)
+            std::exit(1);
     });
     double p = Seconds([&] { Exec(db, "CREATE INDEX by_date ON checks (date, num)"); });
     Row("build index (date + number)", e, p, records);
@@ -179,7 +186,8 @@ int main(int argc, char** argv)
     p = Seconds([&] { Exec(db, "CREATE INDEX by_payee ON checks (payee)"); });
     Row("build index (payee)", e, p, records);
     e = Seconds([&] {
-        if (IndexCreate(t, (dir + "/NUMBER").c_str(), "STR(NUM,6,0)+DTOS(DATE)", TK_INDEX_NDX) != 2) std::exit(1);
+        if (IndexCreate(t, (dir + "/NUMBER").c_str(), "STR(NUM,6,0)+DTOS(DATE)", TK_INDEX_NDX) != 2)
+            std::exit(1);
     });
     p = Seconds([&] { Exec(db, "CREATE INDEX by_number ON checks (num, date)"); });
     Row("build index (number + date)", e, p, records);
@@ -217,8 +225,9 @@ int main(int argc, char** argv)
     });
     after = Syscalls();
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT num, date, payee, amt, memo, clear FROM checks WHERE payee = ? LIMIT 1", -1,
-                       &select, nullptr);
+    sqlite3_prepare_v2(
+        db, "SELECT num, date, payee, amt, memo, clear FROM checks WHERE payee = ? LIMIT 1", -1,
+        &select, nullptr);
     long peerFound = 0;
     p = Seconds([&] {
         for (const std::string& k : keys) {
@@ -228,7 +237,8 @@ int main(int argc, char** argv)
         }
     });
     Row("random seek (payee) and record read", e, p, seeks);
-    if (found != seeks || peerFound != seeks) std::printf("  (found %ld and %ld of %ld)\n", found, peerFound, seeks);
+    if (found != seeks || peerFound != seeks)
+        std::printf("  (found %ld and %ld of %ld)\n", found, peerFound, seeks);
     const double seekReads = double(after.reads - before.reads) / double(seeks);
     const double seekWrites = double(after.writes - before.writes) / double(seeks);
 
@@ -242,22 +252,28 @@ int main(int argc, char** argv)
         while (IndexSkip(t, 1) == TK_SKIP_MOVED);
     });
     sqlite3_stmt* walk = nullptr;
-    sqlite3_prepare_v2(db, "SELECT num, date, payee, amt, memo, clear FROM checks ORDER BY date, num", -1, &walk,
-                       nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT num, date, payee, amt, memo, clear FROM checks ORDER BY date, num",
+                       -1, &walk, nullptr);
     long peerWalked = 0;
     p = Seconds([&] {
         while (sqlite3_step(walk) == SQLITE_ROW) ++peerWalked;
     });
     Row("full walk in date order", e, p, total);
-    if (walked != total || peerWalked != total) std::printf("  (walked %ld and %ld of %ld)\n", walked, peerWalked, total);
+    if (walked != total || peerWalked != total)
+        std::printf("  (walked %ld and %ld of %ld)\n", walked, peerWalked, total);
 
     const int payeeDepth = Depth(dir + "/PAYEE.Ndx");
     const int depths = Depth(dir + "/DATE.Ndx") + payeeDepth + Depth(dir + "/NUMBER.Ndx");
-    std::printf("\nsystem calls per seek:   %.2f reads, %.2f writes; least possible: %d reads (header, %d levels, record)\n",
-                seekReads, seekWrites, payeeDepth + 2, payeeDepth);
-    std::printf("system calls per append: %.2f reads, %.2f writes; least possible for the indexes: %d reads "
-                "(3 headers, %d levels), 3 leaf writes\n",
-                appendReads, appendWrites, 3 + depths, depths);
+    std::printf(
+        "\nsystem calls per seek:   %.2f reads, %.2f writes; least possible: %d reads (header, %d "
+        "levels, record)\n",
+        seekReads, seekWrites, payeeDepth + 2, payeeDepth);
+    std::printf(
+        "system calls per append: %.2f reads, %.2f writes; least possible for the indexes: %d "
+        "reads "
+        "(3 headers, %d levels), 3 leaf writes\n",
+        appendReads, appendWrites, 3 + depths, depths);
 
     sqlite3_finalize(insert);
     sqlite3_finalize(select);

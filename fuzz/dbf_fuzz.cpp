@@ -93,9 +93,11 @@ void Walk(DbfTable* table)
     const int32_t count = DbfReccount(table);
     if (DbfTop(table) == 0) {
         ReadRecord(table);
-        for (int32_t i = 1; i < kMaxWalk && DbfSkip(table, 1) == TK_SKIP_MOVED; ++i) ReadRecord(table);
+        for (int32_t i = 1; i < kMaxWalk && DbfSkip(table, 1) == TK_SKIP_MOVED; ++i)
+            ReadRecord(table);
     }
-    const int64_t probes[] = {0, 1, 2, int64_t(count) - 1, count, int64_t(count) + 1, -1, INT32_MAX};
+    const int64_t probes[] = {0,  1,        2, int64_t(count) - 1, count, int64_t(count) + 1,
+                              -1, INT32_MAX};
     for (int64_t record : probes) {
         if (record > INT32_MAX) continue;
         if (DbfGo(table, int32_t(record)) == 0) ReadRecord(table);

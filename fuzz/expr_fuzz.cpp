@@ -16,22 +16,27 @@ namespace {
 
 using exprtest::Field;
 
-exprtest::MemTable& Table() {
-    static exprtest::MemTable table{{Field("NUM", 'N', 6), Field("DATE", 'D', 8),
-                                     Field("PAYEE", 'C', 240), Field("AMT", 'N', 9, 2),
-                                     Field("MEMO", 'C', 80), Field("CLEAR", 'C', 1),
-                                     Field("FLAG", 'L', 1), Field("NOTE", 'M', 10),
-                                     Field("SHORT", 'D', 3)}};
+exprtest::MemTable& Table()
+{
+    static exprtest::MemTable table{
+        {Field("NUM", 'N', 6), Field("DATE", 'D', 8), Field("PAYEE", 'C', 240),
+         Field("AMT", 'N', 9, 2), Field("MEMO", 'C', 80), Field("CLEAR", 'C', 1),
+         Field("FLAG", 'L', 1), Field("NOTE", 'M', 10), Field("SHORT", 'D', 3)}};
     return table;
 }
 
-tk::expr::ClockTime FixedNow() { return {2026, 12, 27, 23, 59, 59}; }
+tk::expr::ClockTime FixedNow()
+{
+    return {2026, 12, 27, 23, 59, 59};
+}
 
-void Check(bool condition) {
+void Check(bool condition)
+{
     if (!condition) std::abort();
 }
 
-void FillRecord(DbfTable* table, const uint8_t* bytes, size_t size) {
+void FillRecord(DbfTable* table, const uint8_t* bytes, size_t size)
+{
     for (int16_t i = 1; i < table->recordLength; ++i)
         table->record[i] = size == 0 ? ' ' : bytes[size_t(i - 1) % size];
     table->record[0] = size > 0 && bytes[0] & 1 ? '*' : ' ';
@@ -39,7 +44,8 @@ void FillRecord(DbfTable* table, const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static bool once = (tk::expr::SetClockSource(&FixedNow), true);
     (void)once;
     const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
@@ -47,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), textLength);
 
     DbfTable* table = Table().get();
-    if (nul != nullptr) FillRecord(table, nul + 1, size - textLength - 1);
-    else FillRecord(table, nullptr, 0);
+    if (nul != nullptr)
+        FillRecord(table, nul + 1, size - textLength - 1);
+    else
+        FillRecord(table, nullptr, 0);
 
     CompiledExpr* expr = nullptr;
     int16_t compiled = tk::ExprCompile(table, text.c_str(), &expr);

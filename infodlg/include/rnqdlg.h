@@ -26,50 +26,51 @@
 // Closes the product-information window on OK (command 1).
 class RNQDLG_API ProdHandler : public ICommandHandler {
 public:
-  RNQDLG_INTERNAL ProdHandler();
-  ~ProdHandler() override;
-  // Command 1 closes the event's window and is handled; any other is not.
-  Boolean command(ICommandEvent& event) override;
+    RNQDLG_INTERNAL ProdHandler();
+    ~ProdHandler() override;
+    // Command 1 closes the event's window and is handled; any other is not.
+    Boolean command(ICommandEvent& event) override;
 };
 
 // Closes the technical-support window on OK (command 1).
 class RNQDLG_API TechHandler : public ICommandHandler {
 public:
-  RNQDLG_INTERNAL TechHandler();
-  ~TechHandler() override;
-  Boolean command(ICommandEvent& event) override;
+    RNQDLG_INTERNAL TechHandler();
+    ~TechHandler() override;
+    Boolean command(ICommandEvent& event) override;
 };
 
 class RNQDLG_API DlgProdInfo : public IFrameWindow {
 public:
-  // Window id 1, 300 by 250, titled "<name> - Product Information", centred on a
-  // window of the owner's size standing at the desktop's origin.
-  DlgProdInfo(IWindow* owner, IString name, double version, const char* copyright, const char* buildDate);
-  ~DlgProdInfo() override;
+    // Window id 1, 300 by 250, titled "<name> - Product Information", centred on a
+    // window of the owner's size standing at the desktop's origin.
+    DlgProdInfo(IWindow* owner, IString name, double version, const char* copyright,
+                const char* buildDate);
+    ~DlgProdInfo() override;
 
 private:
-  IStaticText versionLine_;    // id 2
-  IStaticText buildDateLine_;  // id 3
-  IStaticText libraryLine_;    // id 4
-  IStaticText copyrightLine_;  // id 5
-  IStaticText makerLine_;      // id 6
-  IStaticText webLine_;        // id 7
-  IPushButton ok_;             // id 1
-  ProdHandler handler_;
+    IStaticText versionLine_;    // id 2
+    IStaticText buildDateLine_;  // id 3
+    IStaticText libraryLine_;    // id 4
+    IStaticText copyrightLine_;  // id 5
+    IStaticText makerLine_;      // id 6
+    IStaticText webLine_;        // id 7
+    IPushButton ok_;             // id 1
+    ProdHandler handler_;
 };
 
 class RNQDLG_API DlgTechSupport : public IFrameWindow {
 public:
-  // Window id 1, 330 by 250, titled "Technical Support", placed like DlgProdInfo.
-  explicit DlgTechSupport(IWindow* owner);
-  ~DlgTechSupport() override;
+    // Window id 1, 330 by 250, titled "Technical Support", placed like DlgProdInfo.
+    explicit DlgTechSupport(IWindow* owner);
+    ~DlgTechSupport() override;
 
 private:
-  IStaticText makerLine_;   // id 2
-  IStaticText webLine_;     // id 5
-  IStaticText streetLine_;  // id 3
-  IStaticText townLine_;    // id 4
-  IStaticText mailLine_;    // id 6
-  IPushButton ok_;          // id 1
-  TechHandler handler_;
+    IStaticText makerLine_;   // id 2
+    IStaticText webLine_;     // id 5
+    IStaticText streetLine_;  // id 3
+    IStaticText townLine_;    // id 4
+    IStaticText mailLine_;    // id 6
+    IPushButton ok_;          // id 1
+    TechHandler handler_;
 };

@@ -13,11 +13,11 @@ std::string cutToLine(std::string text);
 
 // The maker's lines, as the utility library gives them.
 struct MakerLines {
-  std::string name;
-  std::string street;
-  std::string town;
-  std::string web;
-  std::string mail;
+    std::string name;
+    std::string street;
+    std::string town;
+    std::string web;
+    std::string mail;
 };
 MakerLines makerLines();
 

@@ -130,10 +130,10 @@ _Static_assert(sizeof(FldDef) == 17, "FldDef must be packed to 17 bytes");
 
 /* How a table is opened (any other value behaves as TK_OPEN_SHARED). */
 typedef int16_t OpenMode;
-#define TK_OPEN_SHARED 1      /* shared read/write (the library default) */
-#define TK_OPEN_EXCLUSIVE 2   /* exclusive read/write */
-#define TK_OPEN_READONLY 3    /* read-only, shared */
-#define TK_OPEN_NOHDRLOCK 4   /* shared read/write without the header lock */
+#define TK_OPEN_SHARED 1    /* shared read/write (the library default) */
+#define TK_OPEN_EXCLUSIVE 2 /* exclusive read/write */
+#define TK_OPEN_READONLY 3  /* read-only, shared */
+#define TK_OPEN_NOHDRLOCK 4 /* shared read/write without the header lock */
 
 /* The kind of a table: it chooses the signature and memo file of a new table with
  * memo fields; one without memo fields is always signature 0x03 and reports 0. */
@@ -177,6 +177,7 @@ typedef int16_t IndexKind;
 /* ---------------------------------------------------------- status codes */
 /* What each code can mean across the library; every function says which it gives. */
 
+/* clang-format off */
 #define TK_OK 0
 #define TK_ERR_FAILED (-1)          /* I/O error, out of range, not found, no current index, duplicate */
 #define TK_ERR_DATE (-2)            /* invalid date; unlock while file locked; not memo; release failed */
@@ -204,6 +205,7 @@ typedef int16_t IndexKind;
 #define TK_ERR_INDEX_OPEN (-117)    /* opening the index file failed */
 #define TK_ERR_EXPRESSION (-119)    /* key expression does not compile */
 #define TK_ERR_OS (-999)            /* any other operating-system failure */
+/* clang-format on */
 
 /* ------------------------------------------------- settings and version */
 /* Library-wide: they hold for every table of the process at once, open ones included,
@@ -219,8 +221,8 @@ TABKIT_API uint8_t GetPadding(void);
  * default "MM/DD/YY"; an empty text sets the default again.  0, or -1 for NULL or a
  * text of 32 characters or more (the format stays).  GetDbfDateFormat copies it with
  * its NUL into `buffer` (32 bytes) and returns `buffer` (NULL for NULL). */
-TABKIT_API int16_t SetDbfDateFormat(const char *format);
-TABKIT_API char *GetDbfDateFormat(char *buffer);
+TABKIT_API int16_t SetDbfDateFormat(const char* format);
+TABKIT_API char* GetDbfDateFormat(char* buffer);
 /* SetDefaultLockType: the scheme of DbfLock, DbfDelete, DbfRecall, DbfMarkAll and the
  * index builds' file lock; default TK_LOCK_CLIPPER.  Returns the previous type; a value
  * that is no LockType changes nothing (and the current type is returned). */
@@ -235,7 +237,7 @@ TABKIT_API int32_t GetCentury(void);
 /* The memo filter: the byte `filter` reads as `replacement` in filtered memo reads
  * (default 0x8D as 0x0D).  Both return 0; GetMemoFilter skips a NULL pointer. */
 TABKIT_API int16_t SetMemoFilter(char filter, char replacement);
-TABKIT_API int16_t GetMemoFilter(char *filter, char *replacement);
+TABKIT_API int16_t GetMemoFilter(char* filter, char* replacement);
 /* DbfSetDeleted: on (non-zero stores 1), DbfSkip, DbfTop, DbfBottom and the seeks pass
  * over records marked deleted; DbfGo and DbfReadRec still reach them.  Default off.
  * Returns the previous flag. */
@@ -256,9 +258,9 @@ TABKIT_API int32_t SetDbfOpenMode(int32_t mode);
 TABKIT_API int32_t GetDbfOpenMode(void);
 /* The library's version: 3.0 build 104, revision 0.  NULL pointers are skipped;
  * always 0. */
-TABKIT_API int16_t tabKITVersion(uint8_t *major, uint8_t *minor, uint16_t *build);
-TABKIT_API int16_t tabKITVersionAndRev(uint8_t *major, uint8_t *minor, uint8_t *revision,
-                                       uint16_t *build);
+TABKIT_API int16_t tabKITVersion(uint8_t* major, uint8_t* minor, uint16_t* build);
+TABKIT_API int16_t tabKITVersionAndRev(uint8_t* major, uint8_t* minor, uint8_t* revision,
+                                       uint16_t* build);
 
 /* ----------------------------------------------------------- conversions */
 /* Pure functions over caller buffers, independent of the host's locale.  A stored date
@@ -269,43 +271,43 @@ TABKIT_API int16_t tabKITVersionAndRev(uint8_t *major, uint8_t *minor, uint8_t *
  * NUL): leading white space, a sign, decimal digits with an optional point and
  * exponent; reading stops at the first other character ("1,000" gives 1).  0 when there
  * is no number, for NULL or a length below 1. */
-TABKIT_API double CvtAsciiToDouble(const char *text, int16_t length);
+TABKIT_API double CvtAsciiToDouble(const char* text, int16_t length);
 /* Writes `value` right-aligned in `width` characters with exactly `decimals` digits
  * after the point (none and no point for 0), rounded, and a NUL: `out` needs width + 1
  * bytes.  A negative value that rounds to zero shows no sign.  0, or -1 when the text
  * would be wider than `width` or the value is not finite: `out` is then `width`
  * asterisks. */
-TABKIT_API int16_t CvtDoubleToAscii(double value, int16_t width, int16_t decimals, char *out);
+TABKIT_API int16_t CvtDoubleToAscii(double value, int16_t width, int16_t decimals, char* out);
 /* The Julian day number of a stored date in the proleptic Gregorian calendar (1 January
  * 2000 gives 2451545); this is the seek key of a date index.  0 and the number in
  * *julian; -2 for a blank date (1e100 stored, which sorts after every date); -1 for an
  * invalid date, NULL or text that is no date (nothing stored). */
-TABKIT_API int16_t CvtDateToIndex(const char *date, double *julian);
+TABKIT_API int16_t CvtDateToIndex(const char* date, double* julian);
 /* Formats a stored date through a picture in which the upper-case letters C, Y, M and D
  * take the date's digits of century, year, month and day (every other character is
  * literal); three or more M show the month's name cut to the run ("Febuary" is spelled
  * so); runs of blanks in the result become one blank.  For 15 March 2024, "MM/DD/YY"
  * gives "03/15/24" and "DD MMM CCYY" "15 Mar 2024".  `out` needs the picture's length
  * + 1 bytes.  Returns `out`. */
-TABKIT_API char *CvtDateToChar(const char *date, const char *picture, char *out);
+TABKIT_API char* CvtDateToChar(const char* date, const char* picture, char* out);
 /* The reverse of CvtDateToChar: reads `text` through `picture` into a stored date and a
  * NUL (`out`, 9 bytes).  A part the picture lacks becomes "01", the century comes from
  * SetCentury; a month name is matched on three letters in any case.  A text that is
  * blank wherever the picture has a letter gives a blank date.  Nothing is validated:
  * check the result with CvtDateToIndex.
  * Returns `out`. */
-TABKIT_API char *CvtCharToDate(const char *text, const char *picture, char *out);
+TABKIT_API char* CvtCharToDate(const char* text, const char* picture, char* out);
 /* Replaces every byte `from` (NUL included) among the first `length` bytes by `to`;
  * returns how many were replaced. */
-TABKIT_API int32_t CvtCharReplace(char *buffer, uint32_t length, char from, char to);
+TABKIT_API int32_t CvtCharReplace(char* buffer, uint32_t length, char from, char to);
 /* Fills `string` with blanks, or cuts it, to exactly `length` characters and writes a
  * NUL at [length] (the buffer needs length + 1 bytes; a negative length counts as 0).
  * Returns `string`. */
-TABKIT_API char *DbfPadString(char *string, int16_t length);
+TABKIT_API char* DbfPadString(char* string, int16_t length);
 /* The four-character Soundex code of the letters at the start of `text` into `out` (5
  * bytes): "Robert" gives "R163".  A text that does not begin with a letter gives "".
  * Returns `out`. */
-TABKIT_API char *DbfSoundex(const char *text, char *out);
+TABKIT_API char* DbfSoundex(const char* text, char* out);
 
 /* ------------------------------------------------ tables (open, create) */
 /* Open and create return the handle, or NULL with the reason in *status (which may be
@@ -323,12 +325,11 @@ TABKIT_API char *DbfSoundex(const char *text, char *out);
  * Statuses: -5; -51, -52, -53, -999 creating the file; -51, -54, -55, -999 writing it;
  * then those of DbfOpen.  A table with M fields is refused by the open (-5) in this
  * build; the .DBF stays. */
-TABKIT_API DbfTable *DbfCreateFile(const char *name, int16_t fieldCount, FldDef *fields,
-                                   int16_t *status, int16_t databaseType,
-                                   int16_t memoBlockSize);
+TABKIT_API DbfTable* DbfCreateFile(const char* name, int16_t fieldCount, FldDef* fields,
+                                   int16_t* status, int16_t databaseType, int16_t memoBlockSize);
 /* DbfCreateFile with TK_DB_DBASE3 and the default memo block size. */
-TABKIT_API DbfTable *DbfCreate(const char *name, int16_t fieldCount, FldDef *fields,
-                               int16_t *status);
+TABKIT_API DbfTable* DbfCreate(const char* name, int16_t fieldCount, FldDef* fields,
+                               int16_t* status);
 /* Opens an existing table in `openMode` (see the overview).  The first record is
  * loaded (DbfTop in natural order: SET DELETED applies); an empty table gets a
  * zero-filled buffer; record number 1 either way.  No lock is held; the lock scheme is
@@ -337,26 +338,26 @@ TABKIT_API DbfTable *DbfCreate(const char *name, int16_t fieldCount, FldDef *fie
  * -56 the header or field descriptors cannot be read or do not fit together; -57 not a
  * table (unknown signature or impossible lengths); -58 the memo file cannot be opened;
  * -5 a table with memo fields (this build); -999. */
-TABKIT_API DbfTable *DbfOpen(const char *name, int16_t openMode, int16_t *status);
+TABKIT_API DbfTable* DbfOpen(const char* name, int16_t openMode, int16_t* status);
 /* DbfOpen in the default open mode, without a status. */
-TABKIT_API DbfTable *DbfUse(const char *name);
+TABKIT_API DbfTable* DbfUse(const char* name);
 /* Closes the table: when a record was written through this handle the header's record
  * count is rewritten under the header lock (a larger count on disk is kept; the date
  * bytes stay as they were read), then the indexes and the file are closed, which
  * releases every lock of the handle, and the handle is freed.  0, or -1 when the header
  * rewrite or the close failed; the handle is invalid either way. */
-TABKIT_API int16_t DbfClose(DbfTable *table);
+TABKIT_API int16_t DbfClose(DbfTable* table);
 /* Closes every table in the registry, in opening order (see SetAutoPack). */
 TABKIT_API void DbfCloseAll(void);
 /* The first opened table whose alias (the last path component without its extension)
  * equals `alias` without regard to case; NULL for none, NULL or "". */
-TABKIT_API DbfTable *DbfHandle(const char *alias);
+TABKIT_API DbfTable* DbfHandle(const char* alias);
 /* Copies the path the table was opened under (".Dbf" included) with its NUL when
  * `bufferSize` is larger than its length; returns the length either way, 0 for a handle
  * that is not open. */
-TABKIT_API int32_t DbfName(DbfTable *table, char *buffer, uint32_t bufferSize);
+TABKIT_API int32_t DbfName(DbfTable* table, char* buffer, uint32_t bufferSize);
 /* 0 for signature 0x03 or 0x83, 1 for 0x8B, 2 for 0xF5, -1 otherwise. */
-TABKIT_API int16_t DbfGetDatabaseType(DbfTable *table);
+TABKIT_API int16_t DbfGetDatabaseType(DbfTable* table);
 
 /* ------------------------------------------------- records and movement */
 /* Moves take the current index's order when one is current (IndexSetCurrent) and natural
@@ -366,24 +367,24 @@ TABKIT_API int16_t DbfGetDatabaseType(DbfTable *table);
 /* Loads record n (1 to the count) and makes it current; in index order the index's
  * position follows.  SET DELETED does not apply.  Returns n, or -1 when n is out of
  * range or the read fails (record number and buffer unchanged). */
-TABKIT_API int32_t DbfGo(DbfTable *table, int32_t record);
+TABKIT_API int32_t DbfGo(DbfTable* table, int32_t record);
 /* Moves `count` records (negative: backwards), then one at a time past records hidden
  * by SET DELETED.  TK_SKIP_BOTTOM: past the last record; in natural order the buffer is
  * blanked and holds no record while the record number stays on the last one, in index
  * order the last record in key order is loaded.  TK_SKIP_TOP: before the first; the
  * first record is loaded.  In natural order a count of 0 reads the current record
  * again.  -1 when a read fails; in index order also the statuses of IndexSkip. */
-TABKIT_API SkipStatus DbfSkip(DbfTable *table, int32_t count);
+TABKIT_API SkipStatus DbfSkip(DbfTable* table, int32_t count);
 /* Loads the first record (in index order: of the first key), passing over hidden
  * deleted ones.  0; also 0 for an empty table (nothing read) and when every record is
  * hidden (the buffer is then blank); -1 when a read fails, or an index status. */
-TABKIT_API int16_t DbfTop(DbfTable *table);
+TABKIT_API int16_t DbfTop(DbfTable* table);
 /* Loads the last record (in index order: of the last key), passing over hidden deleted
  * ones.  0, or -1 for an empty table or a failed read, or an index status. */
-TABKIT_API int16_t DbfBottom(DbfTable *table);
+TABKIT_API int16_t DbfBottom(DbfTable* table);
 /* DbfGo(n), then copies the whole record (deletion flag first, record length bytes, no
  * NUL) into `buffer`.  0 or -1. */
-TABKIT_API int16_t DbfReadRec(DbfTable *table, int32_t record, void *buffer);
+TABKIT_API int16_t DbfReadRec(DbfTable* table, int32_t record, void* buffer);
 /* Writes the record buffer as record n (1 to the count), or appends it as a new record
  * when n is 0, and makes that record current; the buffer is left as written.  Unless
  * SetAllowNulls is on, NUL bytes of the buffer become blanks first.  An appended record
@@ -401,10 +402,10 @@ TABKIT_API int16_t DbfReadRec(DbfTable *table, int32_t record, void *buffer);
  * record lock (DbfLock(n), then DbfGo(n), change, DbfWriteRec(n), DbfUnlock(n)): index
  * maintenance is serialised per key change, but the old key is read before that lock is
  * taken, so two unlocked rewrites of one record can leave a stale key in an index. */
-TABKIT_API int16_t DbfWriteRec(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfWriteRec(DbfTable* table, int32_t record);
 /* DbfWriteRec, then the table file is flushed to disk (fsync; index files are not).
  * 0, or -1 when either failed (the record may be written). */
-TABKIT_API int16_t DbfFlushWrite(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfFlushWrite(DbfTable* table, int32_t record);
 /* Appends `count` blank records (deletion flag included) and the end mark.  Under the
  * header lock (not in mode 4; up to 10 tries of 2000 ms), the count is read from the
  * file, the new records' bytes are written and only then the new count, so no two
@@ -418,47 +419,47 @@ TABKIT_API int16_t DbfFlushWrite(DbfTable *table, int32_t record);
  * failed write, after which the file ends at its last counted record with its end mark.
  * Without `insertKeys` the new records have no index entries: with indexes open, use
  * DbfAppend or pass 1. */
-TABKIT_API int32_t DbfAllocRec(DbfTable *table, int16_t insertKeys, int32_t count);
+TABKIT_API int32_t DbfAllocRec(DbfTable* table, int16_t insertKeys, int32_t count);
 /* Appends one blank record with its keys and makes it current; its number, or -1. */
-TABKIT_API int32_t DbfAppend(DbfTable *table);
+TABKIT_API int32_t DbfAppend(DbfTable* table);
 /* Appends `count` blank records with their keys; the current record is loaded again.
  * The first new record number, or -1. */
-TABKIT_API int32_t DbfAppendMultiple(DbfTable *table, int32_t count);
+TABKIT_API int32_t DbfAppendMultiple(DbfTable* table, int32_t count);
 /* Marks record n deleted ('*') or live (' ').  Record n is locked for the write in the
  * default scheme, unless the handle already holds its lock or the file lock, which are
  * used and stay held; a lock of another record stays held too.  Under that lock record n
  * is read (it becomes current: unsaved changes of the buffer are lost) and only its flag
  * byte is written.  No index is touched.  0, or -1 when n is out of range, the lock is
  * refused or a read or write fails. */
-TABKIT_API int16_t DbfDelete(DbfTable *table, int32_t record);
-TABKIT_API int16_t DbfRecall(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfDelete(DbfTable* table, int32_t record);
+TABKIT_API int16_t DbfRecall(DbfTable* table, int32_t record);
 /* 1 when the current record is marked deleted; 0 when not, or when the buffer holds no
  * record. */
-TABKIT_API int16_t DbfDeleted(DbfTable *table);
+TABKIT_API int16_t DbfDeleted(DbfTable* table);
 /* Marks every record deleted (`flag` non-zero) or live (0), writing only the flag
  * bytes, under the file lock (default scheme); no index is touched.  The caller's lock is
  * given back: a file lock it held is used and kept; a record lock is released for the
  * pass and taken again.  Then DbfTop.  0; also 0 without locking for an empty table or
  * NULL; -1 when the file lock is refused, a write fails or the record lock cannot be
  * taken again. */
-TABKIT_API int16_t DbfMarkAll(DbfTable *table, int32_t flag);
+TABKIT_API int16_t DbfMarkAll(DbfTable* table, int32_t flag);
 /* Searches from the current record forward (DbfSkip(+1): index order and SET DELETED
  * apply) for a record whose field equals `value`: a text for C fields, compared over the
  * field width up to a NUL, so it must carry the field's trailing blanks; "CCYYMMDD" for
  * D; a double for N (exact equality); an int16_t for L (truth).  Returns the record
  * number of the first match, which is current; 0 when none (the cursor is then past the
  * end), for an M field, a bad field number, a NULL value or no current record. */
-TABKIT_API int32_t DbfLocate(DbfTable *table, int16_t field, const void *value);
+TABKIT_API int32_t DbfLocate(DbfTable* table, int16_t field, const void* value);
 /* Fills the record buffer, deletion flag included, with blanks; writes nothing. */
-TABKIT_API void DbfClearRecBuf(DbfTable *table);
+TABKIT_API void DbfClearRecBuf(DbfTable* table);
 /* The current record number. */
-TABKIT_API int32_t DbfRecno(DbfTable *table);
+TABKIT_API int32_t DbfRecno(DbfTable* table);
 /* The record count as this handle last read or wrote it (no re-read: see DbfRefresh). */
-TABKIT_API int32_t DbfReccount(DbfTable *table);
+TABKIT_API int32_t DbfReccount(DbfTable* table);
 /* Re-reads the header (count) and the current record.  0, or -1 when the header cannot
  * be read or now describes another layout, or the record cannot be read (an empty
  * table included). */
-TABKIT_API int16_t DbfRefresh(DbfTable *table);
+TABKIT_API int16_t DbfRefresh(DbfTable* table);
 
 /* ---------------------------------------------------------------- fields */
 /* Fields of the current record buffer, by 0-based number (Fld*) or by name (FldRef*).
@@ -473,81 +474,81 @@ TABKIT_API int16_t DbfRefresh(DbfTable *table);
 
 /* The number of the field called `name`, or -1 (also for "" or a name that begins with
  * a blank). */
-TABKIT_API int16_t FldRef(DbfTable *table, const char *name);
+TABKIT_API int16_t FldRef(DbfTable* table, const char* name);
 /* `field` when it names a field, else -1. */
-TABKIT_API int16_t FldNRef(DbfTable *table, int16_t field);
-TABKIT_API int16_t FldCount(DbfTable *table);
+TABKIT_API int16_t FldNRef(DbfTable* table, int16_t field);
+TABKIT_API int16_t FldCount(DbfTable* table);
 /* Copies the name (up to 10 characters and a NUL); 0 or -1. */
-TABKIT_API int16_t FldName(DbfTable *table, int16_t field, char *out);
-TABKIT_API uint8_t FldType(DbfTable *table, int16_t field); /* 0xFF: no such field */
-TABKIT_API int16_t FldWidth(DbfTable *table, int16_t field);
-TABKIT_API int16_t FldDecimals(DbfTable *table, int16_t field);
+TABKIT_API int16_t FldName(DbfTable* table, int16_t field, char* out);
+TABKIT_API uint8_t FldType(DbfTable* table, int16_t field); /* 0xFF: no such field */
+TABKIT_API int16_t FldWidth(DbfTable* table, int16_t field);
+TABKIT_API int16_t FldDecimals(DbfTable* table, int16_t field);
 /* The field's bytes inside the record buffer (not terminated), or NULL; the caller may
  * change them in place.  Valid until the table is closed.  FldPtr2 is the same. */
-TABKIT_API char *FldPtr(DbfTable *table, int16_t field);
-TABKIT_API char *FldPtr2(DbfTable *table, int16_t field);
+TABKIT_API char* FldPtr(DbfTable* table, int16_t field);
+TABKIT_API char* FldPtr2(DbfTable* table, int16_t field);
 
 /* The field's bytes and a NUL into `out`; FldCopy drops trailing blanks unless padding
  * is on (SetPadding), FldCopy2 never does, FldCopyAndPad does when `pad` is 0.  Return
  * `out`, or NULL. */
-TABKIT_API char *FldCopy(DbfTable *table, int16_t field, char *out);
-TABKIT_API char *FldCopy2(DbfTable *table, int16_t field, char *out);
-TABKIT_API char *FldCopyAndPad(DbfTable *table, int16_t field, char *out, int16_t pad);
+TABKIT_API char* FldCopy(DbfTable* table, int16_t field, char* out);
+TABKIT_API char* FldCopy2(DbfTable* table, int16_t field, char* out);
+TABKIT_API char* FldCopyAndPad(DbfTable* table, int16_t field, char* out, int16_t pad);
 /* A D field formatted with the library date format (CvtDateToChar; `out` needs the
  * format's length + 1 bytes); a blank date gives " / / " with the default format.
  * Returns `out`, or NULL (also for a field that is not D). */
-TABKIT_API char *FldCopyDate(DbfTable *table, int16_t field, char *out);
+TABKIT_API char* FldCopyDate(DbfTable* table, int16_t field, char* out);
 /* The field's text as a number (CvtAsciiToDouble), any type; 0 for a bad field. */
-TABKIT_API double FldValue(DbfTable *table, int16_t field);
+TABKIT_API double FldValue(DbfTable* table, int16_t field);
 /* 1 when the field's first byte is T, t, Y, y or 1, any type; else 0. */
-TABKIT_API int16_t FldTrue(DbfTable *table, int16_t field);
+TABKIT_API int16_t FldTrue(DbfTable* table, int16_t field);
 
 /* Writes a value by the field's type.  C and M: the text, cut to the width and filled
  * with blanks.  D: exactly 8 digits "CCYYMMDD" of a valid date, or 8 blanks (a blank
  * date); anything else gives -2 and leaves the field blank.  L: an int16_t, stored as
  * "Y" (non-zero) or "N".  N: a double as CvtDoubleToAscii writes it with the field's
  * width and decimals; -3 when it does not fit (the field then holds asterisks). */
-TABKIT_API int16_t FldReplace(DbfTable *table, int16_t field, const void *value);
+TABKIT_API int16_t FldReplace(DbfTable* table, int16_t field, const void* value);
 /* FldReplace taking `count` bytes of the text for C, M and D fields (NULs included). */
-TABKIT_API int16_t FldReplaceCount(DbfTable *table, int16_t field, const void *value,
+TABKIT_API int16_t FldReplaceCount(DbfTable* table, int16_t field, const void* value,
                                    int16_t count);
 /* Writes number text (as FldReplace does for N) whatever the field's type. */
-TABKIT_API int16_t FldReplaceNum(DbfTable *table, int16_t field, const double *value);
+TABKIT_API int16_t FldReplaceNum(DbfTable* table, int16_t field, const double* value);
 /* Writes "Y" (non-zero) or "N" into the field's first byte whatever its type. */
-TABKIT_API int16_t FldReplaceLog(DbfTable *table, int16_t field, const int16_t *value);
+TABKIT_API int16_t FldReplaceLog(DbfTable* table, int16_t field, const int16_t* value);
 /* Writes a date given in the library date format (CvtCharToDate) into a D field (-5 for
  * another type).  A text that gives no valid date, a blank one included, gives -2 and
  * leaves the field blank. */
-TABKIT_API int16_t FldReplaceDate(DbfTable *table, int16_t field, const char *text);
+TABKIT_API int16_t FldReplaceDate(DbfTable* table, int16_t field, const char* text);
 /* Fills the field with blanks and copies min(count, width) bytes as they are, any
  * type. */
-TABKIT_API int16_t FldReplaceDirect(DbfTable *table, int16_t field, const void *bytes,
+TABKIT_API int16_t FldReplaceDirect(DbfTable* table, int16_t field, const void* bytes,
                                     int16_t count);
 /* Renames the field in memory and in the file; needs the table open exclusively (-51).
  * A name that is empty, begins with a blank or is another field's gives -5; a failed
  * write -1, the old name kept.  Names are stored in upper case, cut to 10 characters. */
-TABKIT_API int16_t FldChangeName(DbfTable *table, int16_t field, const char *name);
+TABKIT_API int16_t FldChangeName(DbfTable* table, int16_t field, const char* name);
 
 /* The by-name twins of the functions above. */
-TABKIT_API char *FldRefCopy(DbfTable *table, const char *name, char *out);
-TABKIT_API char *FldRefCopy2(DbfTable *table, const char *name, char *out);
-TABKIT_API char *FldRefCopyAndPad(DbfTable *table, const char *name, char *out, int16_t pad);
-TABKIT_API char *FldRefCopyDate(DbfTable *table, const char *name, char *out);
-TABKIT_API char *FldRefPtr(DbfTable *table, const char *name);
-TABKIT_API char *FldRefPtr2(DbfTable *table, const char *name);
-TABKIT_API double FldRefValue(DbfTable *table, const char *name);
-TABKIT_API int16_t FldRefTrue(DbfTable *table, const char *name);
-TABKIT_API uint8_t FldRefType(DbfTable *table, const char *name);
-TABKIT_API int16_t FldRefWidth(DbfTable *table, const char *name);
-TABKIT_API int16_t FldRefReplace(DbfTable *table, const char *name, const void *value);
-TABKIT_API int16_t FldRefReplaceCount(DbfTable *table, const char *name, const void *value,
+TABKIT_API char* FldRefCopy(DbfTable* table, const char* name, char* out);
+TABKIT_API char* FldRefCopy2(DbfTable* table, const char* name, char* out);
+TABKIT_API char* FldRefCopyAndPad(DbfTable* table, const char* name, char* out, int16_t pad);
+TABKIT_API char* FldRefCopyDate(DbfTable* table, const char* name, char* out);
+TABKIT_API char* FldRefPtr(DbfTable* table, const char* name);
+TABKIT_API char* FldRefPtr2(DbfTable* table, const char* name);
+TABKIT_API double FldRefValue(DbfTable* table, const char* name);
+TABKIT_API int16_t FldRefTrue(DbfTable* table, const char* name);
+TABKIT_API uint8_t FldRefType(DbfTable* table, const char* name);
+TABKIT_API int16_t FldRefWidth(DbfTable* table, const char* name);
+TABKIT_API int16_t FldRefReplace(DbfTable* table, const char* name, const void* value);
+TABKIT_API int16_t FldRefReplaceCount(DbfTable* table, const char* name, const void* value,
                                       int16_t count);
-TABKIT_API int16_t FldRefReplaceNum(DbfTable *table, const char *name, const double *value);
-TABKIT_API int16_t FldRefReplaceLog(DbfTable *table, const char *name, const int16_t *value);
-TABKIT_API int16_t FldRefReplaceDate(DbfTable *table, const char *name, const char *text);
-TABKIT_API int16_t FldRefReplaceDirect(DbfTable *table, const char *name, const void *bytes,
+TABKIT_API int16_t FldRefReplaceNum(DbfTable* table, const char* name, const double* value);
+TABKIT_API int16_t FldRefReplaceLog(DbfTable* table, const char* name, const int16_t* value);
+TABKIT_API int16_t FldRefReplaceDate(DbfTable* table, const char* name, const char* text);
+TABKIT_API int16_t FldRefReplaceDirect(DbfTable* table, const char* name, const void* bytes,
                                        int16_t count);
-TABKIT_API int16_t FldRefChangeName(DbfTable *table, const char *name, const char *newName);
+TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const char* newName);
 
 /* ----------------------------------------------------------------- locks */
 /* One record or whole-file lock per handle; record 0 names the whole file.  The byte
@@ -560,16 +561,16 @@ TABKIT_API int16_t FldRefChangeName(DbfTable *table, const char *name, const cha
  * lock in the same scheme, every request gives 0 and the file lock stays; in another
  * scheme it is released first.  0; -3 n out of range; -2 the held lock could not be
  * released; -1 refused (the handle then holds no lock, an earlier record lock included). */
-TABKIT_API int16_t DbfLock(DbfTable *table, int32_t record);
-TABKIT_API int16_t DbfClipperLock(DbfTable *table, int32_t record);
-TABKIT_API int16_t DbfDB4Lock(DbfTable *table, int32_t record);
-TABKIT_API int16_t DbfDB3Lock(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfLock(DbfTable* table, int32_t record);
+TABKIT_API int16_t DbfClipperLock(DbfTable* table, int32_t record);
+TABKIT_API int16_t DbfDB4Lock(DbfTable* table, int32_t record);
+TABKIT_API int16_t DbfDB3Lock(DbfTable* table, int32_t record);
 /* Releases the handle's lock exactly as it was taken: a record lock whatever record n
  * names, the file lock only for n 0 (any other n gives -2 and the file lock stays).
  * 0, also when nothing is held; -1 when the release failed (the lock stays recorded). */
-TABKIT_API int16_t DbfUnlock(DbfTable *table, int32_t record);
+TABKIT_API int16_t DbfUnlock(DbfTable* table, int32_t record);
 /* The lock held: -1 none, 0 the whole file, n record n. */
-TABKIT_API int32_t DbfQueryLock(DbfTable *table);
+TABKIT_API int32_t DbfQueryLock(DbfTable* table);
 
 /* ------------------------------------------------------ indexes and seeks */
 /* A table carries up to 16 index slots (0 to 15); the current slot orders its record
@@ -592,7 +593,7 @@ TABKIT_API int32_t DbfQueryLock(DbfTable *table);
  * type other than C, N, D); -117 the file cannot be opened or read, its header is not
  * an index header, or its keys are not of the expression's type; -119 the key does not
  * compile. */
-TABKIT_API int16_t IndexOpen(DbfTable *table, const char *name, IndexKind kind);
+TABKIT_API int16_t IndexOpen(DbfTable* table, const char* name, IndexKind kind);
 /* Creates an index on `expression` holding every record of the table, replacing an
  * index file of the same name.  The keys are read under the table's file lock (default
  * scheme) and built into a scratch file beside the target, which is renamed over the
@@ -603,59 +604,59 @@ TABKIT_API int16_t IndexOpen(DbfTable *table, const char *name, IndexKind kind);
  * -114 the index file cannot be created (also when another handle has it open) or the
  * build failed; -50.  Works on a read-only table too (the index is then opened
  * read-only). */
-TABKIT_API int16_t IndexCreate(DbfTable *table, const char *name, const char *expression,
+TABKIT_API int16_t IndexCreate(DbfTable* table, const char* name, const char* expression,
                                IndexKind kind);
 /* Closes slot s; the slot stays reserved for reuse.  When it was current, the lowest
  * open slot becomes current (or -1), positioned on the current record.  0, or -1 for a
  * slot outside the slots in use, -115 for a closed one. */
-TABKIT_API int16_t IndexClose(DbfTable *table, int16_t slot);
+TABKIT_API int16_t IndexClose(DbfTable* table, int16_t slot);
 /* Closes every slot and frees them; afterwards no index is current.  Always 0. */
-TABKIT_API int16_t IndexCloseAll(DbfTable *table);
+TABKIT_API int16_t IndexCloseAll(DbfTable* table);
 /* Makes slot s current and puts it on the table's current record (DbfGo); s < 0 selects
  * natural order.  0, or -1 when the table has no slots or s is not below their count,
  * -115 for a closed slot. */
-TABKIT_API int16_t IndexSetCurrent(DbfTable *table, int16_t slot);
+TABKIT_API int16_t IndexSetCurrent(DbfTable* table, int16_t slot);
 /* The current slot (-1: natural order), or -113. */
-TABKIT_API int16_t IndexGetCurrent(DbfTable *table);
+TABKIT_API int16_t IndexGetCurrent(DbfTable* table);
 /* The slot's kind (TK_INDEX_NDX or TK_INDEX_NTX), or -113, -115. */
-TABKIT_API int16_t IndexType(DbfTable *table, int16_t slot);
+TABKIT_API int16_t IndexType(DbfTable* table, int16_t slot);
 /* The slot's key length in bytes (8 for N and D keys); 0 for a closed slot, -115 for a
  * slot that was never used. */
-TABKIT_API int16_t IndexKeyLen(DbfTable *table, int16_t slot);
+TABKIT_API int16_t IndexKeyLen(DbfTable* table, int16_t slot);
 /* Copies the key expression with its NUL when it is shorter than `size`, else stores
  * "" (for a size above 0).  The expression's length, or -113, -115. */
-TABKIT_API int16_t IndexKeyExpression(DbfTable *table, int16_t slot, char *buffer, int16_t size);
+TABKIT_API int16_t IndexKeyExpression(DbfTable* table, int16_t slot, char* buffer, int16_t size);
 /* Evaluates the slot's key for the record buffer into `buffer`, not terminated, in
  * evaluated form: characters for C, "CCYYMMDD" for D, a double for N.  Copied only when
  * it fits `size` bytes (else the buffer is zero-filled).  The key's length (0 when it
  * cannot be evaluated), or -113, -115. */
-TABKIT_API int16_t IndexKey(DbfTable *table, int16_t slot, void *buffer, int16_t size);
+TABKIT_API int16_t IndexKey(DbfTable* table, int16_t slot, void* buffer, int16_t size);
 /* Rebuilds slot s in place from every record, under the table's file lock (default
  * scheme) and the index's write byte; any record or file lock the caller held is given
  * back as it was.  The current record is read again from the file (unsaved changes of
  * the buffer are lost); the index is not repositioned.  0, or -1 for a slot outside the
  * slots in use, -115 a closed slot, -51 a read-only table or a lock refused, -114 the
  * build failed, -50. */
-TABKIT_API int16_t IndexReindex(DbfTable *table, int16_t slot);
+TABKIT_API int16_t IndexReindex(DbfTable* table, int16_t slot);
 /* Put the current index on its first or last key and load that record.  0, -1 when the
  * index has no key or a read fails, -115. */
-TABKIT_API int16_t IndexTop(DbfTable *table);
-TABKIT_API int16_t IndexBottom(DbfTable *table);
+TABKIT_API int16_t IndexTop(DbfTable* table);
+TABKIT_API int16_t IndexBottom(DbfTable* table);
 /* Moves `count` keys on the current index and loads the record.  TK_SKIP_TOP or
  * TK_SKIP_BOTTOM when it stopped at the first or last key (that record loaded); a count
  * of 0 moves nothing.  -1 a read failed or the key it stood on is gone, -110 the index
  * has no key, -115. */
-TABKIT_API SkipStatus IndexSkip(DbfTable *table, int32_t count);
+TABKIT_API SkipStatus IndexSkip(DbfTable* table, int32_t count);
 /* Seeks `key` on the current index; with padding on (SetPadding) a character key is
  * cut or blank-filled to the key length first.  With SET DELETED on, a deleted record
  * found is passed over to the next live one, which must still match.  A SeekStatus, or
  * -4 NULL key, -115, -1 a read failed, -50. */
-TABKIT_API SeekStatus DbfSeek(DbfTable *table, const void *key);
+TABKIT_API SeekStatus DbfSeek(DbfTable* table, const void* key);
 /* DbfSeek on slot s, which is current only for the call; the index current afterwards
  * is put on the record found, so its next move starts there. */
-TABKIT_API SeekStatus DbfNSeek(DbfTable *table, const void *key, int16_t slot);
+TABKIT_API SeekStatus DbfNSeek(DbfTable* table, const void* key, int16_t slot);
 /* DbfSeek without padding: a character key is sought as given. */
-TABKIT_API SeekStatus DbfSeekNoPad(DbfTable *table, const void *key);
+TABKIT_API SeekStatus DbfSeekNoPad(DbfTable* table, const void* key);
 
 #ifdef __cplusplus
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -86,9 +86,9 @@ TEST(CvtDateToIndex, EdgeCases)
     EXPECT_EQ(Julian("20240015", &v), -1);
     EXPECT_EQ(Julian("20240100", &v), -1);
     EXPECT_EQ(Julian("-0010101", &v), -1);  // year below 0
-    EXPECT_EQ(Julian("    0101", &v), 0);  // a blank year reads as the year 0
+    EXPECT_EQ(Julian("    0101", &v), 0);   // a blank year reads as the year 0
     EXPECT_EQ(v, 1721426 - 366);
-    EXPECT_EQ(Julian("2024", &v), -1);      // a short text is read only to its end
+    EXPECT_EQ(Julian("2024", &v), -1);  // a short text is read only to its end
     EXPECT_EQ(Julian("", &v), -1);
     EXPECT_EQ(CvtDateToIndex(nullptr, &v), -1);
     EXPECT_EQ(CvtDateToIndex("20240315", nullptr), 0);
@@ -118,10 +118,10 @@ TEST(DayOfYear, Validation)
         int16_t year, month, day, result;
     };
     const Case cases[] = {
-        {2024, 1, 1, 1},     {2024, 12, 31, 366},  {2023, 12, 31, 365}, {2024, 3, 1, 61},
-        {2023, 3, 1, 60},    {2000, 2, 29, 60},    {1900, 2, 29, -1},   {0, 2, 29, 60},
-        {0, 12, 31, 366},    {-1, 1, 1, -1},       {2024, 0, 1, -1},    {2024, 13, 1, -1},
-        {2024, 4, 31, -1},   {2024, 4, 0, -1},     {9999, 12, 31, 365},
+        {2024, 1, 1, 1},   {2024, 12, 31, 366}, {2023, 12, 31, 365}, {2024, 3, 1, 61},
+        {2023, 3, 1, 60},  {2000, 2, 29, 60},   {1900, 2, 29, -1},   {0, 2, 29, 60},
+        {0, 12, 31, 366},  {-1, 1, 1, -1},      {2024, 0, 1, -1},    {2024, 13, 1, -1},
+        {2024, 4, 31, -1}, {2024, 4, 0, -1},    {9999, 12, 31, 365},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tk::DayOfYear(c.year, c.month, c.day), c.result)
@@ -209,7 +209,7 @@ TEST_F(CharToDateTest, Pictures)
         {"15 mar 2024", "DD MMM CCYY", "20240315"},
         {"15 March 2024", "DD MMMMM CCYY", "20240315"},
         {"15 Febuary 1999", "DD MMMMMMM CCYY", "19990215"},
-        {"15 Ma  1999", "DD MMM CCYY", "19990015"},   // shorter than the run: no match
+        {"15 Ma  1999", "DD MMM CCYY", "19990015"},  // shorter than the run: no match
         {"15 Ju   1999", "DD MMMM CCYY", "19990015"},
         {"15 Jun", "DD MMM", "19010615"},
         {"15 M", "DD MMM", "19010015"},
@@ -233,9 +233,9 @@ TEST_F(CharToDateTest, CenturyBaseGivesTwoDigits)
         int32_t base;
         const char* century;
     };
-    const Case cases[] = {{1900, "19"}, {2000, "20"}, {1950, "19"}, {2099, "20"}, {0, "00"},
-                          {99, "00"},   {12345, "23"}, {-1900, "81"}, {INT32_MIN, "64"},
-                          {INT32_MAX, "36"}};
+    const Case cases[] = {{1900, "19"},      {2000, "20"},     {1950, "19"},  {2099, "20"},
+                          {0, "00"},         {99, "00"},       {12345, "23"}, {-1900, "81"},
+                          {INT32_MIN, "64"}, {INT32_MAX, "36"}};
     for (const Case& c : cases) {
         SetCentury(c.base);
         std::string date = CharToDate("06/30/50", "MM/DD/YY");
@@ -249,7 +249,7 @@ TEST_F(CharToDateTest, CenturyBaseGivesTwoDigits)
     EXPECT_EQ(jdn, 2423800);  // 15 January 1924
     SetCentury(2000);
     EXPECT_EQ(CvtDateToIndex(CharToDate("01/15/24", "MM/DD/YY").c_str(), &jdn), 0);
-    EXPECT_EQ(jdn, 2460325);  // 15 January 2024
+    EXPECT_EQ(jdn, 2460325);                                        // 15 January 2024
     EXPECT_EQ(CharToDate("01/15/1924", "MM/DD/CCYY"), "19240115");  // a century letter wins
 }
 

@@ -40,11 +40,22 @@ TEST(CvtDigitsToInt, ReadsLikeAnIntegerConversion)
         int32_t value;
     };
     const Case cases[] = {
-        {"  12", 4, 12},      {"1 2", 3, 1},         {"  ", 2, 0},       {"", 5, 0},
-        {"-7x", 3, -7},       {"+7", 2, 7},          {"12345", 3, 123},  {"12", 8, 12},
-        {"\t\n 5", 4, 5},     {"0x10", 4, 0},        {"- 5", 3, 0},      {"12", 0, 0},
-        {"12", -3, 0},        {"99999999999", 11, INT32_MAX},
-        {"-99999999999", 12, INT32_MIN},             {"-2147483648", 11, INT32_MIN},
+        {"  12", 4, 12},
+        {"1 2", 3, 1},
+        {"  ", 2, 0},
+        {"", 5, 0},
+        {"-7x", 3, -7},
+        {"+7", 2, 7},
+        {"12345", 3, 123},
+        {"12", 8, 12},
+        {"\t\n 5", 4, 5},
+        {"0x10", 4, 0},
+        {"- 5", 3, 0},
+        {"12", 0, 0},
+        {"12", -3, 0},
+        {"99999999999", 11, INT32_MAX},
+        {"-99999999999", 12, INT32_MIN},
+        {"-2147483648", 11, INT32_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(tk::CvtDigitsToInt(c.text, c.count), c.value) << c.text;
 }
@@ -65,12 +76,12 @@ TEST(CvtAsciiToDouble, ReadsDecimalSyntaxOnly)
         double value;
     };
     const Case cases[] = {
-        {"   12.50", 8, 12.5}, {"1,000", 5, 1},       {"-.5", 3, -0.5},   {"+3", 2, 3},
-        {"1e3", 3, 1000},      {"1e", 2, 1},          {"1e+", 3, 1},      {"2.5E-1", 6, 0.25},
-        {"7.", 2, 7},          {".", 1, 0},           {"-", 1, 0},        {"", 0, 0},
-        {"abc", 3, 0},         {"inf", 3, 0},         {"-INFINITY", 9, 0}, {"nan", 3, 0},
-        {"NAN(1)", 6, 0},      {"0x1A", 4, 0},        {"0X1p3", 5, 0},    {"12.75", 2, 12},
-        {"12.75", -1, 0},      {"\t 42", 4, 42},      {"1 000", 5, 1},
+        {"   12.50", 8, 12.5}, {"1,000", 5, 1},  {"-.5", 3, -0.5},    {"+3", 2, 3},
+        {"1e3", 3, 1000},      {"1e", 2, 1},     {"1e+", 3, 1},       {"2.5E-1", 6, 0.25},
+        {"7.", 2, 7},          {".", 1, 0},      {"-", 1, 0},         {"", 0, 0},
+        {"abc", 3, 0},         {"inf", 3, 0},    {"-INFINITY", 9, 0}, {"nan", 3, 0},
+        {"NAN(1)", 6, 0},      {"0x1A", 4, 0},   {"0X1p3", 5, 0},     {"12.75", 2, 12},
+        {"12.75", -1, 0},      {"\t 42", 4, 42}, {"1 000", 5, 1},
     };
     for (const Case& c : cases) {
         double v = CvtAsciiToDouble(c.text, c.length);
@@ -108,11 +119,20 @@ TEST(DecimalNumberLength, MeasuresTheNumber)
 TEST(ParseDecimalNumber, AgreesWithStrtodOverASweep)
 {
     ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
-    std::vector<std::string> texts = {
-        "2.4703282292062328e-324", "2.4703282292062327e-324", "4.9e-324", "1e-310",
-        "1.7976931348623157e308", "1.7976931348623159e308", "0.000001e-318", "-0.0e999",
-        "000123.4500e-2", "-1e-400", "-2e308", "1" + std::string(300, '0') + ".5",
-        "0." + std::string(320, '0') + "5", "99999999999999999999999999999999999e-35"};
+    std::vector<std::string> texts = {"2.4703282292062328e-324",
+                                      "2.4703282292062327e-324",
+                                      "4.9e-324",
+                                      "1e-310",
+                                      "1.7976931348623157e308",
+                                      "1.7976931348623159e308",
+                                      "0.000001e-318",
+                                      "-0.0e999",
+                                      "000123.4500e-2",
+                                      "-1e-400",
+                                      "-2e308",
+                                      "1" + std::string(300, '0') + ".5",
+                                      "0." + std::string(320, '0') + "5",
+                                      "99999999999999999999999999999999999e-35"};
     std::mt19937_64 random(7);
     for (int i = 0; i < 20000; ++i) {
         std::string t = random() % 2 ? "-" : "";
@@ -126,7 +146,8 @@ TEST(ParseDecimalNumber, AgreesWithStrtodOverASweep)
         const double got = tk::ParseDecimalNumber(t, &used);
         char* end = nullptr;
         const double expected = std::strtod(t.c_str(), &end);
-        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << t << " " << got << " " << expected;
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+            << t << " " << got << " " << expected;
         ASSERT_EQ(used, size_t(end - t.c_str())) << t;
     }
 }
@@ -142,17 +163,21 @@ TEST(CvtDoubleToAscii, EdgeCases)
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {-0.001, 6, 2, "  0.00", 0},   {-0.001, 5, 2, " 0.00", 0},   {-0.001, 4, 2, "****", -1},
-        {123456, 5, 0, "*****", -1},   {12345, 5, 0, "12345", 0},    {-1234, 5, 0, "-1234", 0},
-        {-12345, 5, 0, "*****", -1},   {-0.0, 6, 2, "  0.00", 0},    {-0.0, 1, 0, "0", 0},
-        {-0.4, 3, 0, "  0", 0},        {-0.6, 3, 0, " -1", 0},       {12.5, 8, 3, "  12.500", 0},
-        {nan, 6, 2, "******", -1},     {inf, 6, 2, "******", -1},    {-inf, 4, 0, "****", -1},
-        {nan, 0, 0, "", -1},           {5, -3, 0, "", -1},           {3.7, 4, -2, "   4", 0},
-        {1.5, 3, 2, "***", -1},        {1e308, 20, 2, "********************", -1},
-        {-0.05, 5, 1, " -0.1", 0},     {0.0, 0, 0, "", -1},
+        {-0.001, 6, 2, "  0.00", 0}, {-0.001, 5, 2, " 0.00", 0},
+        {-0.001, 4, 2, "****", -1},  {123456, 5, 0, "*****", -1},
+        {12345, 5, 0, "12345", 0},   {-1234, 5, 0, "-1234", 0},
+        {-12345, 5, 0, "*****", -1}, {-0.0, 6, 2, "  0.00", 0},
+        {-0.0, 1, 0, "0", 0},        {-0.4, 3, 0, "  0", 0},
+        {-0.6, 3, 0, " -1", 0},      {12.5, 8, 3, "  12.500", 0},
+        {nan, 6, 2, "******", -1},   {inf, 6, 2, "******", -1},
+        {-inf, 4, 0, "****", -1},    {nan, 0, 0, "", -1},
+        {5, -3, 0, "", -1},          {3.7, 4, -2, "   4", 0},
+        {1.5, 3, 2, "***", -1},      {1e308, 20, 2, "********************", -1},
+        {-0.05, 5, 1, " -0.1", 0},   {0.0, 0, 0, "", -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.value << " width " << c.width << " dec " << c.decimals);
+        SCOPED_TRACE(testing::Message()
+                     << c.value << " width " << c.width << " dec " << c.decimals);
         int16_t result = 99;
         EXPECT_EQ(Ascii(c.value, c.width, c.decimals, &result), c.text);
         EXPECT_EQ(result, c.result);
@@ -194,14 +219,35 @@ std::string PrintfExpectation(double value, int width, int decimals, int16_t* re
 TEST(CvtDoubleToAscii, AgreesWithPrintfOverASweep)
 {
     ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
-    std::vector<double> values = {0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, -0.125, 1.005, 2.675,
-                                  1e15 + 0.5, 9.995, -9.995, 99.5, 999999.5, 1e-300, -1e-5,
-                                  4503599627370497.0, 123456789012345678.0, 0.1, 0.7, -0.05};
+    std::vector<double> values = {0.0,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  -2.5,
+                                  0.125,
+                                  0.375,
+                                  -0.125,
+                                  1.005,
+                                  2.675,
+                                  1e15 + 0.5,
+                                  9.995,
+                                  -9.995,
+                                  99.5,
+                                  999999.5,
+                                  1e-300,
+                                  -1e-5,
+                                  4503599627370497.0,
+                                  123456789012345678.0,
+                                  0.1,
+                                  0.7,
+                                  -0.05};
     std::mt19937_64 random(20240315);
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
     std::uniform_int_distribution<int> exponent(-8, 22);
-    for (int i = 0; i < 400; ++i) values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
-    for (int i = 0; i < 100; ++i) values.push_back(double(int64_t(random() % 2000001) - 1000000) / 8.0);
+    for (int i = 0; i < 400; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    for (int i = 0; i < 100; ++i)
+        values.push_back(double(int64_t(random() % 2000001) - 1000000) / 8.0);
 
     int checked = 0;
     for (double v : values) {
@@ -259,12 +305,25 @@ TEST(IntToFixedText, Cases)
         const char* text;
     };
     const Case cases[] = {
-        {5, 2, " 5"},        {5, -2, "05"},       {-5, 3, " -5"},     {-15, 2, "**"},
-        {0, 3, "  0"},       {0, -3, "000"},      {123, 3, "123"},    {1234, 3, "***"},
-        {-5, -2, "**"},      {-5, -3, "***"},      {-123, 4, "-123"},  {-123, 3, "***"},
-        {2024, -4, "2024"},  {7, -2, "07"},       {INT32_MAX, 10, "2147483647"},
-        {INT32_MIN, 11, "-2147483648"},           {INT32_MIN, 10, "**********"},
-        {42, 1, "*"},        {0, 1, "0"},
+        {5, 2, " 5"},
+        {5, -2, "05"},
+        {-5, 3, " -5"},
+        {-15, 2, "**"},
+        {0, 3, "  0"},
+        {0, -3, "000"},
+        {123, 3, "123"},
+        {1234, 3, "***"},
+        {-5, -2, "**"},
+        {-5, -3, "***"},
+        {-123, 4, "-123"},
+        {-123, 3, "***"},
+        {2024, -4, "2024"},
+        {7, -2, "07"},
+        {INT32_MAX, 10, "2147483647"},
+        {INT32_MIN, 11, "-2147483648"},
+        {INT32_MIN, 10, "**********"},
+        {42, 1, "*"},
+        {0, 1, "0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FixedText(c.value, c.width), c.text) << c.value << " width " << c.width;

@@ -71,10 +71,10 @@ TEST(DbfSoundex, Codes)
         const char* code;
     };
     const Case cases[] = {
-        {"Robert", "R163"},  {"Rupert", "R163"},   {"Lee", "L000"},      {"", ""},
-        {"O'Hara", "O000"},  {"Tymczak", "T520"},  {"Pfister", "P123"},  {"Ashcraft", "A261"},
-        {" Smith", ""},      {"smith", "S530"},    {"Washington", "W252"}, {"A", "A000"},
-        {"Bb", "B100"},      {"Jackson", "J250"},  {"Lloyd 2", "L430"},  {"9Lives", ""},
+        {"Robert", "R163"},    {"Rupert", "R163"},  {"Lee", "L000"},        {"", ""},
+        {"O'Hara", "O000"},    {"Tymczak", "T520"}, {"Pfister", "P123"},    {"Ashcraft", "A261"},
+        {" Smith", ""},        {"smith", "S530"},   {"Washington", "W252"}, {"A", "A000"},
+        {"Bb", "B100"},        {"Jackson", "J250"}, {"Lloyd 2", "L430"},    {"9Lives", ""},
         {"Gutierrez", "G362"}, {"\xC4pfel", ""},
     };
     for (const Case& c : cases) {

@@ -142,8 +142,8 @@ TEST_F(WriteFaults, ARewriteWhoseStoredRecordCannotBeReadWritesNothing)
     EXPECT_EQ(idxtest::Walk(t), (std::vector<int32_t>{1, 3, 2}));
     ASSERT_EQ(IndexClose(t, 0), 0);
     if (tktest::HaveXBase()) {
-        EXPECT_EQ(tktest::Dump(dir / "NAME.Ndx"),
-                  (std::vector<std::pair<std::string, int32_t>>{{"ALPHA", 1}, {"CHARLIE", 3}, {"ZULU", 2}}));
+        EXPECT_EQ(tktest::Dump(dir / "NAME.Ndx"), (std::vector<std::pair<std::string, int32_t>>{
+                                                      {"ALPHA", 1}, {"CHARLIE", 3}, {"ZULU", 2}}));
     }
 }
 

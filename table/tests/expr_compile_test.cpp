@@ -21,16 +21,21 @@ using Code = std::vector<uint8_t>;
 // The handle field is as wide as a pointer; the 32-bit layout had 4 bytes.
 constexpr int kHandleGrowth = int(sizeof(DbfTable*)) - 4;
 
-void Append(Code& code, std::initializer_list<uint8_t> bytes) { code.insert(code.end(), bytes); }
+void Append(Code& code, std::initializer_list<uint8_t> bytes)
+{
+    code.insert(code.end(), bytes);
+}
 
-void AppendNumber(Code& code, double value) {
+void AppendNumber(Code& code, double value)
+{
     code.push_back(0x03);
     uint8_t bytes[8];
     std::memcpy(bytes, &value, 8);
     code.insert(code.end(), bytes, bytes + 8);
 }
 
-void AppendField(Code& code, int32_t field) {
+void AppendField(Code& code, int32_t field)
+{
     code.push_back(0x51);
     uint8_t bytes[4];
     std::memcpy(bytes, &field, 4);
@@ -38,7 +43,8 @@ void AppendField(Code& code, int32_t field) {
 }
 
 // STR(NUM,6,0): the last argument first.
-Code StrNum60() {
+Code StrNum60()
+{
     Code c;
     Append(c, {0x19, 0x03});
     AppendNumber(c, 0);
@@ -47,14 +53,16 @@ Code StrNum60() {
     return c;
 }
 
-Code DtosDate() {
+Code DtosDate()
+{
     Code c;
     Append(c, {0x20, 0x01});
     AppendField(c, 1);
     return c;
 }
 
-Code Join(uint8_t opcode, const Code& right, const Code& left) {
+Code Join(uint8_t opcode, const Code& right, const Code& left)
+{
     Code c{opcode};
     c.insert(c.end(), right.begin(), right.end());
     c.insert(c.end(), left.begin(), left.end());
@@ -65,7 +73,8 @@ class CompileTest : public ::testing::Test {
 protected:
     MemTable table{exprtest::CheckbookFields()};
 
-    Code CodeOf(const char* text) {
+    Code CodeOf(const char* text)
+    {
         Compiled c(table.get(), text);
         EXPECT_GT(c.size(), 0) << text;
         return c.size() > 0 ? c.Code() : Code{};
@@ -73,7 +82,8 @@ protected:
     int16_t SizeOf(const char* text) { return Compiled(table.get(), text).size(); }
 };
 
-TEST_F(CompileTest, CheckbookKeysCompileToTheDocumentedCode) {
+TEST_F(CompileTest, CheckbookKeysCompileToTheDocumentedCode)
+{
     Code field5;
     AppendField(field5, 5);
     Code payee;
@@ -96,7 +106,8 @@ TEST_F(CompileTest, CheckbookKeysCompileToTheDocumentedCode) {
     EXPECT_EQ(Join(0x04, StrNum60(), DtosDate()).size(), 33u);
 }
 
-TEST_F(CompileTest, HeaderHoldsHandleAndTextAsTextNode) {
+TEST_F(CompileTest, HeaderHoldsHandleAndTextAsTextNode)
+{
     const char* text = "DTOS(DATE)+STR(NUM,6,0)";
     Compiled c(table.get(), text);
     ASSERT_GT(c.size(), 0);
@@ -111,7 +122,8 @@ TEST_F(CompileTest, HeaderHoldsHandleAndTextAsTextNode) {
     EXPECT_EQ(tk::ExprTable(c.get()), table.get());
 }
 
-TEST_F(CompileTest, ParseRulesGiveTheseCodes) {
+TEST_F(CompileTest, ParseRulesGiveTheseCodes)
+{
     Code date, dateCall{0x13, 0x00}, strNum6, str5, minusNum, minus5, minusSpace5, twoTimesMinusNum;
     AppendField(date, 1);
     Append(strNum6, {0x19, 0x02});
@@ -169,7 +181,8 @@ TEST_F(CompileTest, ParseRulesGiveTheseCodes) {
     for (const Case& c : cases) EXPECT_EQ(CodeOf(c.text), c.code) << c.text;
 }
 
-TEST_F(CompileTest, OperatorsOfEqualPrecedenceGroupFromTheLeft) {
+TEST_F(CompileTest, OperatorsOfEqualPrecedenceGroupFromTheLeft)
+{
     // 10-4-3 is (10-4)-3: the outer node's right operand is 3.
     Code inner{0x05};
     AppendNumber(inner, 4);
@@ -189,13 +202,14 @@ TEST_F(CompileTest, OperatorsOfEqualPrecedenceGroupFromTheLeft) {
     EXPECT_EQ(CodeOf("2+3*4"), sum);
 }
 
-TEST_F(CompileTest, TwoCharacterOperatorsAndSynonyms) {
+TEST_F(CompileTest, TwoCharacterOperatorsAndSynonyms)
+{
     struct Case {
         const char* text;
         uint8_t opcode;
-    } cases[] = {{"1+2", 0x04},  {"1-2", 0x05},  {"1*2", 0x06},  {"1/2", 0x07},  {"1**2", 0x08},
-                 {"1^2", 0x08},  {"1>=2", 0x0C}, {"1<=2", 0x0D}, {"1>2", 0x0E},  {"1<2", 0x0F},
-                 {"1=2", 0x10},  {"1#2", 0x11},  {"1<>2", 0x11}, {"1$2", 0x12}};
+    } cases[] = {{"1+2", 0x04}, {"1-2", 0x05},  {"1*2", 0x06},  {"1/2", 0x07}, {"1**2", 0x08},
+                 {"1^2", 0x08}, {"1>=2", 0x0C}, {"1<=2", 0x0D}, {"1>2", 0x0E}, {"1<2", 0x0F},
+                 {"1=2", 0x10}, {"1#2", 0x11},  {"1<>2", 0x11}, {"1$2", 0x12}};
     for (const Case& c : cases) {
         Code code = CodeOf(c.text);
         ASSERT_EQ(code.size(), 19u) << c.text;
@@ -203,53 +217,55 @@ TEST_F(CompileTest, TwoCharacterOperatorsAndSynonyms) {
     }
 }
 
-TEST_F(CompileTest, TheseDoNotCompile) {
+TEST_F(CompileTest, TheseDoNotCompile)
+{
     const char* cases[] = {
-        "",                 // no operand
+        "",  // no operand
         "   ",
-        "STR(NUM,6,0)+",    // operand missing at the end
+        "STR(NUM,6,0)+",  // operand missing at the end
         "NUM +",
-        "(NUM",             // parenthesis not closed
+        "(NUM",  // parenthesis not closed
         "((NUM)",
-        "(NUM,1)",          // a "," inside parentheses
-        "'abc",             // quote not closed
+        "(NUM,1)",  // a "," inside parentheses
+        "'abc",     // quote not closed
         "\"abc'",
-        "NOSUCH",           // neither a field nor a number
-        "NOSUCH(1)",        // not a function
+        "NOSUCH",     // neither a field nor a number
+        "NOSUCH(1)",  // not a function
         "STRING(NUM)",
         "RECCOUNTS()",
-        "STR(NUM",          // argument list not closed
+        "STR(NUM",  // argument list not closed
         "STR(NUM,6",
         "STR(NUM;6)",
         "DATE(",
-        "NUM NUM",          // two operands without an operator
+        "NUM NUM",  // two operands without an operator
         "1 2",
-        "NUM @ 1",          // no such operator
+        "NUM @ 1",  // no such operator
         "@",
-        "NUM .NOT. NUM",    // .NOT. in the place of an operator
+        "NUM .NOT. NUM",  // .NOT. in the place of an operator
         ".NOT.",
         ".X.",
-        ".TRUE",            // look-ahead at the end of the text
+        ".TRUE",  // look-ahead at the end of the text
         ".FALSE",
         ".F",
         ".",
         "-",
         "+",
         "1+*2",
-        "NUM.AND.NUM",      // a run of name characters
-        ".5",               // a number begins with a digit or a sign
-        "0x10",             // decimal numbers only
+        "NUM.AND.NUM",  // a run of name characters
+        ".5",           // a number begins with a digit or a sign
+        "0x10",         // decimal numbers only
         "inf",
         "nan",
         "-inf",
         "1e",
-        "OTHER->NUM",       // no alias names an in-memory table
+        "OTHER->NUM",  // no alias names an in-memory table
         "->NUM",
     };
     for (const char* text : cases) EXPECT_EQ(SizeOf(text), -1) << '"' << text << '"';
 }
 
-TEST_F(CompileTest, FailureStoresNothing) {
+TEST_F(CompileTest, FailureStoresNothing)
+{
     CompiledExpr* sentinel = reinterpret_cast<CompiledExpr*>(&table);
     CompiledExpr* out = sentinel;
     EXPECT_EQ(tk::ExprCompile(table.get(), "NUM +", &out), -1);
@@ -262,13 +278,15 @@ TEST_F(CompileTest, FailureStoresNothing) {
 
 // ---------------------------------------------------------------------- limits
 
-std::string Repeat(const std::string& s, int n) {
+std::string Repeat(const std::string& s, int n)
+{
     std::string r;
     for (int i = 0; i < n; ++i) r += s;
     return r;
 }
 
-TEST_F(CompileTest, Limits) {
+TEST_F(CompileTest, Limits)
+{
     struct Case {
         std::string text;
         bool compiles;
@@ -294,7 +312,8 @@ TEST_F(CompileTest, Limits) {
             << c.text.size() << " characters: " << c.text.substr(0, 40);
 }
 
-TEST(CodeWriterTest, RefusesWritesBeyondItsArea) {
+TEST(CodeWriterTest, RefusesWritesBeyondItsArea)
+{
     using tk::expr::CodeWriter;
     CodeWriter w;
     std::string literal(255, 'x');
@@ -314,7 +333,8 @@ TEST(CodeWriterTest, RefusesWritesBeyondItsArea) {
     EXPECT_EQ(w.Used(), tk::expr::kOutputArea);
 }
 
-TEST(OperatorStackTest, HoldsSixtyFourEntries) {
+TEST(OperatorStackTest, HoldsSixtyFourEntries)
+{
     tk::expr::OperatorStack s;
     EXPECT_EQ(s.Top(), 0xFE);
     for (int i = 0; i < 64; ++i) ASSERT_TRUE(s.Push(0x04));
@@ -322,7 +342,8 @@ TEST(OperatorStackTest, HoldsSixtyFourEntries) {
     EXPECT_EQ(s.Top(), 0x04);
 }
 
-TEST(FunctionCodeTest, NamesMatchWithoutRegardToCase) {
+TEST(FunctionCodeTest, NamesMatchWithoutRegardToCase)
+{
     using tk::expr::ExprFunctionCode;
     EXPECT_EQ(ExprFunctionCode("recCount", 8), 0x17);
     EXPECT_EQ(ExprFunctionCode("SOUNDEX", 7), 0x21);

@@ -19,9 +19,16 @@ namespace {
 
 constexpr uint8_t kFailed = 0xFF;
 
-std::string L(bool v) { return Bytes(int16_t(v ? 1 : 0)); }
-std::string N(double v) { return Bytes(v); }
-double AsNumber(const std::string& bytes) {
+std::string L(bool v)
+{
+    return Bytes(int16_t(v ? 1 : 0));
+}
+std::string N(double v)
+{
+    return Bytes(v);
+}
+double AsNumber(const std::string& bytes)
+{
     double v = 0;
     std::memcpy(&v, bytes.data(), sizeof v);
     return v;
@@ -29,13 +36,14 @@ double AsNumber(const std::string& bytes) {
 
 struct Case {
     const char* text;
-    uint8_t type;          // kFailed: the evaluation fails
-    std::string bytes;     // the value; its size is the expected length
+    uint8_t type;       // kFailed: the evaluation fails
+    std::string bytes;  // the value; its size is the expected length
 };
 
 class EvaluateTest : public ::testing::Test {
 protected:
-    EvaluateTest() {
+    EvaluateTest()
+    {
         table.SetNumber("NUM", 101);
         table.Set("DATE", "19970315");
         table.Set("NAME", "Smith");
@@ -47,7 +55,8 @@ protected:
         table.get()->recordCount = 42;
     }
 
-    void Check(const Case* cases, size_t count) {
+    void Check(const Case* cases, size_t count)
+    {
         for (size_t i = 0; i < count; ++i) {
             const Case& c = cases[i];
             exprtest::Result r = Evaluate(table.get(), c.text);
@@ -65,14 +74,18 @@ protected:
         }
     }
     template <size_t n>
-    void Check(const Case (&cases)[n]) { Check(cases, n); }
+    void Check(const Case (&cases)[n])
+    {
+        Check(cases, n);
+    }
 
     MemTable table{{Field("NUM", 'N', 6), Field("DATE", 'D', 8), Field("NAME", 'C', 10),
                     Field("AMT", 'N', 9, 2), Field("FLAG", 'L', 1), Field("NOTE", 'M', 10),
                     Field("CLEAR", 'C', 1)}};
 };
 
-TEST_F(EvaluateTest, LiteralsAndFields) {
+TEST_F(EvaluateTest, LiteralsAndFields)
+{
     Check({
         {".T.", 'L', L(true)},
         {".F.", 'L', L(false)},
@@ -91,35 +104,23 @@ TEST_F(EvaluateTest, LiteralsAndFields) {
     });
 }
 
-TEST_F(EvaluateTest, Arithmetic) {
+TEST_F(EvaluateTest, Arithmetic)
+{
     Check({
-        {"2+3*4", 'N', N(14)},
-        {"(2+3)*4", 'N', N(20)},
-        {"10-4-3", 'N', N(3)},
-        {"2**3**2", 'N', N(64)},
-        {"2^3", 'N', N(8)},
-        {"7/2", 'N', N(3.5)},
-        {"5/0", 'N', N(0)},
-        {"-NUM", 'N', N(-101)},
-        {"+NUM", 'N', N(101)},
-        {"- 5", 'N', N(-5)},
-        {"2*-NUM", 'N', N(-202)},
-        {"2*-(NUM+1)", 'N', N(-204)},
-        {"NUM - -1", 'N', N(102)},
-        {"-NUM^2", 'N', N(10201)},  // the sign binds to NUM alone
-        {"NUM*2+AMT", 'N', N(189.5)},
-        {"'A'*'B'", kFailed, ""},
-        {"'A'/'B'", kFailed, ""},
-        {"'A'+1", kFailed, ""},
-        {"DATE+1", kFailed, ""},
-        {"DATE+DATE", kFailed, ""},
-        {".T.+.T.", kFailed, ""},
-        {"-'A'", kFailed, ""},
+        {"2+3*4", 'N', N(14)},        {"(2+3)*4", 'N', N(20)},   {"10-4-3", 'N', N(3)},
+        {"2**3**2", 'N', N(64)},      {"2^3", 'N', N(8)},        {"7/2", 'N', N(3.5)},
+        {"5/0", 'N', N(0)},           {"-NUM", 'N', N(-101)},    {"+NUM", 'N', N(101)},
+        {"- 5", 'N', N(-5)},          {"2*-NUM", 'N', N(-202)},  {"2*-(NUM+1)", 'N', N(-204)},
+        {"NUM - -1", 'N', N(102)},    {"-NUM^2", 'N', N(10201)},  // the sign binds to NUM alone
+        {"NUM*2+AMT", 'N', N(189.5)}, {"'A'*'B'", kFailed, ""},  {"'A'/'B'", kFailed, ""},
+        {"'A'+1", kFailed, ""},       {"DATE+1", kFailed, ""},   {"DATE+DATE", kFailed, ""},
+        {".T.+.T.", kFailed, ""},     {"-'A'", kFailed, ""},
     });
 }
 
 // The power is the standard one, also where it has no real value.
-TEST_F(EvaluateTest, PowerAtItsEdges) {
+TEST_F(EvaluateTest, PowerAtItsEdges)
+{
     Check({
         {"0^0", 'N', N(1)},
         {"0**-1", 'N', N(HUGE_VAL)},
@@ -132,7 +133,8 @@ TEST_F(EvaluateTest, PowerAtItsEdges) {
     EXPECT_TRUE(std::isnan(r.number()));
 }
 
-TEST_F(EvaluateTest, Joins) {
+TEST_F(EvaluateTest, Joins)
+{
     Check({
         {"'AB  '+'CD'", 'C', "AB  CD"},
         {"'AB  '-'CD'", 'C', "ABCD  "},
@@ -146,7 +148,8 @@ TEST_F(EvaluateTest, Joins) {
     });
 }
 
-TEST_F(EvaluateTest, LogicalConnectives) {
+TEST_F(EvaluateTest, LogicalConnectives)
+{
     Check({
         {".T. .AND. .F.", 'L', L(false)},
         {".T. .AND. FLAG", 'L', L(true)},
@@ -163,7 +166,8 @@ TEST_F(EvaluateTest, LogicalConnectives) {
     });
 }
 
-TEST_F(EvaluateTest, Comparisons) {
+TEST_F(EvaluateTest, Comparisons)
+{
     Check({
         {"'ABC'='AB'", 'L', L(true)},
         {"'AB'='ABC'", 'L', L(true)},
@@ -202,7 +206,8 @@ TEST_F(EvaluateTest, Comparisons) {
     });
 }
 
-TEST_F(EvaluateTest, DateConversionsAndRecordFunctions) {
+TEST_F(EvaluateTest, DateConversionsAndRecordFunctions)
+{
     Check({
         {"DTOC(DATE)", 'C', "19970315"},
         {"DTOS(DATE)", 'C', "19970315"},
@@ -221,7 +226,8 @@ TEST_F(EvaluateTest, DateConversionsAndRecordFunctions) {
     });
 }
 
-TEST_F(EvaluateTest, DeletionFlag) {
+TEST_F(EvaluateTest, DeletionFlag)
+{
     table.SetDeleted(true);
     Check({
         {"DELETED()", 'L', L(true)},
@@ -230,7 +236,8 @@ TEST_F(EvaluateTest, DeletionFlag) {
     });
 }
 
-TEST_F(EvaluateTest, Str) {
+TEST_F(EvaluateTest, Str)
+{
     Check({
         {"STR(NUM)", 'C', "   101"},
         {"STR(NUM*2)", 'C', "       202"},
@@ -260,10 +267,11 @@ TEST_F(EvaluateTest, Str) {
 }
 
 // STR lays its text out as N fields are written (CvtDoubleToAscii).
-TEST_F(EvaluateTest, StrMatchesTheNumberTextOfFields) {
-    const double values[] = {0,       -0.0,     0.5,    -0.5,     1.005,   -0.004, 12.345,
-                             99.995,  -99.995,  1e6,    -123456,  2.5e-7,  1e15,   -1e20,
-                             1e32,    9.99e32,  123.456789, 0.125, -0.125, 1e-300};
+TEST_F(EvaluateTest, StrMatchesTheNumberTextOfFields)
+{
+    const double values[] = {0,      -0.0,    0.5,        -0.5,    1.005,  -0.004, 12.345,
+                             99.995, -99.995, 1e6,        -123456, 2.5e-7, 1e15,   -1e20,
+                             1e32,   9.99e32, 123.456789, 0.125,   -0.125, 1e-300};
     for (double v : values) {
         for (int w = 1; w <= 33; w += 4) {
             for (int d = 0; d <= 6; d += 2) {
@@ -278,7 +286,8 @@ TEST_F(EvaluateTest, StrMatchesTheNumberTextOfFields) {
     }
 }
 
-TEST_F(EvaluateTest, Val) {
+TEST_F(EvaluateTest, Val)
+{
     Check({
         {"VAL('12.5')", 'N', N(12.5)},
         {"VAL('  -3')", 'N', N(-3)},
@@ -301,7 +310,8 @@ TEST_F(EvaluateTest, Val) {
     });
 }
 
-TEST_F(EvaluateTest, Substr) {
+TEST_F(EvaluateTest, Substr)
+{
     Check({
         {"SUBSTR('ABCDEF',0,3)", 'C', "ABC"},
         {"SUBSTR('ABCDEF',2,3)", 'C', "BCD"},
@@ -322,7 +332,8 @@ TEST_F(EvaluateTest, Substr) {
     });
 }
 
-TEST_F(EvaluateTest, Iif) {
+TEST_F(EvaluateTest, Iif)
+{
     Check({
         {"IIF(.T., 'YES', 'NO')", 'C', "YES"},
         {"IIF(.F., 'YES', 'NO')", 'C', "NO"},
@@ -336,7 +347,8 @@ TEST_F(EvaluateTest, Iif) {
     });
 }
 
-TEST_F(EvaluateTest, UpperAndSoundex) {
+TEST_F(EvaluateTest, UpperAndSoundex)
+{
     Check({
         {"UPPER('abcXYZ19_')", 'C', "ABCXYZ19_"},
         {"UPPER(NAME)", 'C', "SMITH     "},
@@ -360,7 +372,8 @@ TEST_F(EvaluateTest, UpperAndSoundex) {
     });
 }
 
-TEST_F(EvaluateTest, DateAndTimeComeFromTheClock) {
+TEST_F(EvaluateTest, DateAndTimeComeFromTheClock)
+{
     exprtest::FixedClock clock({2026, 12, 27, 9, 5, 3});
     Check({
         {"DATE()", 'D', "20261227"},
@@ -372,7 +385,8 @@ TEST_F(EvaluateTest, DateAndTimeComeFromTheClock) {
     });
 }
 
-TEST_F(EvaluateTest, CenturyBaseDoesNotShiftToday) {
+TEST_F(EvaluateTest, CenturyBaseDoesNotShiftToday)
+{
     exprtest::FixedClock clock({2026, 12, 27, 9, 5, 3});
     int32_t previous = SetCentury(2000);
     Check({{"DATE()", 'D', "20261227"}});
@@ -382,7 +396,8 @@ TEST_F(EvaluateTest, CenturyBaseDoesNotShiftToday) {
 }
 
 // Numbers are read and written, and letters upper-cased, the same in every locale.
-TEST_F(EvaluateTest, LocaleOfTheHostChangesNothing) {
+TEST_F(EvaluateTest, LocaleOfTheHostChangesNothing)
+{
     std::string previous = std::setlocale(LC_ALL, nullptr);
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 missing";
     Check({
@@ -396,7 +411,8 @@ TEST_F(EvaluateTest, LocaleOfTheHostChangesNothing) {
     std::setlocale(LC_ALL, previous.c_str());
 }
 
-TEST_F(EvaluateTest, DecimalsAreTheLargestOfTheNumericFieldsRead) {
+TEST_F(EvaluateTest, DecimalsAreTheLargestOfTheNumericFieldsRead)
+{
     EXPECT_EQ(Evaluate(table.get(), "NUM").decimals, 0);
     EXPECT_EQ(Evaluate(table.get(), "AMT").decimals, 2);
     EXPECT_EQ(Evaluate(table.get(), "STR(NUM+AMT,10,4)").decimals, 2);
@@ -408,14 +424,16 @@ TEST_F(EvaluateTest, DecimalsAreTheLargestOfTheNumericFieldsRead) {
 
 class CapacityTest : public EvaluateTest {
 protected:
-    uint8_t Run(const char* text, int16_t* length, void* out, int16_t* decimals = nullptr) {
+    uint8_t Run(const char* text, int16_t* length, void* out, int16_t* decimals = nullptr)
+    {
         exprtest::Compiled c(table.get(), text);
         EXPECT_GT(c.size(), 0) << text;
         return tk::ExprEvaluate(c.get(), length, out, decimals);
     }
 };
 
-TEST_F(CapacityTest, ResultThatFitsIsCopiedUnterminated) {
+TEST_F(CapacityTest, ResultThatFitsIsCopiedUnterminated)
+{
     char out[8];
     std::memset(out, '#', sizeof out);
     int16_t length = 6;
@@ -424,7 +442,8 @@ TEST_F(CapacityTest, ResultThatFitsIsCopiedUnterminated) {
     EXPECT_EQ(std::string(out, 8), "ABCDEF##");
 }
 
-TEST_F(CapacityTest, LongerResultZeroFillsTheCapacityAndReportsItsLength) {
+TEST_F(CapacityTest, LongerResultZeroFillsTheCapacityAndReportsItsLength)
+{
     char out[8];
     std::memset(out, '#', sizeof out);
     int16_t length = 3;
@@ -433,7 +452,8 @@ TEST_F(CapacityTest, LongerResultZeroFillsTheCapacityAndReportsItsLength) {
     EXPECT_EQ(std::string(out, 8), std::string("\0\0\0#####", 8));
 }
 
-TEST_F(CapacityTest, CapacityZeroGivesTypeLengthAndDecimals) {
+TEST_F(CapacityTest, CapacityZeroGivesTypeLengthAndDecimals)
+{
     int16_t length = 0;
     int16_t decimals = -1;
     EXPECT_EQ(Run("AMT", &length, nullptr, &decimals), 'N');
@@ -441,7 +461,8 @@ TEST_F(CapacityTest, CapacityZeroGivesTypeLengthAndDecimals) {
     EXPECT_EQ(decimals, 2);
 }
 
-TEST_F(CapacityTest, FailedEvaluationReportsNothingWithinTheCapacity) {
+TEST_F(CapacityTest, FailedEvaluationReportsNothingWithinTheCapacity)
+{
     char out[8];
     std::memset(out, '#', sizeof out);
     int16_t length = 5;
@@ -450,7 +471,8 @@ TEST_F(CapacityTest, FailedEvaluationReportsNothingWithinTheCapacity) {
     EXPECT_EQ(std::string(out, 8), std::string("\0\0\0\0\0###", 8));
 }
 
-TEST_F(CapacityTest, NullExpressionTouchesNothing) {
+TEST_F(CapacityTest, NullExpressionTouchesNothing)
+{
     char out[4] = {'#', '#', '#', '#'};
     int16_t length = 4;
     int16_t decimals = 9;
@@ -460,7 +482,8 @@ TEST_F(CapacityTest, NullExpressionTouchesNothing) {
     EXPECT_EQ(std::string(out, 4), "####");
 }
 
-TEST_F(CapacityTest, NegativeCapacityCountsAsZero) {
+TEST_F(CapacityTest, NegativeCapacityCountsAsZero)
+{
     char out[2] = {'#', '#'};
     int16_t length = -5;
     EXPECT_EQ(Run("'AB'", &length, out), 'C');
@@ -468,7 +491,8 @@ TEST_F(CapacityTest, NegativeCapacityCountsAsZero) {
     EXPECT_EQ(std::string(out, 2), "##");
 }
 
-TEST(EvaluateLimitsTest, WorkAreaHoldsThreeThousandBytes) {
+TEST(EvaluateLimitsTest, WorkAreaHoldsThreeThousandBytes)
+{
     MemTable table{{Field("PAYEE", 'C', 240)}};
     table.Set("PAYEE", std::string(240, 'p'));
     std::string twelve = "PAYEE";
@@ -484,7 +508,8 @@ TEST(EvaluateLimitsTest, WorkAreaHoldsThreeThousandBytes) {
     EXPECT_EQ(r.length, 0);
 }
 
-TEST(EvaluateLimitsTest, DeepUnaryChainEvaluates) {
+TEST(EvaluateLimitsTest, DeepUnaryChainEvaluates)
+{
     MemTable table{{Field("NUM", 'N', 6)}};
     table.SetNumber("NUM", 5);
     std::string even = std::string(250, '-') + "NUM";
@@ -495,10 +520,11 @@ TEST(EvaluateLimitsTest, DeepUnaryChainEvaluates) {
 
 // ------------------------------------------------------------ checkbook keys
 
-TEST(CheckbookKeysTest, ValuesOverRecords) {
+TEST(CheckbookKeysTest, ValuesOverRecords)
+{
     MemTable table{exprtest::CheckbookFields()};
     struct Record {
-        const char* num;    // field text, blank for none
+        const char* num;  // field text, blank for none
         const char* date;
         const char* payee;
         const char* clear;

@@ -8,14 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "expr/clock.h"
-#include "expr/expr.h"
 #include "dbf/block.h"
 #include "dbf/table.h"
+#include "expr/clock.h"
+#include "expr/expr.h"
 
 namespace exprtest {
 
-inline FldDef Field(const char* name, char type, int16_t width, int16_t decimals = 0) {
+inline FldDef Field(const char* name, char type, int16_t width, int16_t decimals = 0)
+{
     FldDef def{};
     std::snprintf(def.name, sizeof def.name, "%s", name);
     def.type = type;
@@ -26,7 +27,8 @@ inline FldDef Field(const char* name, char type, int16_t width, int16_t decimals
 
 class MemTable {
 public:
-    explicit MemTable(std::vector<FldDef> defs) : defs_(std::move(defs)) {
+    explicit MemTable(std::vector<FldDef> defs) : defs_(std::move(defs))
+    {
         size_t length = 1;
         for (const FldDef& d : defs_) length += static_cast<size_t>(d.width);
         table_.signature = 0x03;
@@ -41,20 +43,23 @@ public:
 
     DbfTable* get() { return &table_; }
 
-    int Number(const char* name) const {
+    int Number(const char* name) const
+    {
         for (size_t i = 0; i < defs_.size(); ++i)
             if (std::strcmp(defs_[i].name, name) == 0) return static_cast<int>(i);
         return -1;
     }
     // The field's raw bytes: `text` left-aligned, blank-filled, cut at the width.
-    void Set(const char* name, std::string_view text) {
+    void Set(const char* name, std::string_view text)
+    {
         int f = Number(name);
         size_t width = static_cast<size_t>(defs_[static_cast<size_t>(f)].width);
         std::memset(table_.FieldData(f), ' ', width);
         std::memcpy(table_.FieldData(f), text.data(), std::min(width, text.size()));
     }
     // A number as N fields store it: right-aligned with the field's decimals.
-    void SetNumber(const char* name, double value) {
+    void SetNumber(const char* name, double value)
+    {
         const FldDef& d = defs_[static_cast<size_t>(Number(name))];
         int length = std::snprintf(nullptr, 0, "%*.*f", d.width, d.decimals, value);
         std::string text(static_cast<size_t>(length), '\0');
@@ -70,8 +75,9 @@ private:
 };
 
 // The checkbook's transaction table.
-inline std::vector<FldDef> CheckbookFields() {
-    return {Field("NUM", 'N', 6), Field("DATE", 'D', 8),   Field("PAYEE", 'C', 240),
+inline std::vector<FldDef> CheckbookFields()
+{
+    return {Field("NUM", 'N', 6),    Field("DATE", 'D', 8),  Field("PAYEE", 'C', 240),
             Field("AMT", 'N', 9, 2), Field("MEMO", 'C', 80), Field("CLEAR", 'C', 1)};
 }
 
@@ -86,7 +92,8 @@ public:
     int16_t size() const { return size_; }
     const CompiledExpr* get() const { return expr_; }
     // The code behind the header.
-    std::vector<uint8_t> Code() const {
+    std::vector<uint8_t> Code() const
+    {
         const auto* bytes = reinterpret_cast<const uint8_t*>(expr_);
         size_t start = sizeof(DbfTable*) + 2 + bytes[sizeof(DbfTable*) + 1];
         return {bytes + start, bytes + size_};
@@ -102,21 +109,24 @@ struct Result {
     uint8_t type = 0;
     int16_t length = 0;
     int16_t decimals = 0;
-    std::string bytes;      // the value's bytes as copied out
+    std::string bytes;  // the value's bytes as copied out
 
-    double number() const {
+    double number() const
+    {
         double v = 0;
         std::memcpy(&v, bytes.data(), sizeof v);
         return v;
     }
-    int16_t logical() const {
+    int16_t logical() const
+    {
         int16_t v = 0;
         std::memcpy(&v, bytes.data(), sizeof v);
         return v;
     }
 };
 
-inline Result Evaluate(DbfTable* table, const char* text) {
+inline Result Evaluate(DbfTable* table, const char* text)
+{
     Result r;
     Compiled c(table, text);
     r.compiled = c.size();
@@ -128,13 +138,20 @@ inline Result Evaluate(DbfTable* table, const char* text) {
     return r;
 }
 
-inline std::string Bytes(double v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
-inline std::string Bytes(int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); }
+inline std::string Bytes(double v)
+{
+    return std::string(reinterpret_cast<const char*>(&v), 8);
+}
+inline std::string Bytes(int16_t v)
+{
+    return std::string(reinterpret_cast<const char*>(&v), 2);
+}
 
 // A fixed clock for DATE() and TIME() while a test runs.
 class FixedClock {
 public:
-    explicit FixedClock(tk::expr::ClockTime at) {
+    explicit FixedClock(tk::expr::ClockTime at)
+    {
         now_ = at;
         previous_ = tk::expr::SetClockSource([] { return now_; });
     }

@@ -20,7 +20,8 @@ bool g_counting = false;
 }  // namespace
 
 extern "C" void* __libc_malloc(size_t size);
-extern "C" void* malloc(size_t size) {
+extern "C" void* malloc(size_t size)
+{
     if (g_counting) ++g_mallocs;
     return __libc_malloc(size);
 }
@@ -28,7 +29,8 @@ extern "C" void* malloc(size_t size) {
 
 namespace {
 
-TEST(ExprNoAllocTest, EvaluationAllocatesNothing) {
+TEST(ExprNoAllocTest, EvaluationAllocatesNothing)
+{
 #if !EXPR_COUNT_MALLOC
     GTEST_SKIP() << "the sanitizer's allocator is in place";
 #else

@@ -11,17 +11,20 @@ namespace {
 
 class ExprTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         check = tktest::CreateTable(dir / "Check.dbf", exprtest::CheckbookFields());
         other = tktest::CreateTable(dir / "OTHER.DBF", exprtest::CheckbookFields());
         ASSERT_NE(check, nullptr);
         ASSERT_NE(other, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (check) DbfClose(check);
         if (other) DbfClose(other);
     }
-    int16_t SizeOf(DbfTable* table, const std::string& text) {
+    int16_t SizeOf(DbfTable* table, const std::string& text)
+    {
         return exprtest::Compiled(table, text.c_str()).size();
     }
 
@@ -30,7 +33,8 @@ protected:
     DbfTable* other = nullptr;
 };
 
-TEST_F(ExprTableTest, AliasMustNameTheCompiledTable) {
+TEST_F(ExprTableTest, AliasMustNameTheCompiledTable)
+{
     struct Case {
         std::string text;
         bool compiles;
@@ -52,14 +56,16 @@ TEST_F(ExprTableTest, AliasMustNameTheCompiledTable) {
     EXPECT_GT(SizeOf(other, "OTHER->NUM"), 0);
 }
 
-TEST_F(ExprTableTest, AliasFormGivesTheSameCodeAsThePlainName) {
+TEST_F(ExprTableTest, AliasFormGivesTheSameCodeAsThePlainName)
+{
     exprtest::Compiled plain(check, "NUM");
     exprtest::Compiled aliased(check, "CHECK->NUM");
     ASSERT_GT(aliased.size(), 0);
     EXPECT_EQ(plain.Code(), aliased.Code());
 }
 
-TEST_F(ExprTableTest, EveryHandleOfATableOpenedTwiceHasItsAlias) {
+TEST_F(ExprTableTest, EveryHandleOfATableOpenedTwiceHasItsAlias)
+{
     int16_t status = 1;
     DbfTable* again = DbfOpen((dir / "Check.dbf").c_str(), TK_OPEN_READONLY, &status);
     ASSERT_NE(again, nullptr);
@@ -68,7 +74,8 @@ TEST_F(ExprTableTest, EveryHandleOfATableOpenedTwiceHasItsAlias) {
     DbfClose(again);
 }
 
-TEST_F(ExprTableTest, CheckbookKeysOverWrittenRecords) {
+TEST_F(ExprTableTest, CheckbookKeysOverWrittenRecords)
+{
     struct Row {
         double num;
         const char* date;  // "CCYYMMDD", or null for a blank date

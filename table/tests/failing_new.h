@@ -26,8 +26,14 @@ void* operator new(std::size_t size)
 }
 // Not inlined: the compiler would take the free() of a block from operator new, seen
 // side by side, for a mismatch.
-__attribute__((noinline)) void operator delete(void* block) noexcept { std::free(block); }
-__attribute__((noinline)) void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+__attribute__((noinline)) void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+__attribute__((noinline)) void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
 // The nothrow form (temporary buffers of the standard sorts) fails with it, and
 // allocates from the same heap, so that every block is freed the way it was made.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
@@ -38,7 +44,10 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
         return nullptr;
     }
 }
-__attribute__((noinline)) void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+__attribute__((noinline)) void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    std::free(block);
+}
 
 namespace failing_new {
 

@@ -65,9 +65,8 @@ enum : int16_t { kName, kDate, kPaid, kAmt, kNote, kQty, kOther, kLower };
 inline std::vector<FldDef> StandardFields()
 {
     return {
-        Def("NAME", 'C', 10), Def("DATE", 'D', 8), Def("PAID", 'L', 1),
-        Def("AMT", 'N', 8, 2), Def("NOTE", 'M', 10), Def("QTY", 'N', 5),
-        Def("OTHER", 'F', 4), Def("lower", 'C', 3),
+        Def("NAME", 'C', 10), Def("DATE", 'D', 8), Def("PAID", 'L', 1),  Def("AMT", 'N', 8, 2),
+        Def("NOTE", 'M', 10), Def("QTY", 'N', 5),  Def("OTHER", 'F', 4), Def("lower", 'C', 3),
     };
 }
 

@@ -21,10 +21,9 @@ TEST(FieldLookup, NamesResolveByTheirFirstTenCharactersInUpperCase)
     MemoryTable t({Def("PAYEE", 'C', 20), Def("AMOUNT_LON", 'N', 8, 2), Def("lower", 'C', 3),
                    Def("PAYEE", 'C', 5)});
     const NameCase cases[] = {
-        {"PAYEE", 0},         {"payee", 0},          {"PaYeE", 0},
-        {"", -1},             {" PAYEE", -1},        {"PAYEE ", -1},
-        {"amount_long", 1},   {"AMOUNT_LONGER", 1},  {"AMOUNT_LO", -1},
-        {"lower", -1},        {"LOWER", -1},         {"nosuch", -1},
+        {"PAYEE", 0},      {"payee", 0},   {"PaYeE", 0},       {"", -1},
+        {" PAYEE", -1},    {"PAYEE ", -1}, {"amount_long", 1}, {"AMOUNT_LONGER", 1},
+        {"AMOUNT_LO", -1}, {"lower", -1},  {"LOWER", -1},      {"nosuch", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(FldRef(t.get(), c.name), c.expected) << c.name;
     EXPECT_EQ(FldRef(t.get(), nullptr), -1);

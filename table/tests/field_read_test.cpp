@@ -138,8 +138,8 @@ TEST_F(FieldRead, ValueReadsAtMostFortyNineCharacters)
 TEST_F(FieldRead, TruthOfTheFirstByte)
 {
     const std::pair<const char*, int16_t> cases[] = {
-        {"T", 1}, {"t", 1}, {"Y", 1}, {"y", 1}, {"1", 1},
-        {"F", 0}, {"N", 0}, {"n", 0}, {" ", 0}, {"?", 0}, {"0", 0},
+        {"T", 1}, {"t", 1}, {"Y", 1}, {"y", 1}, {"1", 1}, {"F", 0},
+        {"N", 0}, {"n", 0}, {" ", 0}, {"?", 0}, {"0", 0},
     };
     for (const auto& [byte, expected] : cases) {
         t.Set(kPaid, byte);

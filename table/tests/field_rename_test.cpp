@@ -1,7 +1,6 @@
 // Renaming a field: refusals, and that memory and file change together or not at all.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,8 +9,8 @@
 #include <string>
 
 #include "field_fixture.h"
-#include "table_fixture.h"
 #include "tabkit.h"
+#include "table_fixture.h"
 
 using namespace fieldtest;
 
@@ -38,10 +37,7 @@ protected:
         t.get()->openMode = TK_OPEN_EXCLUSIVE;
         t.get()->headerLength = int16_t(header.size());
     }
-    void TearDown() override
-    {
-        t.get()->tableFile.reset();
-    }
+    void TearDown() override { t.get()->tableFile.reset(); }
     void UseFile(int flags)
     {
         t.get()->tableFile.reset(open(path_.c_str(), flags | O_CLOEXEC));
@@ -80,8 +76,8 @@ TEST_F(FieldRename, RefusesNamesThatCouldNotBeFoundAgain)
 {
     UseFile(O_RDWR);
     const std::pair<int16_t, const char*> cases[] = {
-        {kAmt, ""},   {kAmt, " X"},    {kAmt, "NAME"},  {kAmt, "name"},  {kAmt, "qty"},
-        {-1, "NEW"},  {kLower + 1, "NEW"},
+        {kAmt, ""},    {kAmt, " X"}, {kAmt, "NAME"},      {kAmt, "name"},
+        {kAmt, "qty"}, {-1, "NEW"},  {kLower + 1, "NEW"},
     };
     for (const auto& [field, name] : cases)
         EXPECT_EQ(FldChangeName(t.get(), field, name), -5) << field << " " << name;

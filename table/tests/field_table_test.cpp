@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "field_fixture.h"
-#include "table_fixture.h"
 #include "tabkit.h"
+#include "table_fixture.h"
 
 using fieldtest::Def;
 using tktest::TempDir;
@@ -20,8 +20,9 @@ namespace {
 // python3-dbfread over the table; `body` is Python with the table loaded as t.
 std::string ReadWithDbfread(const std::string& path, const char* body)
 {
-    const std::string script = std::string("import sys, dbfread\n"
-                                           "t = dbfread.DBF(sys.argv[1], load=True)\n") +
+    const std::string script = std::string(
+                                   "import sys, dbfread\n"
+                                   "t = dbfread.DBF(sys.argv[1], load=True)\n") +
                                body;
     return tktest::RunTool("/usr/bin/python3 -c '" + script + "' '" + path + "' 2>&1");
 }
@@ -34,7 +35,8 @@ std::string ReadWithXBase(const std::string& path)
         "print join(\",\", $t->field_names), \"\\n\"; "
         "for my $i (0 .. $t->last_record) { my ($del, @v) = $t->get_record($i); "
         "print join(\"|\", map { defined ? $_ : \"undef\" } @v), \"\\n\" }";
-    return tktest::RunTool(std::string("/usr/bin/perl -MXBase -e '") + script + "' '" + path + "' 2>&1");
+    return tktest::RunTool(std::string("/usr/bin/perl -MXBase -e '") + script + "' '" + path +
+                           "' 2>&1");
 }
 
 class FieldTable : public ::testing::Test {
@@ -53,8 +55,7 @@ protected:
     DbfTable* Create(const std::string& path)
     {
         std::vector<FldDef> defs = {Def("payee", 'C', 20), Def("amt", 'N', 10, 2),
-                                    Def("day", 'D', 8), Def("paid", 'L', 1),
-                                    Def("Num", 'N', 6)};
+                                    Def("day", 'D', 8), Def("paid", 'L', 1), Def("Num", 'N', 6)};
         int16_t status = 1;
         DbfTable* t = DbfCreate(path.c_str(), int16_t(defs.size()), defs.data(), &status);
         EXPECT_EQ(status, 0);
@@ -133,14 +134,16 @@ TEST_F(FieldTable, ValuesRoundTripThroughTheFile)
     ExpectRow(t, 2, "Landlord", 950, "", 0);
     EXPECT_EQ(DbfClose(t), 0);
 
-    EXPECT_EQ(ReadWithDbfread(path, "for r in t.records:\n"
-                                    "    print(r[\"PAYEE\"], r[\"AMT\"], r[\"DAY\"], r[\"PAID\"],"
-                                    " r[\"NUM\"])\n"),
+    EXPECT_EQ(ReadWithDbfread(path,
+                              "for r in t.records:\n"
+                              "    print(r[\"PAYEE\"], r[\"AMT\"], r[\"DAY\"], r[\"PAID\"],"
+                              " r[\"NUM\"])\n"),
               "Grocer -12.5 2024-03-15 True 101\n"
               "Landlord 950.0 None False 0\n");
-    EXPECT_EQ(ReadWithXBase(path), "PAYEE,AMT,DAY,PAID,NUM\n"
-                                   "Grocer|-12.5|20240315|1|101\n"
-                                   "Landlord|950|undef|0|0\n");
+    EXPECT_EQ(ReadWithXBase(path),
+              "PAYEE,AMT,DAY,PAID,NUM\n"
+              "Grocer|-12.5|20240315|1|101\n"
+              "Landlord|950|undef|0|0\n");
 }
 
 TEST_F(FieldTable, FieldsOfATableWrittenByXBaseReadByName)
@@ -152,7 +155,8 @@ TEST_F(FieldTable, FieldsOfATableWrittenByXBaseReadByName)
         "field_decimals => [0, 2, 0, 0]) or die XBase->errstr; "
         "$t->set_record(0, \"Baker\", -3.75, \"20231231\", 1); "
         "$t->set_record(1, \"Cobbler\", 1000, undef, 0); $t->close;";
-    const std::string command = std::string("/usr/bin/perl -MXBase -e '") + script + "' '" + path + "'";
+    const std::string command =
+        std::string("/usr/bin/perl -MXBase -e '") + script + "' '" + path + "'";
     ASSERT_EQ(tktest::RunTool(command + " 2>&1"), "");
     DbfTable* t = Open(path, TK_OPEN_READONLY);
     ASSERT_NE(t, nullptr);
@@ -207,13 +211,15 @@ TEST_F(FieldTable, RenameIsInTheFileAfterReopening)
     EXPECT_DOUBLE_EQ(FldRefValue(t, "amount_lon"), 12.5);
     EXPECT_EQ(DbfClose(t), 0);
 
-    EXPECT_EQ(ReadWithDbfread(path, "print(\",\".join(t.field_names))\n"
-                                    "r = t.records[0]\n"
-                                    "print(r[\"WHO\"], r[\"AMOUNT_LON\"], r[\"DAY\"])\n"),
+    EXPECT_EQ(ReadWithDbfread(path,
+                              "print(\",\".join(t.field_names))\n"
+                              "r = t.records[0]\n"
+                              "print(r[\"WHO\"], r[\"AMOUNT_LON\"], r[\"DAY\"])\n"),
               "WHO,AMOUNT_LON,DAY,PAID,NUM\n"
               "Grocer 12.5 2024-03-15\n");
-    EXPECT_EQ(ReadWithXBase(path), "WHO,AMOUNT_LON,DAY,PAID,NUM\n"
-                                   "Grocer|12.5|20240315|1|7\n");
+    EXPECT_EQ(ReadWithXBase(path),
+              "WHO,AMOUNT_LON,DAY,PAID,NUM\n"
+              "Grocer|12.5|20240315|1|7\n");
 }
 
 }  // namespace

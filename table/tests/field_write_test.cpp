@@ -56,16 +56,17 @@ struct DateCase {
 // looser readings of the date arithmetic (blanks or signs inside the parts) are not.
 TEST_F(FieldWrite, DatesMustBeEightDigitsOfARealDay)
 {
-    const DateCase cases[] = {
-        {"20240315", 0, "20240315"},    {"20240229", 0, "20240229"},
-        {"00000101", 0, "00000101"},    {"        ", 0, "        "},
-        {"20240315XYZ", 0, "20240315"},  // judged on the first 8 (the width)
-        {"20240230", -2, "        "},    {"19000229", -2, "        "},
-        {"2024031", -2, "        "},     {"", -2, "        "},
-        {"2024 3 5", -2, "        "},    {"  240315", -2, "        "},
-        {"+0240315", -2, "        "},    {"2024031X", -2, "        "},
-        {"20241301", -2, "        "},    {"2024 315", -2, "        "},
-    };
+    const DateCase cases[] =
+        {
+            {"20240315", 0, "20240315"},    {"20240229", 0, "20240229"},
+            {"00000101", 0, "00000101"},    {"        ", 0, "        "},
+            {"20240315XYZ", 0, "20240315"},  // judged on the first 8 (the width)
+            {"20240230", -2, "        "},   {"19000229", -2, "        "},
+            {"2024031", -2, "        "},    {"", -2, "        "},
+            {"2024 3 5", -2, "        "},   {"  240315", -2, "        "},
+            {"+0240315", -2, "        "},   {"2024031X", -2, "        "},
+            {"20241301", -2, "        "},   {"2024 315", -2, "        "},
+        };
     for (const auto& c : cases) {
         t.Set(kDate, "19991231");
         EXPECT_EQ(FldReplace(t.get(), kDate, c.text), c.status) << '"' << c.text << '"';
@@ -79,7 +80,11 @@ TEST_F(FieldWrite, CountedDatesAreJudgedOnTheirCount)
     EXPECT_EQ(t.Bytes(kDate), "20240315");
     EXPECT_EQ(FldReplaceCount(t.get(), kDate, "20240315", 7), -2);
     EXPECT_EQ(t.Bytes(kDate), "        ");
-    EXPECT_EQ(FldReplaceCount(t.get(), kDate, "2024\0" "315", 8), -2);
+    EXPECT_EQ(FldReplaceCount(t.get(), kDate,
+                              "2024\0"
+                              "315",
+                              8),
+              -2);
     EXPECT_EQ(FldRefReplaceCount(t.get(), "date", "20240101", 8), 0);
     EXPECT_EQ(t.Bytes(kDate), "20240101");
 }
@@ -105,7 +110,7 @@ struct NumberCase {
 TEST_F(FieldWrite, NumbersAreRightAlignedOrAsterisks)
 {
     const NumberCase amt[] = {
-        {12.5, 0, "   12.50"}, {-3.25, 0, "   -3.25"}, {-0.001, 0, "    0.00"},
+        {12.5, 0, "   12.50"},     {-3.25, 0, "   -3.25"},   {-0.001, 0, "    0.00"},
         {99999.99, 0, "99999.99"}, {100000, -3, "********"}, {-10000, -3, "********"},
     };
     for (const auto& c : amt) {
@@ -252,7 +257,7 @@ TEST_F(FieldWrite, DateTextsAreConvertedByTheLibraryDateFormat)
         {"CCYYMMDD", "20240229", 0, "20240229"},
         {"DD MMM CCYY", "15 Mar 2024", 0, "20240315"},
         {"MM/DD/CCYY", "02/30/2024", -2, "        "},
-        {"MM/DD/CCYY", "", -2, "        "},      // no date given
+        {"MM/DD/CCYY", "", -2, "        "},  // no date given
         {"MM/DD/YY", "  /  /  ", -2, "        "},
         {"MM/DD/YY", "1x/15/24", -2, "        "},  // not digits
         {"DD MMM CCYY", "15 Xyz 2024", -2, "        "},

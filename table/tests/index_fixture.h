@@ -11,8 +11,8 @@
 
 #include "dbf/table.h"
 #include "ndx/ndx_engine.h"
-#include "table_fixture.h"
 #include "tabkit.h"
+#include "table_fixture.h"
 
 namespace idxtest {
 
@@ -24,8 +24,9 @@ inline tk::ndx::Tree& TreeOf(DbfTable* t, int s)
 
 inline std::vector<FldDef> CheckbookFields()
 {
-    return {tktest::Field("NUM", 'N', 6), tktest::Field("DATE", 'D', 8), tktest::Field("PAYEE", 'C', 240),
-            tktest::Field("AMT", 'N', 9, 2), tktest::Field("MEMO", 'C', 80), tktest::Field("CLEAR", 'C', 1)};
+    return {tktest::Field("NUM", 'N', 6),     tktest::Field("DATE", 'D', 8),
+            tktest::Field("PAYEE", 'C', 240), tktest::Field("AMT", 'N', 9, 2),
+            tktest::Field("MEMO", 'C', 80),   tktest::Field("CLEAR", 'C', 1)};
 }
 
 struct Txn {
@@ -78,10 +79,12 @@ inline std::vector<int32_t> Walk(DbfTable* t, bool forward = true)
 // Txn number i of a deterministic, shuffled checkbook.
 inline Txn Sample(int i)
 {
-    static const char* payees[] = {"SMITH", "TAYLOR", "ACME POWER", "!!Opening Balance", "GROCER", "*VOID*"};
+    static const char* payees[] = {"SMITH",  "TAYLOR", "ACME POWER", "!!Opening Balance",
+                                   "GROCER", "*VOID*"};
     char date[16];
     std::snprintf(date, sizeof date, "2024%02d%02d", 1 + (i * 7) % 12, 1 + (i * 13) % 28);
-    return Txn{1000 + (i * 37) % 500, date, payees[i % 6], (i % 3 == 0 ? 1 : -1) * (10.0 + i), (i % 4) ? " " : "X"};
+    return Txn{1000 + (i * 37) % 500, date, payees[i % 6], (i % 3 == 0 ? 1 : -1) * (10.0 + i),
+               (i % 4) ? " " : "X"};
 }
 
 }  // namespace idxtest

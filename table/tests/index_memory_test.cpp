@@ -32,7 +32,8 @@ protected:
     {
         table_ = tktest::CreateTable(dir_ / "CHECKS.DBF", idxtest::CheckbookFields());
         ASSERT_NE(table_, nullptr);
-        for (int i = 0; i < 40; ++i) ASSERT_NO_FATAL_FAILURE(idxtest::Append(table_, idxtest::Sample(i)));
+        for (int i = 0; i < 40; ++i)
+            ASSERT_NO_FATAL_FAILURE(idxtest::Append(table_, idxtest::Sample(i)));
         ASSERT_EQ(IndexCreate(table_, (dir_ / "PAYEE").c_str(), "PAYEE", 0), 0);
         ASSERT_EQ(IndexCloseAll(table_), 0);
     }
@@ -45,8 +46,8 @@ protected:
     // given.  Each run gives `failure` or succeeds (an allocation failure some
     // code absorbs, as a sort falling back to a slower order), and after `cleanup`
     // the descriptor count is what it was.
-    void Sweep(const char* what, const std::function<int32_t()>& call, const std::function<void()>& cleanup,
-               int32_t failure)
+    void Sweep(const char* what, const std::function<int32_t()>& call,
+               const std::function<void()>& cleanup, int32_t failure)
     {
         long failed = 0;
         for (long k = 1; k < 10000; ++k) {
@@ -54,7 +55,8 @@ protected:
             const int32_t result = FailingAt(k, call);
             cleanup();
             if (result == INT32_MIN) break;  // the call needed fewer than k allocations
-            EXPECT_TRUE(result == failure || result >= 0) << what << ": allocation " << k << " gave " << result;
+            EXPECT_TRUE(result == failure || result >= 0)
+                << what << ": allocation " << k << " gave " << result;
             if (result < 0) ++failed;
             EXPECT_EQ(OpenDescriptors(), before) << what << ": allocation " << k;
         }
@@ -70,10 +72,13 @@ TEST_F(IndexMemory, OpenAndCreateFailWithMinus50AndKeepNoDescriptor)
     const std::string payee = dir_ / "PAYEE";
     const std::string date = dir_ / "DATE";
     auto closeAll = [&] { IndexCloseAll(table_); };
-    Sweep("IndexOpen", [&] { return IndexOpen(table_, payee.c_str(), 0); }, closeAll,
-          TK_ERR_NO_MEMORY);
-    Sweep("IndexCreate", [&] { return IndexCreate(table_, date.c_str(), "DTOS(DATE)+STR(NUM,6)", 0); },
-          closeAll, TK_ERR_NO_MEMORY);
+    Sweep(
+        "IndexOpen", [&] { return IndexOpen(table_, payee.c_str(), 0); }, closeAll,
+        TK_ERR_NO_MEMORY);
+    Sweep(
+        "IndexCreate",
+        [&] { return IndexCreate(table_, date.c_str(), "DTOS(DATE)+STR(NUM,6)", 0); }, closeAll,
+        TK_ERR_NO_MEMORY);
     // No failed create left a work file behind.
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();

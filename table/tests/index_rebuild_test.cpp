@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "index/index_block.h"
-#include "ndx/ndx_engine.h"
 #include "index_fixture.h"
+#include "ndx/ndx_engine.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ bool FillAndWrite(DbfTable* t, const char* payee)
 
 size_t FilesIn(const std::string& dir)
 {
-    return size_t(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
+    return size_t(std::distance(std::filesystem::directory_iterator(dir),
+                                std::filesystem::directory_iterator()));
 }
 
 TEST(IndexRebuild, LargeKeysGoThroughWorkFilesBesideTheIndex)
@@ -94,7 +95,9 @@ TEST(IndexRebuild, AFullDiskFailsTheBuildAndLeavesNoIndex)
             if (!FillAndWrite(t, payee)) _exit(11);
         }
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {64 * 1024, 64 * 1024};
+        struct rlimit limit {
+            64 * 1024, 64 * 1024
+        };
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(12);
         // 400 keys of 240 bytes need some 100 KB of pages.
         if (IndexCreate(t, (dir / "PAYEE").c_str(), "PAYEE", 0) != TK_ERR_INDEX_WRITE) _exit(13);

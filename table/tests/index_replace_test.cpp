@@ -35,7 +35,8 @@ protected:
     {
         table_ = tktest::CreateTable(dir_ / "CHECKS.DBF", idxtest::CheckbookFields());
         ASSERT_NE(table_, nullptr);
-        for (int i = 0; i < 20; ++i) ASSERT_NO_FATAL_FAILURE(idxtest::Append(table_, idxtest::Sample(i)));
+        for (int i = 0; i < 20; ++i)
+            ASSERT_NO_FATAL_FAILURE(idxtest::Append(table_, idxtest::Sample(i)));
         ASSERT_EQ(IndexCreate(table_, (dir_ / "PAYEE.NDX").c_str(), "PAYEE", 0), 0);
         ASSERT_EQ(IndexClose(table_, 0), 0);
         before_ = Bytes(dir_ / "PAYEE.NDX");
@@ -64,16 +65,18 @@ TEST_F(IndexReplace, AFailedCreateLeavesTheExistingIndexAsItWas)
         void (*arrange)(DbfTable* other, const std::string& target);
         int16_t status;
     } cases[] = {
-        {"table locked elsewhere", [](DbfTable* o, const std::string&) { ASSERT_EQ(DbfLock(o, 0), 0); },
-         TK_ERR_ACCESS},
-        {"index open elsewhere", [](DbfTable* o, const std::string& t) { ASSERT_GE(IndexOpen(o, t.c_str(), 0), 0); },
+        {"table locked elsewhere",
+         [](DbfTable* o, const std::string&) { ASSERT_EQ(DbfLock(o, 0), 0); }, TK_ERR_ACCESS},
+        {"index open elsewhere",
+         [](DbfTable* o, const std::string& t) { ASSERT_GE(IndexOpen(o, t.c_str(), 0), 0); },
          TK_ERR_INDEX_WRITE},
     };
     for (const auto& c : cases) {
         ASSERT_NO_FATAL_FAILURE(c.arrange(other_, target));
         EXPECT_EQ(IndexCreate(table_, target.c_str(), "DTOS(DATE)", 0), c.status) << c.what;
         EXPECT_EQ(Bytes(target), before_) << c.what;
-        EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"CHECKS.DBF", "PAYEE.NDX"})) << c.what;
+        EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"CHECKS.DBF", "PAYEE.NDX"}))
+            << c.what;
         DbfUnlock(other_, 0);
         IndexCloseAll(other_);
     }
@@ -95,7 +98,8 @@ TEST_F(IndexReplace, PassesHandBackTheCallersRecordLock)
     struct {
         const char* what;
         int16_t (*lock)(DbfTable*, int32_t);
-    } schemes[] = {{"Clipper", DbfClipperLock}, {"dBASE IV", DbfDB4Lock}, {"dBASE III", DbfDB3Lock}};
+    } schemes[] = {
+        {"Clipper", DbfClipperLock}, {"dBASE IV", DbfDB4Lock}, {"dBASE III", DbfDB3Lock}};
     for (const auto& scheme : schemes) {
         ASSERT_EQ(scheme.lock(table_, 7), 0) << scheme.what;
         ASSERT_EQ(IndexOpen(table_, (dir_ / "PAYEE.NDX").c_str(), 0), 0);

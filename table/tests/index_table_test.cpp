@@ -54,7 +54,8 @@ protected:
             if (tk::settings::Deleted() && table_->record[0] == '*') continue;
             rows.emplace_back(key(), r);
         }
-        std::stable_sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](auto& a, auto& b) { return a.first < b.first; });
         std::vector<int32_t> order;
         for (auto& row : rows) order.push_back(row.second);
         return order;
@@ -95,8 +96,10 @@ TEST_F(IndexTable, CreateBuildsTheCheckbookIndexesFromEveryRecord)
     AddSamples(300);
     EXPECT_EQ(IndexGetCurrent(table_), TK_ERR_NO_INDEX);
     int16_t payee = IndexCreate(table_, (dir_ / "PAYEE").c_str(), "PAYEE", TK_INDEX_NDX);
-    int16_t date = IndexCreate(table_, (dir_ / "DATE.NDX").c_str(), "DTOS(DATE)+STR(NUM,6,0)", TK_INDEX_NDX);
-    int16_t number = IndexCreate(table_, (dir_ / "NUMBER").c_str(), "STR(NUM,6,0)+DTOS(DATE)", TK_INDEX_BY_NAME);
+    int16_t date =
+        IndexCreate(table_, (dir_ / "DATE.NDX").c_str(), "DTOS(DATE)+STR(NUM,6,0)", TK_INDEX_NDX);
+    int16_t number =
+        IndexCreate(table_, (dir_ / "NUMBER").c_str(), "STR(NUM,6,0)+DTOS(DATE)", TK_INDEX_BY_NAME);
     ASSERT_EQ(payee, 0);
     ASSERT_EQ(date, 1);
     ASSERT_EQ(number, 2);
@@ -118,7 +121,8 @@ TEST_F(IndexTable, WritesAndAppendsKeepEveryOpenIndexInStep)
     for (int i = 0; i < 400; ++i) {
         char d[16];
         std::snprintf(d, sizeof d, "2025%02d%02d", 1 + i / 28 % 12, 1 + i % 28);
-        ASSERT_NO_FATAL_FAILURE(Append(table_, Txn{2000 + i, d, i % 2 ? "SMITH" : "TAYLOR", -5.0, " "}));
+        ASSERT_NO_FATAL_FAILURE(
+            Append(table_, Txn{2000 + i, d, i % 2 ? "SMITH" : "TAYLOR", -5.0, " "}));
     }
     // Edits: payees, dates and numbers change in place.
     for (int32_t r = 1; r <= DbfReccount(table_); r += 7) {
@@ -178,7 +182,8 @@ TEST_F(IndexTable, TemporaryIndexSeeksWithAndWithoutPadding)
         ASSERT_EQ(IndexSetCurrent(table_, 0), 0);
         int16_t onSlot = DbfSeek(table_, " ");
         int32_t recno = DbfRecno(table_);
-        ASSERT_EQ(IndexCreate(table_, (dir_ / ("p" + std::to_string(padding))).c_str(), "PAYEE", 0), padding + 1);
+        ASSERT_EQ(IndexCreate(table_, (dir_ / ("p" + std::to_string(padding))).c_str(), "PAYEE", 0),
+                  padding + 1);
         EXPECT_EQ(DbfNSeek(table_, " ", 0), onSlot);
         EXPECT_EQ(DbfRecno(table_), recno);
         EXPECT_EQ(IndexGetCurrent(table_), padding + 1);
@@ -220,7 +225,9 @@ TEST_F(IndexTable, NumericAndDateIndexesSeekByDouble)
 
 TEST_F(IndexTable, SetDeletedSeeksSkipDeletedRecords)
 {
-    for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(Append(table_, Txn{i, "20240101", i < 2 ? "SMITH" : "TAYLOR", 1, " "}));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NO_FATAL_FAILURE(
+            Append(table_, Txn{i, "20240101", i < 2 ? "SMITH" : "TAYLOR", 1, " "}));
     ASSERT_EQ(IndexCreate(table_, (dir_ / "PAYEE").c_str(), "PAYEE", 0), 0);
     ASSERT_EQ(DbfDelete(table_, 1), 0);
     DbfSetDeleted(1);
@@ -239,7 +246,8 @@ TEST_F(IndexTable, SlotRules)
     AddSamples(5);
     for (int16_t kind : {2, 3, 4, 7, -1})
         EXPECT_EQ(IndexOpen(table_, (dir_ / "X").c_str(), kind), TK_ERR_INDEX_KIND) << kind;
-    EXPECT_EQ(IndexCreate(table_, (dir_ / "X.ntx").c_str(), "PAYEE", TK_INDEX_BY_NAME), TK_ERR_INDEX_KIND);
+    EXPECT_EQ(IndexCreate(table_, (dir_ / "X.ntx").c_str(), "PAYEE", TK_INDEX_BY_NAME),
+              TK_ERR_INDEX_KIND);
     EXPECT_EQ(IndexCreate(table_, (dir_ / "X").c_str(), "PAYEE", TK_INDEX_NTX), TK_ERR_INDEX_KIND);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "X.ntx"));
     EXPECT_EQ(IndexSetCurrent(table_, -1), TK_ERR_FAILED);
@@ -333,7 +341,8 @@ TEST_F(IndexTable, CreateChecksEverythingBeforeTouchingAFile)
                  {"PAYEE +", TK_ERR_EXPRESSION},
                  {nullptr, TK_ERR_EXPRESSION}};
     for (const auto& c : cases) {
-        EXPECT_EQ(IndexCreate(table_, existing.c_str(), c.expression, 0), c.status) << (c.expression ? c.expression : "null");
+        EXPECT_EQ(IndexCreate(table_, existing.c_str(), c.expression, 0), c.status)
+            << (c.expression ? c.expression : "null");
         EXPECT_EQ(std::filesystem::file_size(existing), size);
         EXPECT_EQ(IndexCreate(table_, (dir_ / "NEW").c_str(), c.expression, 0), c.status);
         EXPECT_FALSE(std::filesystem::exists(dir_ / "NEW.Ndx"));
@@ -349,7 +358,8 @@ TEST_F(IndexTable, NamesGetTheExtensionOnlyWhenTheyHaveNoneAndAreFoundInAnyCase)
     AddSamples(3);
     // A directory's extension neither stops the default one nor picks the kind.
     std::filesystem::create_directory(dir_ / "books.ntx");
-    ASSERT_EQ(IndexCreate(table_, (dir_ / "books.ntx/PAYEE").c_str(), "PAYEE", TK_INDEX_BY_NAME), 0);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "books.ntx/PAYEE").c_str(), "PAYEE", TK_INDEX_BY_NAME),
+              0);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "books.ntx/PAYEE.Ndx"));
     ASSERT_EQ(IndexCreate(table_, (dir_ / "UPPER.NDX").c_str(), "PAYEE", 0), 1);
     ASSERT_EQ(IndexCloseAll(table_), 0);
@@ -492,7 +502,8 @@ TEST_F(IndexTable, NumericSeekKeysOfAnyBitPatternAreSafe)
     const double odd[] = {std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL, -0.0};
     for (double v : odd) {
         int16_t st = DbfSeek(table_, &v);
-        EXPECT_TRUE(st == TK_SEEK_NEXT_GREATER || st == TK_SEEK_LAST_KEY || st == TK_SEEK_FOUND) << v;
+        EXPECT_TRUE(st == TK_SEEK_NEXT_GREATER || st == TK_SEEK_LAST_KEY || st == TK_SEEK_FOUND)
+            << v;
     }
     double nan = std::nan("");
     EXPECT_EQ(DbfSeek(table_, &nan), TK_SEEK_LAST_KEY);
@@ -505,11 +516,12 @@ TEST_F(IndexTable, NumericSeekKeysOfAnyBitPatternAreSafe)
 // invalid dates both 1e100, so no odd pattern reaches the comparison.
 TEST(KeyForm, EveryValueHasOneStoredForm)
 {
-    auto stored = [](char keyType, uint16_t keyLength, uint8_t valueType, const std::string& value) {
+    auto stored = [](char keyType, uint16_t keyLength, uint8_t valueType,
+                     const std::string& value) {
         std::string out(keyLength, '?');
-        int rc = tk::index::StoredKeyFromValue(keyType, keyLength, valueType,
-                                               reinterpret_cast<const uint8_t*>(value.data()), int16_t(value.size()),
-                                               reinterpret_cast<uint8_t*>(out.data()));
+        int rc = tk::index::StoredKeyFromValue(
+            keyType, keyLength, valueType, reinterpret_cast<const uint8_t*>(value.data()),
+            int16_t(value.size()), reinterpret_cast<uint8_t*>(out.data()));
         return rc == 0 ? out : std::string("refused");
     };
     auto bytes = [](double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); };

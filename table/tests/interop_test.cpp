@@ -147,7 +147,8 @@ $t->close;
 // The sample rows, the second one deleted, as Perl's XBase module writes them.
 void WriteWithXbase(const TempDir& dir, const std::string& path)
 {
-    ASSERT_EQ(RunTool(kPerl + " " + WriteScript(dir, "write.pl", kXbaseWriteScript) + " " + path), "");
+    ASSERT_EQ(RunTool(kPerl + " " + WriteScript(dir, "write.pl", kXbaseWriteScript) + " " + path),
+              "");
 }
 
 TEST(Interop, EngineReadsXbaseTables)

@@ -36,9 +36,11 @@ private:
         auto* self = static_cast<IoFault*>(context);
         if (r.file != self->file_) return 0;
         ++(r.op == IoOp::Read ? self->reads_ : self->writes_);
-        if (r.op == IoOp::Write && r.offset != tk::os::kNoOffset && r.offset + r.count > self->diskSize_)
+        if (r.op == IoOp::Write && r.offset != tk::os::kNoOffset &&
+            r.offset + r.count > self->diskSize_)
             return ENOSPC;
-        if (self->countdown_ > 0 && r.op == self->op_ && --self->countdown_ == 0) return self->error_;
+        if (self->countdown_ > 0 && r.op == self->op_ && --self->countdown_ == 0)
+            return self->error_;
         return 0;
     }
 

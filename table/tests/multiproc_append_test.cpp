@@ -174,8 +174,7 @@ TEST_F(AppendRaces, LockedEditsOfOldAndNewRecordsWhileOthersAppend)
 {
     std::vector<std::unique_ptr<Child>> workers;
     for (int w = 0; w < kWorkers; ++w)
-        workers.push_back(std::make_unique<Child>(
-            [&, w](Child&) { return EditAndAppend(w); }));
+        workers.push_back(std::make_unique<Child>([&, w](Child&) { return EditAndAppend(w); }));
     for (auto& w : workers) EXPECT_EQ(w->Wait(), 0);
     ExpectIndexMatchesRecords();
 }

@@ -58,7 +58,8 @@ TEST(MultiProcess, ConcurrentAppendsLoseNothing)
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(DbfClose(t), 0);
     std::vector<pid_t> children;
-    for (int c = 0; c < kProcesses; ++c) children.push_back(Spawn([&] { return AppendMany(path, c); }));
+    for (int c = 0; c < kProcesses; ++c)
+        children.push_back(Spawn([&] { return AppendMany(path, c); }));
     for (pid_t pid : children) EXPECT_EQ(Wait(pid), 0);
 
     int16_t status = 1;

@@ -17,14 +17,14 @@
 
 namespace {
 
-
 struct ForeignEntry {
     uint32_t child;
     uint32_t recno;
     std::string key;  // exactly the key length
 };
 
-std::vector<uint8_t> HeaderPage(uint32_t root, uint32_t next, uint16_t keyLength, bool numeric, const char* expr)
+std::vector<uint8_t> HeaderPage(uint32_t root, uint32_t next, uint16_t keyLength, bool numeric,
+                                const char* expr)
 {
     std::vector<uint8_t> p(512, 0);
     const uint16_t es = uint16_t(((keyLength + 3) & ~3) + 8);
@@ -39,7 +39,8 @@ std::vector<uint8_t> HeaderPage(uint32_t root, uint32_t next, uint16_t keyLength
     return p;
 }
 
-std::vector<uint8_t> KeyPage(const std::vector<ForeignEntry>& entries, uint16_t keyLength, uint32_t rightMost)
+std::vector<uint8_t> KeyPage(const std::vector<ForeignEntry>& entries, uint16_t keyLength,
+                             uint32_t rightMost)
 {
     std::vector<uint8_t> p(512, 0);
     const size_t es = ((keyLength + 3) & ~3) + 8;
@@ -75,7 +76,8 @@ class ForeignNdx : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        table_ = tktest::CreateTable(dir_ / "T.DBF", {tktest::Field("NAME", 'C', 10), tktest::Field("N", 'N', 6)});
+        table_ = tktest::CreateTable(dir_ / "T.DBF",
+                                     {tktest::Field("NAME", 'C', 10), tktest::Field("N", 'N', 6)});
         ASSERT_NE(table_, nullptr);
         // Records in reverse key order, so that index order differs from record order.
         for (int i = 0; i < 40; ++i) {
@@ -101,8 +103,8 @@ protected:
         }
         auto root = KeyPage({{1, 0, first.back().key}}, keyLength, 2);
         std::ofstream out(dir_ / name, std::ios::binary);
-        for (const auto& page : {HeaderPage(3, 4, keyLength, numeric, expr), KeyPage(first, keyLength, 0),
-                                 KeyPage(second, keyLength, 0), root})
+        for (const auto& page : {HeaderPage(3, 4, keyLength, numeric, expr),
+                                 KeyPage(first, keyLength, 0), KeyPage(second, keyLength, 0), root})
             out.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
     }
     std::vector<int32_t> Walk()

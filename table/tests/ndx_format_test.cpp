@@ -18,7 +18,8 @@ using tk::Status;
 std::vector<uint8_t> ReadPageBytes(tk::os::FileHandle fd, uint32_t page)
 {
     std::vector<uint8_t> b(kPageSize);
-    EXPECT_EQ(tk::os::ReadAt(fd, b.data(), kPageSize, uint64_t(page) * kPageSize), int64_t(kPageSize));
+    EXPECT_EQ(tk::os::ReadAt(fd, b.data(), kPageSize, uint64_t(page) * kPageSize),
+              int64_t(kPageSize));
     return b;
 }
 
@@ -31,7 +32,10 @@ std::string Key30(int i)
     return k;
 }
 
-const uint8_t* U(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* U(const std::string& s)
+{
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 TEST(NdxHeader, NewHeaderSizesFollowTheKeyLength)
 {
@@ -56,7 +60,9 @@ TEST(NdxHeader, NewHeaderSizesFollowTheKeyLength)
         EXPECT_EQ(tk::coding::GetLe16(page + 18), c.entrySize);
         EXPECT_STREQ(reinterpret_cast<char*>(page + 24), "PAYEE");
         Header back;
-        ASSERT_EQ((DecodeHeader(std::span<const uint8_t, kPageSize>(page, kPageSize), &back)).cause(), tk::Cause::None);
+        ASSERT_EQ(
+            (DecodeHeader(std::span<const uint8_t, kPageSize>(page, kPageSize), &back)).cause(),
+            tk::Cause::None);
         EXPECT_EQ(back.expression, "PAYEE");
         EXPECT_EQ(back.keyLength, c.keyLength);
     }
@@ -77,36 +83,47 @@ TEST(NdxHeader, EveryByteFollowsTheLayout)
     uint8_t page[kPageSize];
     std::memset(page, 0xAA, sizeof page);
     EncodeHeader(Header::ForNew('D', 8, "DATE"), std::span<uint8_t, kPageSize>(page, kPageSize));
-    EXPECT_EQ(std::vector<uint8_t>(page, page + kPageSize), std::vector<uint8_t>(want, want + kPageSize));
+    EXPECT_EQ(std::vector<uint8_t>(page, page + kPageSize),
+              std::vector<uint8_t>(want, want + kPageSize));
 }
 
 TEST(NdxHeader, InconsistentHeadersAreRefused)
 {
     auto good = [] {
         std::vector<uint8_t> p(kPageSize);
-        EncodeHeader(Header::ForNew('C', 14, "DTOS(DATE)+STR(NUM,6,0)"), std::span<uint8_t, kPageSize>(p.data(), kPageSize));
+        EncodeHeader(Header::ForNew('C', 14, "DTOS(DATE)+STR(NUM,6,0)"),
+                     std::span<uint8_t, kPageSize>(p.data(), kPageSize));
         return p;
     };
     struct {
         const char* what;
         void (*damage)(std::vector<uint8_t>&);
     } cases[] = {
-        {"expression not terminated", [](std::vector<uint8_t>& p) { std::memset(p.data() + 24, 'X', 488); }},
+        {"expression not terminated",
+         [](std::vector<uint8_t>& p) { std::memset(p.data() + 24, 'X', 488); }},
         {"key length 0", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 12, 0); }},
-        {"key length 245", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 12, 245); }},
-        {"entry size below key", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 18, 12); }},
-        {"keys per page overflow", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 14, 22); }},
+        {"key length 245",
+         [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 12, 245); }},
+        {"entry size below key",
+         [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 18, 12); }},
+        {"keys per page overflow",
+         [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 14, 22); }},
         {"keys per page 1", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 14, 1); }},
         {"root 0", [](std::vector<uint8_t>& p) { tk::coding::PutLe32(p.data() + 0, 0); }},
-        {"root beyond pages", [](std::vector<uint8_t>& p) { tk::coding::PutLe32(p.data() + 0, 2); }},
-        {"numeric flag with 14-byte key", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 16, 1); }},
+        {"root beyond pages",
+         [](std::vector<uint8_t>& p) { tk::coding::PutLe32(p.data() + 0, 2); }},
+        {"numeric flag with 14-byte key",
+         [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 16, 1); }},
         {"numeric flag 7", [](std::vector<uint8_t>& p) { tk::coding::PutLe16(p.data() + 16, 7); }},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> p = good();
         c.damage(p);
         Header h;
-        EXPECT_EQ((DecodeHeader(std::span<const uint8_t, kPageSize>(p.data(), kPageSize), &h)).cause(), tk::Cause::Corrupt) << c.what;
+        EXPECT_EQ(
+            (DecodeHeader(std::span<const uint8_t, kPageSize>(p.data(), kPageSize), &h)).cause(),
+            tk::Cause::Corrupt)
+            << c.what;
     }
 }
 
@@ -122,10 +139,32 @@ TEST(NdxPage, PagesThatContradictTheLayoutAreRefused)
         {"empty", [](Page&) {}, tk::Cause::None},
         {"count above keys per page", [](Page& p) { p.SetCount(13); }, tk::Cause::Corrupt},
         {"leaf with record 0", [](Page& p) { p.SetCount(1); }, tk::Cause::Corrupt},
-        {"child beyond the file", [](Page& p) { p.SetCount(1); tk::coding::PutLe32(p.Entry(0, 40), 10); }, tk::Cause::Corrupt},
-        {"child is the page itself", [](Page& p) { p.SetCount(1); tk::coding::PutLe32(p.Entry(0, 40), 5); }, tk::Cause::Corrupt},
-        {"right-most beyond the file", [](Page& p) { p.SetCount(1); tk::coding::PutLe32(p.Entry(0, 40), 3); p.SetRightMost(99, 40); }, tk::Cause::Corrupt},
-        {"branch", [](Page& p) { p.SetCount(1); tk::coding::PutLe32(p.Entry(0, 40), 3); p.SetRightMost(4, 40); }, tk::Cause::None},
+        {"child beyond the file",
+         [](Page& p) {
+             p.SetCount(1);
+             tk::coding::PutLe32(p.Entry(0, 40), 10);
+         },
+         tk::Cause::Corrupt},
+        {"child is the page itself",
+         [](Page& p) {
+             p.SetCount(1);
+             tk::coding::PutLe32(p.Entry(0, 40), 5);
+         },
+         tk::Cause::Corrupt},
+        {"right-most beyond the file",
+         [](Page& p) {
+             p.SetCount(1);
+             tk::coding::PutLe32(p.Entry(0, 40), 3);
+             p.SetRightMost(99, 40);
+         },
+         tk::Cause::Corrupt},
+        {"branch",
+         [](Page& p) {
+             p.SetCount(1);
+             tk::coding::PutLe32(p.Entry(0, 40), 3);
+             p.SetRightMost(4, 40);
+         },
+         tk::Cause::None},
     };
     for (const auto& c : cases) {
         Page p;
@@ -163,7 +202,8 @@ TEST_F(NdxFile, BulkLoadLaysOutFullPagesBottomUp)
         tk::os::FileHandle fd = tk::os::OpenIndexFile(path.c_str(), 1, true);
         ASSERT_NE(fd, tk::os::kNoFile);
         BulkLoader loader(fd, Header::ForNew('C', 30, "PAYEE"));
-        for (int i = 1; i <= c.records; ++i) ASSERT_EQ((loader.Add(uint32_t(i), U(Key30(i)))).cause(), tk::Cause::None);
+        for (int i = 1; i <= c.records; ++i)
+            ASSERT_EQ((loader.Add(uint32_t(i), U(Key30(i)))).cause(), tk::Cause::None);
         ASSERT_EQ((loader.Finish()).cause(), tk::Cause::None);
         auto h = ReadPageBytes(fd, 0);
         EXPECT_EQ(tk::coding::GetLe32(h.data()), c.root) << c.records;
@@ -198,7 +238,8 @@ TEST_F(NdxFile, ThirteenthInsertSplitsTheRootInPlace)
     ASSERT_NE(Make("split.ndx", 'C', 30), tk::os::kNoFile);
     Tree tree(fd_, KeyKind::Character);
     Cursor c;
-    for (int i = 1; i <= 13; ++i) ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
+    for (int i = 1; i <= 13; ++i)
+        ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
     auto h = ReadPageBytes(fd_, 0);
     EXPECT_EQ(tk::coding::GetLe32(h.data()), 1u);      // the root stays page 1
     EXPECT_EQ(tk::coding::GetLe32(h.data() + 4), 4u);  // pages 2 and 3 were appended
@@ -224,7 +265,8 @@ TEST_F(NdxFile, AnInsertedEntryFollowsTheLayoutToTheByte)
         std::string key;
     } cases[] = {{'C', "20240101  1000"}, {'N', number}};
     for (const auto& c : cases) {
-        ASSERT_NE(Make(std::string("entry") + c.type + ".ndx", c.type, uint16_t(c.key.size())), tk::os::kNoFile);
+        ASSERT_NE(Make(std::string("entry") + c.type + ".ndx", c.type, uint16_t(c.key.size())),
+                  tk::os::kNoFile);
         Tree tree(fd_, c.type == 'C' ? KeyKind::Character : KeyKind::Numeric);
         Cursor cursor;
         ASSERT_EQ((tree.Insert(cursor, U(c.key), 0x01020304u)).cause(), tk::Cause::None);
@@ -248,7 +290,8 @@ TEST_F(NdxFile, AscendingAppendsKeepTheTreeBalanced)
     for (int i = 0; i < 20000; ++i) {
         char k[15];
         std::snprintf(k, sizeof k, "2024%04d%06d", i / 100, i);
-        ASSERT_EQ((tree.Insert(c, reinterpret_cast<uint8_t*>(k), uint32_t(i + 1))).cause(), tk::Cause::None);
+        ASSERT_EQ((tree.Insert(c, reinterpret_cast<uint8_t*>(k), uint32_t(i + 1))).cause(),
+                  tk::Cause::None);
     }
     TreeStats stats;
     ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
@@ -273,7 +316,8 @@ TEST_F(NdxFile, CyclesAndTruncationAreReportedNotFollowed)
     ASSERT_NE(Make("cycle.ndx", 'C', 30), tk::os::kNoFile);
     Tree tree(fd_, KeyKind::Character);
     Cursor c;
-    for (int i = 1; i <= 40; ++i) ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
+    for (int i = 1; i <= 40; ++i)
+        ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
     ASSERT_EQ((tree.ReadHeader()).cause(), tk::Cause::None);
     const uint32_t root = tree.header().root;
     // Point the root's first child back at the root.
@@ -282,7 +326,7 @@ TEST_F(NdxFile, CyclesAndTruncationAreReportedNotFollowed)
     auto child = tk::coding::GetLe32(page.data() + 4);
     auto childPage = ReadPageBytes(fd_, child);
     auto saved = childPage;
-    tk::coding::PutLe32(childPage.data(), 1);  // a branch of one entry ...
+    tk::coding::PutLe32(childPage.data(), 1);         // a branch of one entry ...
     tk::coding::PutLe32(childPage.data() + 4, root);  // ... leading back to the root
     tk::coding::PutLe32(childPage.data() + 8, 0);
     ASSERT_EQ(tk::os::WriteAt(fd_, childPage.data(), 512, uint64_t(child) * 512), 512);
@@ -305,7 +349,8 @@ TEST_F(NdxFile, AHeaderCountingPagesTheFileLacksStopsSplits)
     ASSERT_NE(Make("count.ndx", 'C', 30), tk::os::kNoFile);
     Tree tree(fd_, KeyKind::Character);
     Cursor c;
-    for (int i = 1; i <= 12; ++i) ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
     auto h = ReadPageBytes(fd_, 0);
     tk::coding::PutLe32(h.data() + 4, 100000);  // far beyond the two pages there are
     ASSERT_EQ(tk::os::WriteAt(fd_, h.data(), 512, 0), 512);
@@ -328,7 +373,8 @@ TEST_F(NdxFile, PagesAppendedAfterTheHeaderWasReadAreFollowed)
     ASSERT_NE(Make("grown.ndx", 'C', 30), tk::os::kNoFile);
     Tree tree(fd_, KeyKind::Character);
     Cursor c;
-    for (int i = 1; i <= 13; ++i) ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
+    for (int i = 1; i <= 13; ++i)
+        ASSERT_EQ((tree.Insert(c, U(Key30(i)), uint32_t(i))).cause(), tk::Cause::None);
     auto h = ReadPageBytes(fd_, 0);
     ASSERT_EQ(tk::coding::GetLe32(h.data() + 4), 4u);
     tk::coding::PutLe32(h.data() + 4, 2);  // the count as it stood before the root split
@@ -340,7 +386,8 @@ TEST_F(NdxFile, PagesAppendedAfterTheHeaderWasReadAreFollowed)
     uint32_t found = 0;
     ASSERT_EQ((tree.Find(c, U(Key30(13)), 30, 0, &out, &found)).cause(), tk::Cause::None);
     EXPECT_EQ(found, 13u);
-    ASSERT_EQ((tree.Insert(c, U(Key30(14)), 14)).cause(), tk::Cause::None);  // and writes after the file's end
+    ASSERT_EQ((tree.Insert(c, U(Key30(14)), 14)).cause(),
+              tk::Cause::None);  // and writes after the file's end
     ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, 14u);
 }
@@ -360,7 +407,10 @@ TEST_F(NdxFile, DegenerateDeepTreesAreWalkedAndMaintained)
     uint8_t hp[kPageSize];
     EncodeHeader(h, std::span<uint8_t, kPageSize>(hp, kPageSize));
     ASSERT_EQ(tk::os::WriteAt(fd_, hp, kPageSize, 0), int64_t(kPageSize));
-    auto put = [&](const Page& p) { ASSERT_EQ(tk::os::WriteAt(fd_, p.bytes, kPageSize, uint64_t(p.number) * kPageSize), int64_t(kPageSize)); };
+    auto put = [&](const Page& p) {
+        ASSERT_EQ(tk::os::WriteAt(fd_, p.bytes, kPageSize, uint64_t(p.number) * kPageSize),
+                  int64_t(kPageSize));
+    };
     for (int i = 0; i < levels; ++i) {
         Page branch, leaf;
         branch.number = uint32_t(1 + 2 * i);
@@ -396,7 +446,9 @@ TEST_F(NdxFile, DegenerateDeepTreesAreWalkedAndMaintained)
     uint32_t found;
     ASSERT_EQ((tree.Find(c, U(Key30(levels)), 30, 0, &where, &found)).cause(), tk::Cause::None);
     EXPECT_EQ(found, uint32_t(levels + 1));
-    for (int i = 0; i < 50; ++i) ASSERT_EQ((tree.Insert(c, U(Key30(levels + 1 + i)), uint32_t(levels + 2 + i))).cause(), tk::Cause::None);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ((tree.Insert(c, U(Key30(levels + 1 + i)), uint32_t(levels + 2 + i))).cause(),
+                  tk::Cause::None);
     ASSERT_EQ((tree.Remove(c, U(Key30(3)), 4)).cause(), tk::Cause::None);
     ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, uint64_t(levels + 50));
@@ -428,7 +480,8 @@ TEST_F(NdxFile, UpdateOfAMissingOldKeyStillInsertsTheNewOne)
     ASSERT_EQ((tree.Find(c, U(Key30(8)), 30, 2, &out, &found)).cause(), tk::Cause::None);
     EXPECT_EQ(out, SeekOutcome::Found);
     EXPECT_EQ(found, 2u);
-    EXPECT_EQ((tree.Update(c, 2, U(Key30(8)), U(Key30(8)))).cause(), tk::Cause::None);  // unchanged key
+    EXPECT_EQ((tree.Update(c, 2, U(Key30(8)), U(Key30(8)))).cause(),
+              tk::Cause::None);  // unchanged key
     EXPECT_EQ((tree.Update(c, 3, U(Key30(9)), U(Key30(9)))).cause(), tk::Cause::NotFound);
     TreeStats stats;
     ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);

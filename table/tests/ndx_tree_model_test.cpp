@@ -15,12 +15,12 @@
 
 namespace {
 
+using tk::Status;
 using tk::ndx::CompareNumeric;
 using tk::ndx::Cursor;
 using tk::ndx::KeyKind;
 using tk::ndx::SeekOutcome;
 using tk::ndx::SkipOutcome;
-using tk::Status;
 using tk::ndx::Tree;
 using tk::ndx::TreeStats;
 
@@ -53,7 +53,8 @@ protected:
     void SetUp() override
     {
         const Case& c = GetParam();
-        file_ = ndxtest::CreateEmptyIndex(dir_.File("model.ndx"), c.kind == KeyKind::Numeric ? 'N' : 'C',
+        file_ = ndxtest::CreateEmptyIndex(dir_.File("model.ndx"),
+                                          c.kind == KeyKind::Numeric ? 'N' : 'C',
                                           c.kind == KeyKind::Numeric ? 8 : c.keyLength);
         ASSERT_NE(file_, tk::os::kNoFile);
         tree_ = std::make_unique<Tree>(file_, c.kind);
@@ -61,7 +62,10 @@ protected:
     }
     void TearDown() override { tk::os::CloseFile(file_); }
 
-    size_t KeyBytes() const { return GetParam().kind == KeyKind::Numeric ? 8 : GetParam().keyLength; }
+    size_t KeyBytes() const
+    {
+        return GetParam().kind == KeyKind::Numeric ? 8 : GetParam().keyLength;
+    }
 
     std::string MakeKey(int64_t value)
     {
@@ -81,10 +85,14 @@ protected:
     int64_t NextValue()
     {
         switch (GetParam().pattern) {
-        case Pattern::Ascending: return counter_++;
-        case Pattern::Descending: return -(counter_++);
-        case Pattern::Random: return int64_t(rng_() % 1000000);
-        case Pattern::Duplicates: return int64_t(rng_() % 7);
+            case Pattern::Ascending:
+                return counter_++;
+            case Pattern::Descending:
+                return -(counter_++);
+            case Pattern::Random:
+                return int64_t(rng_() % 1000000);
+            case Pattern::Duplicates:
+                return int64_t(rng_() % 7);
         }
         return 0;
     }
@@ -92,7 +100,8 @@ protected:
     void Insert(const std::string& key, uint32_t recno)
     {
         Cursor c;
-        ASSERT_EQ((tree_->Insert(c, reinterpret_cast<const uint8_t*>(key.data()), recno)).cause(), tk::Cause::None);
+        ASSERT_EQ((tree_->Insert(c, reinterpret_cast<const uint8_t*>(key.data()), recno)).cause(),
+                  tk::Cause::None);
         model_.emplace(key, recno);
         keyOf_[recno] = key;
         ++inserts_;
@@ -102,7 +111,8 @@ protected:
     {
         std::string key = keyOf_[recno];
         Cursor c;
-        ASSERT_EQ((tree_->Remove(c, reinterpret_cast<const uint8_t*>(key.data()), recno)).cause(), tk::Cause::None);
+        ASSERT_EQ((tree_->Remove(c, reinterpret_cast<const uint8_t*>(key.data()), recno)).cause(),
+                  tk::Cause::None);
         EraseModel(key, recno);
         keyOf_.erase(recno);
     }
@@ -141,7 +151,8 @@ protected:
         // Depth grows only when the root splits, and every split branch keeps at least
         // half of (keys per page + 2) children.
         const double fanout = std::floor((tree_->header().keysPerPage + 2) / 2.0);
-        const double bound = 2 + std::ceil(std::log(std::max<double>(inserts_, 2)) / std::log(fanout));
+        const double bound =
+            2 + std::ceil(std::log(std::max<double>(inserts_, 2)) / std::log(fanout));
         EXPECT_LE(stats.depth, bound) << "inserts " << inserts_;
         maxDepth_ = std::max(maxDepth_, stats.depth);
 
@@ -208,7 +219,8 @@ protected:
             Cursor c;
             SeekOutcome out;
             uint32_t found = 0;
-            ASSERT_EQ(tree_->Find(c, reinterpret_cast<const uint8_t*>(key.data()), KeyBytes(), 0, &out, &found),
+            ASSERT_EQ(tree_->Find(c, reinterpret_cast<const uint8_t*>(key.data()), KeyBytes(), 0,
+                                  &out, &found),
                       Status::Ok());
             auto lb = model_.lower_bound(key);
             if (lb == model_.end()) {
@@ -223,8 +235,8 @@ protected:
                 // And every entry of that key by its record number.
                 int checked = 0;
                 for (auto it = lb; it != model_.end() && it->first == key && checked++ < 8; ++it) {
-                    ASSERT_EQ(tree_->Find(c, reinterpret_cast<const uint8_t*>(key.data()), KeyBytes(),
-                                          it->second, &out, &found),
+                    ASSERT_EQ(tree_->Find(c, reinterpret_cast<const uint8_t*>(key.data()),
+                                          KeyBytes(), it->second, &out, &found),
                               Status::Ok());
                     ASSERT_EQ(out, SeekOutcome::Found);
                     ASSERT_EQ(found, it->second);
@@ -249,7 +261,8 @@ protected:
             Cursor c;
             SeekOutcome out;
             uint32_t found = 0;
-            ASSERT_EQ(tree_->Find(c, reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size(), 0, &out, &found),
+            ASSERT_EQ(tree_->Find(c, reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size(),
+                                  0, &out, &found),
                       Status::Ok());
             auto lb = model_.lower_bound(prefix);
             if (lb == model_.end()) {

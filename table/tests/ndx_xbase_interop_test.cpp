@@ -1,6 +1,6 @@
-// Perl's XBase module (XBase::Index, as index_dump uses it) reads the .NDX files the engine writes, after a
-// create, after random appends and changes, and after a reindex, and lists the same
-// keys and record numbers in the same order as the engine's own walk.
+// Perl's XBase module (XBase::Index, as index_dump uses it) reads the .NDX files the engine writes,
+// after a create, after random appends and changes, and after a reindex, and lists the same keys
+// and record numbers in the same order as the engine's own walk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,7 +33,8 @@ class XBaseReadsOurNdx : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveXBase()) GTEST_SKIP() << "Perl's XBase module (libdbd-xbase-perl) is not installed";
+        if (!HaveXBase())
+            GTEST_SKIP() << "Perl's XBase module (libdbd-xbase-perl) is not installed";
         table_ = tktest::CreateTable(dir_ / "CHECKS.DBF", idxtest::CheckbookFields());
         ASSERT_NE(table_, nullptr);
     }
@@ -43,7 +44,8 @@ protected:
     }
 
     using Rows = std::vector<std::pair<std::string, int32_t>>;
-    using KeyText = std::function<std::string()>;  // a key as Perl prints it, from the record buffer
+    using KeyText =
+        std::function<std::string()>;  // a key as Perl prints it, from the record buffer
 
     // The engine's order of slot s as (key text, record number).
     Rows Ours(int16_t slot, const KeyText& key)
@@ -63,15 +65,16 @@ protected:
     void ExpectFile(const char* file, int16_t slot, bool numeric, const KeyText& key)
     {
         auto less = [numeric](const std::string& a, const std::string& b) {
-            return numeric ? std::strtod(a.c_str(), nullptr) < std::strtod(b.c_str(), nullptr) : a < b;
+            return numeric ? std::strtod(a.c_str(), nullptr) < std::strtod(b.c_str(), nullptr)
+                           : a < b;
         };
         auto byKeyThenRecno = [&](const auto& x, const auto& y) {
             return less(x.first, y.first) || (!less(y.first, x.first) && x.second < y.second);
         };
         const Rows dump = Dump(dir_ / file);
-        EXPECT_TRUE(std::is_sorted(dump.begin(), dump.end(),
-                                   [&](const auto& x, const auto& y) { return less(x.first, y.first); }))
-            << file;
+        EXPECT_TRUE(std::is_sorted(dump.begin(), dump.end(), [&](const auto& x, const auto& y) {
+            return less(x.first, y.first);
+        })) << file;
         Rows fromRecords;
         for (int32_t r = 1; r <= DbfReccount(table_); ++r) {
             EXPECT_EQ(DbfGo(table_, r), r);
@@ -87,8 +90,10 @@ protected:
     void ExpectSameAsPerl()
     {
         ExpectFile("PAYEE.Ndx", 0, false, [&] { return Trim(Field(table_, "PAYEE")); });
-        ExpectFile("NUM.Ndx", 1, true, [&] { return std::to_string(std::atoi(Field(table_, "NUM").c_str())); });
-        ExpectFile("DATENUM.Ndx", 2, false, [&] { return Trim(Field(table_, "DATE") + Field(table_, "NUM")); });
+        ExpectFile("NUM.Ndx", 1, true,
+                   [&] { return std::to_string(std::atoi(Field(table_, "NUM").c_str())); });
+        ExpectFile("DATENUM.Ndx", 2, false,
+                   [&] { return Trim(Field(table_, "DATE") + Field(table_, "NUM")); });
         // A date key is stored as its Julian day number.
         ExpectFile("DAY.Ndx", 3, true, [&] {
             double julian = 0;
@@ -108,7 +113,8 @@ TEST_F(XBaseReadsOurNdx, AfterCreateChangesAndReindex)
     std::mt19937 rng(7);
     auto randomTxn = [&](int i) {
         char d[16];
-        std::snprintf(d, sizeof d, "20%02u%02u%02u", unsigned(rng() % 30), unsigned(1 + rng() % 12), unsigned(1 + rng() % 28));
+        std::snprintf(d, sizeof d, "20%02u%02u%02u", unsigned(rng() % 30), unsigned(1 + rng() % 12),
+                      unsigned(1 + rng() % 28));
         std::string payee = "PAYEE" + std::to_string(rng() % 200);
         return Txn{int(rng() % 100000), d, payee, double(i), " "};
     };

@@ -165,7 +165,10 @@ private:
 constexpr size_t kPipeTotal = 4 << 20;  // far more than a pipe holds
 constexpr size_t kPiece = 65536;
 
-char PatternAt(size_t i) { return char(i % 251); }
+char PatternAt(size_t i)
+{
+    return char(i % 251);
+}
 
 bool IsPattern(const std::vector<char>& data)
 {

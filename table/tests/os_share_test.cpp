@@ -1,9 +1,9 @@
 // Share modes of table files between handles of one process and between processes,
 // and creating over a file that is open elsewhere.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -244,7 +244,8 @@ TEST(OpenFailures, WithoutPermissionTheOpenIsDenied)
         const uid_t nobody = 65534;
         if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) return 3;
         FileHandle file = kNoFile;
-        if (OpenFile(path.c_str(), TK_OPEN_SHARED, FileRole::Table, &file) != TK_ERR_ACCESS) return 1;
+        if (OpenFile(path.c_str(), TK_OPEN_SHARED, FileRole::Table, &file) != TK_ERR_ACCESS)
+            return 1;
         if (CreateFile(path.c_str(), &file) != TK_ERR_ACCESS) return 2;
         return OpenFile(path.c_str(), TK_OPEN_READONLY, FileRole::Table, &file) == 0 ? 0 : 4;
     });

@@ -1,9 +1,8 @@
 // Moving the record cursor in natural order, with SET DELETED off and on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "table_fixture.h"
-
-#include <fcntl.h>
 
 namespace {
 
@@ -186,8 +185,8 @@ TEST_F(Cursor, LocateComparesByFieldType)
     static const double amount = 12.5, missing = 7.0;
     static const int16_t yes = 1, no = 0;
     const LocateCase cases[] = {
-        {0, "rec5      ", 5}, {0, "rec5", 0}, {0, "ABC", 0}, {1, &amount, 4}, {1, &missing, 0},
-        {2, &yes, 3},          {2, &no, 1},    {3, "20240315", 2}, {3, nullptr, 0}, {9, "x", 0},
+        {0, "rec5      ", 5}, {0, "rec5", 0}, {0, "ABC", 0},      {1, &amount, 4}, {1, &missing, 0},
+        {2, &yes, 3},         {2, &no, 1},    {3, "20240315", 2}, {3, nullptr, 0}, {9, "x", 0},
     };
     for (const auto& c : cases) {
         DbfTop(t);
@@ -201,7 +200,8 @@ TEST_F(Cursor, WriteBeyondTheCountIsRefusedAfterAHeaderReload)
     EXPECT_EQ(DbfWriteRec(t, 6), -1);
     EXPECT_EQ(DbfWriteRec(t, -1), -1);
     EXPECT_EQ(DbfReccount(t), 5);
-    EXPECT_EQ(tktest::ReadBytes(dir / "c.dbf").size(), size_t(t->headerLength) + 5 * t->recordLength + 1);
+    EXPECT_EQ(tktest::ReadBytes(dir / "c.dbf").size(),
+              size_t(t->headerLength) + 5 * t->recordLength + 1);
     // A record another handle appended is there to be written.
     int16_t status = 1;
     DbfTable* other = DbfOpen((dir / "c.dbf").c_str(), 1, &status);

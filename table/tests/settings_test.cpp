@@ -1,5 +1,7 @@
 // The library-wide settings: defaults, the setters' results and rules, the internal
 // getters, the version, and reads while another thread sets.
+#include "settings/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "settings/settings.h"
 #include "tabkit.h"
 
 namespace {

@@ -42,7 +42,8 @@ TEST(TableCreate, WidthsAreClampedAndWrittenBack)
     std::vector<FldDef> fields = {Field("C", 'C', 300), Field("D", 'D', 3), Field("L", 'L', 7),
                                   Field("N", 'N', 40), Field("Z", 'D', 0)};
     int16_t status = 1;
-    DbfTable* t = DbfCreate((dir / "w.dbf").c_str(), int16_t(fields.size()), fields.data(), &status);
+    DbfTable* t =
+        DbfCreate((dir / "w.dbf").c_str(), int16_t(fields.size()), fields.data(), &status);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(int(fields[0].width), 254);
     EXPECT_EQ(int(fields[1].width), 8);
@@ -62,7 +63,8 @@ struct BadCreate {
 std::vector<FldDef> ManyFields(int count, int16_t width)
 {
     std::vector<FldDef> fields;
-    for (int i = 0; i < count; ++i) fields.push_back(Field(("F" + std::to_string(i)).c_str(), 'C', width));
+    for (int i = 0; i < count; ++i)
+        fields.push_back(Field(("F" + std::to_string(i)).c_str(), 'C', width));
     return fields;
 }
 

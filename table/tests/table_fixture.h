@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "dbf/table.h"
-#include "temp_dir.h"
 #include "tabkit.h"
+#include "temp_dir.h"
 
 namespace tktest {
 
@@ -43,8 +43,8 @@ inline DbfTable* CreateTable(const std::string& path, std::vector<FldDef> fields
                              int16_t kind = TK_DB_DBASE3)
 {
     int16_t status = 1;
-    DbfTable* t = DbfCreateFile(path.c_str(), int16_t(fields.size()), fields.data(), &status,
-                                kind, 0);
+    DbfTable* t =
+        DbfCreateFile(path.c_str(), int16_t(fields.size()), fields.data(), &status, kind, 0);
     EXPECT_EQ(status, 0) << path;
     return t;
 }

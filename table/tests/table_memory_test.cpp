@@ -9,9 +9,8 @@
 #include <functional>
 #include <new>
 
-#include "table_fixture.h"
-
 #include "failing_new.h"
+#include "table_fixture.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 // Opening, closing and finding tables; a damaged or foreign file is refused.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "table_fixture.h"
 #include "dbf/header.h"
-
-#include <fcntl.h>
+#include "table_fixture.h"
 
 namespace {
 
@@ -113,17 +112,21 @@ TEST(TableOpen, DamagedHeadersAreRefused)
     const DamageCase cases[] = {
         {"good", [](std::vector<uint8_t>&) {}, 0},
         {"signature 0x30", [](std::vector<uint8_t>& b) { b[0] = 0x30; }, TK_ERR_NOT_TABLE},
-        {"shorter than 32 bytes", [](std::vector<uint8_t>& b) { b.resize(20); }, TK_ERR_READ_HEADER},
+        {"shorter than 32 bytes", [](std::vector<uint8_t>& b) { b.resize(20); },
+         TK_ERR_READ_HEADER},
         {"empty file", [](std::vector<uint8_t>& b) { b.clear(); }, TK_ERR_READ_HEADER},
-        {"shorter than its header", [](std::vector<uint8_t>& b) { b.resize(80); }, TK_ERR_READ_HEADER},
+        {"shorter than its header", [](std::vector<uint8_t>& b) { b.resize(80); },
+         TK_ERR_READ_HEADER},
         {"header length 32", [](std::vector<uint8_t>& b) { b[8] = 32; }, TK_ERR_NOT_TABLE},
         {"header length 0", [](std::vector<uint8_t>& b) { b[8] = 0; }, TK_ERR_NOT_TABLE},
         {"header length negative", [](std::vector<uint8_t>& b) { b[9] = 0x90; }, TK_ERR_NOT_TABLE},
         {"record length 0", [](std::vector<uint8_t>& b) { b[10] = 0; }, TK_ERR_NOT_TABLE},
         {"record length negative", [](std::vector<uint8_t>& b) { b[11] = 0x80; }, TK_ERR_NOT_TABLE},
-        {"widths beyond record", [](std::vector<uint8_t>& b) { b[64 + 16] = 200; }, TK_ERR_READ_HEADER},
+        {"widths beyond record", [](std::vector<uint8_t>& b) { b[64 + 16] = 200; },
+         TK_ERR_READ_HEADER},
         {"no 0x0D", [](std::vector<uint8_t>& b) { b[96] = 'X'; }, TK_ERR_READ_HEADER},
-        {"header length not matching", [](std::vector<uint8_t>& b) { b[8] = 70; }, TK_ERR_READ_HEADER},
+        {"header length not matching", [](std::vector<uint8_t>& b) { b[8] = 70; },
+         TK_ERR_READ_HEADER},
         {"no field", [](std::vector<uint8_t>& b) { b[32] = 0x0D; }, TK_ERR_READ_HEADER},
         {"count beyond 31 bits", [](std::vector<uint8_t>& b) { b[7] = 0x80; }, TK_ERR_NOT_TABLE},
     };

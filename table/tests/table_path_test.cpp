@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "table_fixture.h"
 #include "dbf/path.h"
 #include "dbf/table.h"
+#include "table_fixture.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ TEST(TablePath, DefaultExtensionLooksAtTheLastComponentOnly)
         {"/data/check.tab", "/data/check.tab"},
         {"./x", "./x.Dbf"},
     };
-    for (const auto& c : cases) EXPECT_EQ(tk::path::TablePath(c.given).value_or("?"), c.opened) << c.given;
+    for (const auto& c : cases)
+        EXPECT_EQ(tk::path::TablePath(c.given).value_or("?"), c.opened) << c.given;
 }
 
 TEST(TablePath, TooLongOrEmptyIsRefusedNeverCut)
@@ -67,7 +68,8 @@ TEST(TablePath, NewMemoNameFollowsTheCaseOfTheTableExtension)
         {"/db/account.tab", false, "/db/account.tab.dbt"},
         {"/db/x.dbf.bak", false, "/db/x.dbt"},
     };
-    for (const auto& c : cases) EXPECT_EQ(tk::path::NewMemoPath(c.table, c.foxpro), c.memo) << c.table;
+    for (const auto& c : cases)
+        EXPECT_EQ(tk::path::NewMemoPath(c.table, c.foxpro), c.memo) << c.table;
 }
 
 TEST(TablePath, ExistingMemoIsFoundWhateverItsCase)

@@ -10,7 +10,10 @@
 
 namespace tktest {
 
-inline bool HaveXBase() { return std::system("/usr/bin/perl -MXBase::Index -e 1 >/dev/null 2>&1") == 0; }
+inline bool HaveXBase()
+{
+    return std::system("/usr/bin/perl -MXBase::Index -e 1 >/dev/null 2>&1") == 0;
+}
 
 // XBase::Index lists one "key recno" line per entry in index order (what its
 // index_dump prints; the tool itself stops at an empty tag list for .NDX files).
@@ -18,9 +21,11 @@ inline std::vector<std::pair<std::string, int32_t>> Dump(const std::string& path
 {
     std::vector<std::pair<std::string, int32_t>> rows;
     std::string command =
-        "/usr/bin/perl -MXBase::Index -e '$i = XBase::Index->new($ARGV[0]) or die XBase::Index->errstr;"
+        "/usr/bin/perl -MXBase::Index -e '$i = XBase::Index->new($ARGV[0]) or die "
+        "XBase::Index->errstr;"
         " $i->prepare_select; while (my @d = $i->fetch) { print \"@d\\n\" }"
-        " die $i->errstr if $i->errstr' '" + path + "' 2>&1";
+        " die $i->errstr if $i->errstr' '" +
+        path + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return rows;
     char line[1024];

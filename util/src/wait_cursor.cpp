@@ -5,14 +5,21 @@
 
 namespace {
 
-BOOL setSystemPointer(LONG id) {
-  return rnqent::withoutExceptions<BOOL>(FALSE, [id] {
-    return WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, id, FALSE));
-  });
+BOOL setSystemPointer(LONG id)
+{
+    return rnqent::withoutExceptions<BOOL>(FALSE, [id] {
+        return WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, id, FALSE));
+    });
 }
 
 }  // namespace
 
-BOOL beginWaitCursor(void) { return setSystemPointer(LONG(SPTR_WAIT)); }
+BOOL beginWaitCursor(void)
+{
+    return setSystemPointer(LONG(SPTR_WAIT));
+}
 
-BOOL endWaitCursor(void) { return setSystemPointer(LONG(SPTR_ARROW)); }
+BOOL endWaitCursor(void)
+{
+    return setSystemPointer(LONG(SPTR_ARROW));
+}

@@ -9,9 +9,9 @@ namespace kobel::profile {
 
 // What reading a file found.
 enum class ReadResult {
-  ok,        // the text is in the output
-  missing,   // no file of that name
-  failed,    // exists but could not be read (permissions, a directory, too large)
+    ok,       // the text is in the output
+    missing,  // no file of that name
+    failed,   // exists but could not be read (permissions, a directory, too large)
 };
 
 // Reads the file at `path` into `text`.

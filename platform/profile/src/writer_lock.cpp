@@ -8,29 +8,31 @@
 
 namespace kobel::profile {
 
-WriterLock::WriterLock(const std::string& profilePath) {
-  int fd = ::open(lockPathFor(profilePath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error_ = errno;
-    return;
-  }
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    error_ = errno;
-    ::close(fd);
-    return;
-  }
-  fd_ = fd;
+WriterLock::WriterLock(const std::string& profilePath)
+{
+    int fd = ::open(lockPathFor(profilePath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error_ = errno;
+        return;
+    }
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        error_ = errno;
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
 }
 
-WriterLock::~WriterLock() {
-  if (fd_ < 0) return;
-  int saved = errno;
-  ::close(fd_);  // closing the only descriptor of the description releases the lock
-  errno = saved;
+WriterLock::~WriterLock()
+{
+    if (fd_ < 0) return;
+    int saved = errno;
+    ::close(fd_);  // closing the only descriptor of the description releases the lock
+    errno = saved;
 }
 
 }  // namespace kobel::profile

@@ -15,22 +15,22 @@ namespace kobel::profile {
 // belongs to the open file description (flock), so two handles in one process exclude
 // each other as two processes do.
 class WriterLock {
- public:
-  explicit WriterLock(const std::string& profilePath);
-  WriterLock(const WriterLock&) = delete;
-  WriterLock& operator=(const WriterLock&) = delete;
-  ~WriterLock();
+public:
+    explicit WriterLock(const std::string& profilePath);
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    ~WriterLock();
 
-  // False when the lock file could not be opened or created (a read-only directory, say)
-  // or the lock was refused; error() then tells why.
-  bool held() const { return fd_ >= 0; }
-  int error() const { return error_; }
+    // False when the lock file could not be opened or created (a read-only directory, say)
+    // or the lock was refused; error() then tells why.
+    bool held() const { return fd_ >= 0; }
+    int error() const { return error_; }
 
-  static std::string lockPathFor(const std::string& profilePath) { return profilePath + ".lock"; }
+    static std::string lockPathFor(const std::string& profilePath) { return profilePath + ".lock"; }
 
- private:
-  int fd_ = -1;
-  int error_ = 0;
+private:
+    int fd_ = -1;
+    int error_ = 0;
 };
 
 }  // namespace kobel::profile

@@ -11,9 +11,10 @@ namespace {
 
 // Frames shown and not yet closed; never destroyed, since frames of static objects
 // may close after main() has returned.
-std::set<const void*>& openFrames() {
-  static auto* frames = new std::set<const void*>();
-  return *frames;
+std::set<const void*>& openFrames()
+{
+    static auto* frames = new std::set<const void*>();
+    return *frames;
 }
 
 // The loop that ICurrentApplication::run() is in, if any.
@@ -21,42 +22,52 @@ QEventLoop* runningLoop = nullptr;
 
 }  // namespace
 
-void frameOpened(const void* frame) { openFrames().insert(frame); }
+void frameOpened(const void* frame)
+{
+    openFrames().insert(frame);
+}
 
-void frameGone(const void* frame) {
-  if (openFrames().erase(frame) != 0 && openFrames().empty() && runningLoop != nullptr)
-    runningLoop->quit();
+void frameGone(const void* frame)
+{
+    if (openFrames().erase(frame) != 0 && openFrames().empty() && runningLoop != nullptr)
+        runningLoop->quit();
 }
 
 }  // namespace kobel::ui
 
-ICurrentApplication& ICurrentApplication::current() {
-  static ICurrentApplication application;
-  return application;
+ICurrentApplication& ICurrentApplication::current()
+{
+    static ICurrentApplication application;
+    return application;
 }
 
-void ICurrentApplication::run() {
-  kobel::ui::ensureQtApplication();
-  if (kobel::ui::openFrames().empty() || kobel::ui::runningLoop != nullptr)
-    return;  // nothing to wait for, or the loop runs already
-  QEventLoop loop;
-  kobel::ui::runningLoop = &loop;
-  loop.exec();
-  kobel::ui::runningLoop = nullptr;
+void ICurrentApplication::run()
+{
+    kobel::ui::ensureQtApplication();
+    if (kobel::ui::openFrames().empty() || kobel::ui::runningLoop != nullptr)
+        return;  // nothing to wait for, or the loop runs already
+    QEventLoop loop;
+    kobel::ui::runningLoop = &loop;
+    loop.exec();
+    kobel::ui::runningLoop = nullptr;
 }
 
-void ICurrentApplication::exit() {
-  if (kobel::ui::runningLoop != nullptr)
-    kobel::ui::runningLoop->quit();
+void ICurrentApplication::exit()
+{
+    if (kobel::ui::runningLoop != nullptr) kobel::ui::runningLoop->quit();
 }
 
-IBase::Boolean ICurrentApplication::isRunning() const { return kobel::ui::runningLoop != nullptr; }
+IBase::Boolean ICurrentApplication::isRunning() const
+{
+    return kobel::ui::runningLoop != nullptr;
+}
 
-void ICurrentApplication::processMessages() {
-  kobel::ui::ensureQtApplication();
-  // Posted messages may post further ones (a command that closes its frame).
-  for (int round = 0; round < 8; ++round) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  }
+void ICurrentApplication::processMessages()
+{
+    kobel::ui::ensureQtApplication();
+    // Posted messages may post further ones (a command that closes its frame).
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }

@@ -12,306 +12,360 @@
 
 ICnrObj::ICnrObj(const IString& iconText, unsigned long icon) : iconText_(iconText), icon_(icon) {}
 
-ICnrObj::~ICnrObj() {
-  for (ICnrCtl* container : std::vector<ICnrCtl*>(containers_))
-    container->forgetObject(this);
+ICnrObj::~ICnrObj()
+{
+    for (ICnrCtl* container : std::vector<ICnrCtl*>(containers_)) container->forgetObject(this);
 }
 
-ICnrObj& ICnrObj::setIconText(const IString& text) {
-  iconText_ = text;
-  return *this;
+ICnrObj& ICnrObj::setIconText(const IString& text)
+{
+    iconText_ = text;
+    return *this;
 }
 
-void* ICnrObj::newRecord(std::size_t size) { return ::operator new(size); }
-void ICnrObj::deleteRecord(void* record) { ::operator delete(record); }
+void* ICnrObj::newRecord(std::size_t size)
+{
+    return ::operator new(size);
+}
+void ICnrObj::deleteRecord(void* record)
+{
+    ::operator delete(record);
+}
 
 // ---- columns -------------------------------------------------------------
 
 IContainerColumn::IContainerColumn(DataSource source)
     : IContainerColumn(Reader([source](const ICnrObj& record) {
-        return source == isIconViewText ? record.iconText() : IString();
-      })) {}
+          return source == isIconViewText ? record.iconText() : IString();
+      }))
+{
+}
 
 IContainerColumn::IContainerColumn(Reader reader) : reader_(std::move(reader)) {}
 
-IContainerColumn::~IContainerColumn() {
-  if (container_)
-    container_->removeColumn(this);
+IContainerColumn::~IContainerColumn()
+{
+    if (container_) container_->removeColumn(this);
 }
 
-IContainerColumn& IContainerColumn::setHeadingText(const IString& text) {
-  heading_ = text;
-  return *this;
+IContainerColumn& IContainerColumn::setHeadingText(const IString& text)
+{
+    heading_ = text;
+    return *this;
 }
 
-IContainerColumn& IContainerColumn::showSeparators(Separators separators) {
-  separators_ = separators;
-  return *this;
+IContainerColumn& IContainerColumn::showSeparators(Separators separators)
+{
+    separators_ = separators;
+    return *this;
 }
 
-IContainerColumn& IContainerColumn::hideSeparators() { return showSeparators(noSeparators); }
-
-IContainerColumn& IContainerColumn::justifyData(HorizontalAlignment alignment) {
-  alignment_ = alignment;
-  return *this;
+IContainerColumn& IContainerColumn::hideSeparators()
+{
+    return showSeparators(noSeparators);
 }
 
-IContainerColumn& IContainerColumn::justifyHeading(HorizontalAlignment alignment) {
-  headingAlignment_ = alignment;
-  return *this;
+IContainerColumn& IContainerColumn::justifyData(HorizontalAlignment alignment)
+{
+    alignment_ = alignment;
+    return *this;
 }
 
-IString IContainerColumn::textFor(const ICnrObj& record) const { return reader_(record); }
+IContainerColumn& IContainerColumn::justifyHeading(HorizontalAlignment alignment)
+{
+    headingAlignment_ = alignment;
+    return *this;
+}
+
+IString IContainerColumn::textFor(const ICnrObj& record) const
+{
+    return reader_(record);
+}
 
 // ---- the container -------------------------------------------------------
 
 struct ICnrCtl::ContainerData {
-  ContainerModel model;
-  QTableView* view = nullptr;
-  bool detailsView = false;
-  bool titles = false;
+    ContainerModel model;
+    QTableView* view = nullptr;
+    bool detailsView = false;
+    bool titles = false;
 };
 
 namespace {
 
-QTableView* newDetailsView() {
-  auto* view = new QTableView();
-  view->verticalHeader()->hide();
-  view->horizontalHeader()->hide();
-  view->horizontalHeader()->setHighlightSections(false);
-  view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view->setShowGrid(false);
-  view->setWordWrap(false);
-  // One line of text per row, as a details view shows it.
-  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-  return view;
+QTableView* newDetailsView()
+{
+    auto* view = new QTableView();
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->hide();
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    // One line of text per row, as a details view shows it.
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    return view;
 }
 
 }  // namespace
 
-ICnrCtl::Style ICnrCtl::defaultStyle() { return visible | singleSelection; }
-
-ICnrCtl::ICnrCtl(unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& rectangle, const Style& style)
-    : IControl(newDetailsView(), id, parent, owner, rectangle, style), cnr_(std::make_unique<ContainerData>()) {
-  cnr_->view = static_cast<QTableView*>(widget());
-  cnr_->view->setModel(&cnr_->model);
-  QAbstractItemView::SelectionMode mode = style.has(multipleSelection)   ? QAbstractItemView::MultiSelection
-                                          : style.has(extendedSelection) ? QAbstractItemView::ExtendedSelection
-                                                                         : QAbstractItemView::SingleSelection;
-  cnr_->view->setSelectionMode(mode);
+ICnrCtl::Style ICnrCtl::defaultStyle()
+{
+    return visible | singleSelection;
 }
 
-ICnrCtl::~ICnrCtl() {
-  if (cnr_->view && widget())
-    cnr_->view->setModel(nullptr);
-  for (IContainerColumn* column : cnr_->model.columns)
-    column->container_ = nullptr;
-  releaseObjects(cnr_->model.rows);
+ICnrCtl::ICnrCtl(unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& rectangle,
+                 const Style& style)
+    : IControl(newDetailsView(), id, parent, owner, rectangle, style),
+      cnr_(std::make_unique<ContainerData>())
+{
+    cnr_->view = static_cast<QTableView*>(widget());
+    cnr_->view->setModel(&cnr_->model);
+    QAbstractItemView::SelectionMode mode =
+        style.has(multipleSelection)   ? QAbstractItemView::MultiSelection
+        : style.has(extendedSelection) ? QAbstractItemView::ExtendedSelection
+                                       : QAbstractItemView::SingleSelection;
+    cnr_->view->setSelectionMode(mode);
 }
 
-void ICnrCtl::releaseObjects(const std::vector<ICnrObj*>& records) {
-  for (ICnrObj* record : records) {
-    auto& in = record->containers_;
-    in.erase(std::remove(in.begin(), in.end(), this), in.end());
-    if (in.empty())
-      delete record;
-  }
+ICnrCtl::~ICnrCtl()
+{
+    if (cnr_->view && widget()) cnr_->view->setModel(nullptr);
+    for (IContainerColumn* column : cnr_->model.columns) column->container_ = nullptr;
+    releaseObjects(cnr_->model.rows);
 }
 
-ICnrCtl& ICnrCtl::addColumn(IContainerColumn* column) {
-  if (column == nullptr)
-    throw IInvalidParameter("no column to add");
-  if (column->container_ == this)
+void ICnrCtl::releaseObjects(const std::vector<ICnrObj*>& records)
+{
+    for (ICnrObj* record : records) {
+        auto& in = record->containers_;
+        in.erase(std::remove(in.begin(), in.end(), this), in.end());
+        if (in.empty()) delete record;
+    }
+}
+
+ICnrCtl& ICnrCtl::addColumn(IContainerColumn* column)
+{
+    if (column == nullptr) throw IInvalidParameter("no column to add");
+    if (column->container_ == this) return *this;
+    if (column->container_) column->container_->removeColumn(column);
+    column->container_ = this;
+    cnr_->model.addColumn(column);
+    refresh(false);
     return *this;
-  if (column->container_)
-    column->container_->removeColumn(column);
-  column->container_ = this;
-  cnr_->model.addColumn(column);
-  refresh(false);
-  return *this;
 }
 
-ICnrCtl& ICnrCtl::removeColumn(IContainerColumn* column) {
-  auto& columns = cnr_->model.columns;
-  auto found = std::find(columns.begin(), columns.end(), column);
-  if (found != columns.end()) {
-    cnr_->model.removeColumn(static_cast<int>(found - columns.begin()));
-    column->container_ = nullptr;
-  }
-  return *this;
+ICnrCtl& ICnrCtl::removeColumn(IContainerColumn* column)
+{
+    auto& columns = cnr_->model.columns;
+    auto found = std::find(columns.begin(), columns.end(), column);
+    if (found != columns.end()) {
+        cnr_->model.removeColumn(static_cast<int>(found - columns.begin()));
+        column->container_ = nullptr;
+    }
+    return *this;
 }
 
-unsigned long ICnrCtl::columnCount() const { return cnr_->model.columns.size(); }
-
-IContainerColumn* ICnrCtl::columnAt(unsigned long index) const {
-  return index < cnr_->model.columns.size() ? cnr_->model.columns[index] : nullptr;
+unsigned long ICnrCtl::columnCount() const
+{
+    return cnr_->model.columns.size();
 }
 
-ICnrCtl& ICnrCtl::showDetailsView() {
-  cnr_->detailsView = true;
-  return *this;
+IContainerColumn* ICnrCtl::columnAt(unsigned long index) const
+{
+    return index < cnr_->model.columns.size() ? cnr_->model.columns[index] : nullptr;
 }
 
-IBase::Boolean ICnrCtl::isDetailsView() const { return cnr_->detailsView; }
-
-ICnrCtl& ICnrCtl::showDetailsViewTitles(Boolean show) {
-  cnr_->titles = show;
-  if (cnr_->view && widget())
-    cnr_->view->horizontalHeader()->setVisible(show);
-  return *this;
+ICnrCtl& ICnrCtl::showDetailsView()
+{
+    cnr_->detailsView = true;
+    return *this;
 }
 
-ICnrCtl& ICnrCtl::hideDetailsViewTitles() { return showDetailsViewTitles(false); }
-IBase::Boolean ICnrCtl::areDetailsViewTitlesVisible() const { return cnr_->titles; }
+IBase::Boolean ICnrCtl::isDetailsView() const
+{
+    return cnr_->detailsView;
+}
+
+ICnrCtl& ICnrCtl::showDetailsViewTitles(Boolean show)
+{
+    cnr_->titles = show;
+    if (cnr_->view && widget()) cnr_->view->horizontalHeader()->setVisible(show);
+    return *this;
+}
+
+ICnrCtl& ICnrCtl::hideDetailsViewTitles()
+{
+    return showDetailsViewTitles(false);
+}
+IBase::Boolean ICnrCtl::areDetailsViewTitlesVisible() const
+{
+    return cnr_->titles;
+}
 
 // A register is loaded by appending row after row, so neither check nor insertion at
 // the end may walk the rows.
-ICnrCtl& ICnrCtl::addObject(ICnrObj* newObject, ICnrObj* parentObject) {
-  checkNewObject(newObject, parentObject);
-  insertObject(cnr_->model.rows.size(), newObject);
-  return *this;
+ICnrCtl& ICnrCtl::addObject(ICnrObj* newObject, ICnrObj* parentObject)
+{
+    checkNewObject(newObject, parentObject);
+    insertObject(cnr_->model.rows.size(), newObject);
+    return *this;
 }
 
-ICnrCtl& ICnrCtl::addObjectAfter(const ICnrObj* newObject, const ICnrObj* afterObject, ICnrObj* parentObject) {
-  checkNewObject(newObject, parentObject);
-  auto& rows = cnr_->model.rows;
-  std::size_t position = 0;
-  if (afterObject != nullptr) {
-    auto found = std::find(rows.begin(), rows.end(), afterObject);
-    if (found == rows.end())
-      throw IInvalidParameter("the record to insert after is not in the container");
-    position = static_cast<std::size_t>(found - rows.begin()) + 1;
-  }
-  insertObject(position, newObject);
-  return *this;
+ICnrCtl& ICnrCtl::addObjectAfter(const ICnrObj* newObject, const ICnrObj* afterObject,
+                                 ICnrObj* parentObject)
+{
+    checkNewObject(newObject, parentObject);
+    auto& rows = cnr_->model.rows;
+    std::size_t position = 0;
+    if (afterObject != nullptr) {
+        auto found = std::find(rows.begin(), rows.end(), afterObject);
+        if (found == rows.end())
+            throw IInvalidParameter("the record to insert after is not in the container");
+        position = static_cast<std::size_t>(found - rows.begin()) + 1;
+    }
+    insertObject(position, newObject);
+    return *this;
 }
 
-void ICnrCtl::checkNewObject(const ICnrObj* newObject, const ICnrObj* parentObject) const {
-  if (newObject == nullptr || parentObject != nullptr)
-    throw IInvalidParameter("a details view takes records without a parent");
-  const auto& in = newObject->containers_;
-  if (std::find(in.begin(), in.end(), this) != in.end())
-    throw IInvalidRequest("the record is in the container already");
+void ICnrCtl::checkNewObject(const ICnrObj* newObject, const ICnrObj* parentObject) const
+{
+    if (newObject == nullptr || parentObject != nullptr)
+        throw IInvalidParameter("a details view takes records without a parent");
+    const auto& in = newObject->containers_;
+    if (std::find(in.begin(), in.end(), this) != in.end())
+        throw IInvalidRequest("the record is in the container already");
 }
 
-void ICnrCtl::insertObject(std::size_t position, const ICnrObj* newObject) {
-  // The container keeps the record; the const of the argument only says that
-  // adding does not change the record's texts.
-  auto* record = const_cast<ICnrObj*>(newObject);
-  record->containers_.push_back(this);
-  cnr_->model.insertRecord(static_cast<int>(position), record);
+void ICnrCtl::insertObject(std::size_t position, const ICnrObj* newObject)
+{
+    // The container keeps the record; the const of the argument only says that
+    // adding does not change the record's texts.
+    auto* record = const_cast<ICnrObj*>(newObject);
+    record->containers_.push_back(this);
+    cnr_->model.insertRecord(static_cast<int>(position), record);
 }
 
-ICnrCtl& ICnrCtl::removeObject(ICnrObj* object) {
-  if (object != nullptr && containsObject(object)) {
-    forgetObject(object);
+ICnrCtl& ICnrCtl::removeObject(ICnrObj* object)
+{
+    if (object != nullptr && containsObject(object)) {
+        forgetObject(object);
+        auto& in = object->containers_;
+        in.erase(std::remove(in.begin(), in.end(), this), in.end());
+    }
+    return *this;
+}
+
+ICnrCtl& ICnrCtl::deleteAllObjects()
+{
+    // One reset instead of a removal per row, which costs the view a walk each.
+    releaseObjects(cnr_->model.takeAllRecords());
+    return *this;
+}
+
+ICnrCtl& ICnrCtl::deleteSelectedObjects()
+{
+    std::vector<ICnrObj*> selected;
+    for (ICnrObj* record : cnr_->model.rows)
+        if (isSelected(record)) selected.push_back(record);
+    for (ICnrObj* record : selected) {
+        removeObject(record);
+        if (record->containers_.empty()) delete record;
+    }
+    return *this;
+}
+
+unsigned long ICnrCtl::objectCount() const
+{
+    return cnr_->model.rows.size();
+}
+
+ICnrObj* ICnrCtl::objectAt(unsigned long index) const
+{
+    return index < cnr_->model.rows.size() ? cnr_->model.rows[index] : nullptr;
+}
+
+IBase::Boolean ICnrCtl::containsObject(const ICnrObj* object) const
+{
+    const auto& rows = cnr_->model.rows;
+    return std::find(rows.begin(), rows.end(), object) != rows.end();
+}
+
+ICnrObj* ICnrCtl::cursoredObject() const
+{
+    if (cnr_->model.rows.empty() || !widget()) return nullptr;
+    QModelIndex current = cnr_->view->currentIndex();
+    // An untouched container has its cursor on the first record.
+    int row = current.isValid() ? current.row() : 0;
+    return cnr_->model.rows[static_cast<std::size_t>(row)];
+}
+
+ICnrCtl& ICnrCtl::setCursor(const ICnrObj* object)
+{
+    const auto& rows = cnr_->model.rows;
+    auto found = std::find(rows.begin(), rows.end(), object);
+    if (found == rows.end()) throw IInvalidParameter("the record is not in the container");
+    QModelIndex index = cnr_->model.index(static_cast<int>(found - rows.begin()), 0);
+    // In single selection the selection follows the cursor.
+    auto flags = cnr_->view->selectionMode() == QAbstractItemView::SingleSelection
+                     ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                     : QItemSelectionModel::NoUpdate;
+    cnr_->view->selectionModel()->setCurrentIndex(index, flags);
+    return *this;
+}
+
+ICnrCtl& ICnrCtl::setSelected(const ICnrObj* object, Boolean selected)
+{
+    const auto& rows = cnr_->model.rows;
+    auto found = std::find(rows.begin(), rows.end(), object);
+    if (found == rows.end()) throw IInvalidParameter("the record is not in the container");
+    QModelIndex index = cnr_->model.index(static_cast<int>(found - rows.begin()), 0);
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Rows;
+    if (!selected)
+        flags |= QItemSelectionModel::Deselect;
+    else if (cnr_->view->selectionMode() == QAbstractItemView::SingleSelection)
+        flags |= QItemSelectionModel::ClearAndSelect;
+    else
+        flags |= QItemSelectionModel::Select;
+    cnr_->view->selectionModel()->select(index, flags);
+    return *this;
+}
+
+IBase::Boolean ICnrCtl::isSelected(const ICnrObj* object) const
+{
+    const auto& rows = cnr_->model.rows;
+    auto found = std::find(rows.begin(), rows.end(), object);
+    if (found == rows.end() || !widget()) return false;
+    return cnr_->view->selectionModel()->isRowSelected(static_cast<int>(found - rows.begin()),
+                                                       QModelIndex());
+}
+
+IString ICnrCtl::cellText(unsigned long row, unsigned long column) const
+{
+    if (row >= objectCount() || column >= columnCount()) throw IInvalidParameter("no such cell");
+    return cnr_->model.columns[column]->textFor(*cnr_->model.rows[row]);
+}
+
+IWindow& ICnrCtl::refresh(Boolean immediate)
+{
+    cnr_->model.refreshAll();
+    if (widget()) {
+        bool grid = std::any_of(cnr_->model.columns.begin(), cnr_->model.columns.end(),
+                                [](const IContainerColumn* c) {
+                                    return c->separators() != IContainerColumn::noSeparators;
+                                });
+        cnr_->view->setShowGrid(grid);
+        cnr_->view->resizeColumnsToContents();
+    }
+    return IWindow::refresh(immediate);
+}
+
+void ICnrCtl::forgetObject(ICnrObj* object)
+{
+    auto& rows = cnr_->model.rows;
+    auto found = std::find(rows.begin(), rows.end(), object);
+    if (found != rows.end()) cnr_->model.removeRecord(static_cast<int>(found - rows.begin()));
     auto& in = object->containers_;
     in.erase(std::remove(in.begin(), in.end(), this), in.end());
-  }
-  return *this;
-}
-
-ICnrCtl& ICnrCtl::deleteAllObjects() {
-  // One reset instead of a removal per row, which costs the view a walk each.
-  releaseObjects(cnr_->model.takeAllRecords());
-  return *this;
-}
-
-ICnrCtl& ICnrCtl::deleteSelectedObjects() {
-  std::vector<ICnrObj*> selected;
-  for (ICnrObj* record : cnr_->model.rows)
-    if (isSelected(record))
-      selected.push_back(record);
-  for (ICnrObj* record : selected) {
-    removeObject(record);
-    if (record->containers_.empty())
-      delete record;
-  }
-  return *this;
-}
-
-unsigned long ICnrCtl::objectCount() const { return cnr_->model.rows.size(); }
-
-ICnrObj* ICnrCtl::objectAt(unsigned long index) const {
-  return index < cnr_->model.rows.size() ? cnr_->model.rows[index] : nullptr;
-}
-
-IBase::Boolean ICnrCtl::containsObject(const ICnrObj* object) const {
-  const auto& rows = cnr_->model.rows;
-  return std::find(rows.begin(), rows.end(), object) != rows.end();
-}
-
-ICnrObj* ICnrCtl::cursoredObject() const {
-  if (cnr_->model.rows.empty() || !widget())
-    return nullptr;
-  QModelIndex current = cnr_->view->currentIndex();
-  // An untouched container has its cursor on the first record.
-  int row = current.isValid() ? current.row() : 0;
-  return cnr_->model.rows[static_cast<std::size_t>(row)];
-}
-
-ICnrCtl& ICnrCtl::setCursor(const ICnrObj* object) {
-  const auto& rows = cnr_->model.rows;
-  auto found = std::find(rows.begin(), rows.end(), object);
-  if (found == rows.end())
-    throw IInvalidParameter("the record is not in the container");
-  QModelIndex index = cnr_->model.index(static_cast<int>(found - rows.begin()), 0);
-  // In single selection the selection follows the cursor.
-  auto flags = cnr_->view->selectionMode() == QAbstractItemView::SingleSelection
-                   ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                   : QItemSelectionModel::NoUpdate;
-  cnr_->view->selectionModel()->setCurrentIndex(index, flags);
-  return *this;
-}
-
-ICnrCtl& ICnrCtl::setSelected(const ICnrObj* object, Boolean selected) {
-  const auto& rows = cnr_->model.rows;
-  auto found = std::find(rows.begin(), rows.end(), object);
-  if (found == rows.end())
-    throw IInvalidParameter("the record is not in the container");
-  QModelIndex index = cnr_->model.index(static_cast<int>(found - rows.begin()), 0);
-  QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Rows;
-  if (!selected)
-    flags |= QItemSelectionModel::Deselect;
-  else if (cnr_->view->selectionMode() == QAbstractItemView::SingleSelection)
-    flags |= QItemSelectionModel::ClearAndSelect;
-  else
-    flags |= QItemSelectionModel::Select;
-  cnr_->view->selectionModel()->select(index, flags);
-  return *this;
-}
-
-IBase::Boolean ICnrCtl::isSelected(const ICnrObj* object) const {
-  const auto& rows = cnr_->model.rows;
-  auto found = std::find(rows.begin(), rows.end(), object);
-  if (found == rows.end() || !widget())
-    return false;
-  return cnr_->view->selectionModel()->isRowSelected(static_cast<int>(found - rows.begin()), QModelIndex());
-}
-
-IString ICnrCtl::cellText(unsigned long row, unsigned long column) const {
-  if (row >= objectCount() || column >= columnCount())
-    throw IInvalidParameter("no such cell");
-  return cnr_->model.columns[column]->textFor(*cnr_->model.rows[row]);
-}
-
-IWindow& ICnrCtl::refresh(Boolean immediate) {
-  cnr_->model.refreshAll();
-  if (widget()) {
-    bool grid = std::any_of(cnr_->model.columns.begin(), cnr_->model.columns.end(),
-                            [](const IContainerColumn* c) { return c->separators() != IContainerColumn::noSeparators; });
-    cnr_->view->setShowGrid(grid);
-    cnr_->view->resizeColumnsToContents();
-  }
-  return IWindow::refresh(immediate);
-}
-
-void ICnrCtl::forgetObject(ICnrObj* object) {
-  auto& rows = cnr_->model.rows;
-  auto found = std::find(rows.begin(), rows.end(), object);
-  if (found != rows.end())
-    cnr_->model.removeRecord(static_cast<int>(found - rows.begin()));
-  auto& in = object->containers_;
-  in.erase(std::remove(in.begin(), in.end(), this), in.end());
 }

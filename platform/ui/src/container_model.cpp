@@ -4,81 +4,90 @@
 
 namespace {
 
-Qt::Alignment qtAlignment(IContainerColumn::HorizontalAlignment alignment) {
-  Qt::Alignment horizontal = alignment == IContainerColumn::right      ? Qt::AlignRight
-                             : alignment == IContainerColumn::centered ? Qt::AlignHCenter
-                                                                       : Qt::AlignLeft;
-  return horizontal | Qt::AlignVCenter;
+Qt::Alignment qtAlignment(IContainerColumn::HorizontalAlignment alignment)
+{
+    Qt::Alignment horizontal = alignment == IContainerColumn::right      ? Qt::AlignRight
+                               : alignment == IContainerColumn::centered ? Qt::AlignHCenter
+                                                                         : Qt::AlignLeft;
+    return horizontal | Qt::AlignVCenter;
 }
 
 }  // namespace
 
-int ContainerModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows.size());
+int ContainerModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows.size());
 }
 
-int ContainerModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(columns.size());
+int ContainerModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columns.size());
 }
 
-QVariant ContainerModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+QVariant ContainerModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return QVariant();
+    const IContainerColumn* column = columns[static_cast<std::size_t>(index.column())];
+    if (role == Qt::DisplayRole)
+        return QString::fromLocal8Bit(
+            column->textFor(*rows[static_cast<std::size_t>(index.row())]).c_str());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(qtAlignment(column->dataAlignment()));
     return QVariant();
-  const IContainerColumn* column = columns[static_cast<std::size_t>(index.column())];
-  if (role == Qt::DisplayRole)
-    return QString::fromLocal8Bit(column->textFor(*rows[static_cast<std::size_t>(index.row())]).c_str());
-  if (role == Qt::TextAlignmentRole)
-    return QVariant::fromValue(qtAlignment(column->dataAlignment()));
-  return QVariant();
 }
 
-QVariant ContainerModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+QVariant ContainerModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return QVariant();
+    const IContainerColumn* column = columns[static_cast<std::size_t>(section)];
+    if (role == Qt::DisplayRole) return QString::fromLocal8Bit(column->headingText().c_str());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(qtAlignment(column->headingAlignment()));
     return QVariant();
-  const IContainerColumn* column = columns[static_cast<std::size_t>(section)];
-  if (role == Qt::DisplayRole)
-    return QString::fromLocal8Bit(column->headingText().c_str());
-  if (role == Qt::TextAlignmentRole)
-    return QVariant::fromValue(qtAlignment(column->headingAlignment()));
-  return QVariant();
 }
 
-void ContainerModel::insertRecord(int position, ICnrObj* record) {
-  beginInsertRows(QModelIndex(), position, position);
-  rows.insert(rows.begin() + position, record);
-  endInsertRows();
+void ContainerModel::insertRecord(int position, ICnrObj* record)
+{
+    beginInsertRows(QModelIndex(), position, position);
+    rows.insert(rows.begin() + position, record);
+    endInsertRows();
 }
 
-void ContainerModel::removeRecord(int position) {
-  beginRemoveRows(QModelIndex(), position, position);
-  rows.erase(rows.begin() + position);
-  endRemoveRows();
+void ContainerModel::removeRecord(int position)
+{
+    beginRemoveRows(QModelIndex(), position, position);
+    rows.erase(rows.begin() + position);
+    endRemoveRows();
 }
 
-std::vector<ICnrObj*> ContainerModel::takeAllRecords() {
-  beginResetModel();
-  std::vector<ICnrObj*> taken;
-  taken.swap(rows);
-  endResetModel();
-  return taken;
+std::vector<ICnrObj*> ContainerModel::takeAllRecords()
+{
+    beginResetModel();
+    std::vector<ICnrObj*> taken;
+    taken.swap(rows);
+    endResetModel();
+    return taken;
 }
 
-void ContainerModel::addColumn(IContainerColumn* column) {
-  int position = columnCount();
-  beginInsertColumns(QModelIndex(), position, position);
-  columns.push_back(column);
-  endInsertColumns();
+void ContainerModel::addColumn(IContainerColumn* column)
+{
+    int position = columnCount();
+    beginInsertColumns(QModelIndex(), position, position);
+    columns.push_back(column);
+    endInsertColumns();
 }
 
-void ContainerModel::removeColumn(int position) {
-  beginRemoveColumns(QModelIndex(), position, position);
-  columns.erase(columns.begin() + position);
-  endRemoveColumns();
+void ContainerModel::removeColumn(int position)
+{
+    beginRemoveColumns(QModelIndex(), position, position);
+    columns.erase(columns.begin() + position);
+    endRemoveColumns();
 }
 
-void ContainerModel::refreshAll() {
-  if (rowCount() > 0 && columnCount() > 0)
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-  if (columnCount() > 0)
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+void ContainerModel::refreshAll()
+{
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }

@@ -10,20 +10,20 @@ class IContainerColumn;
 
 class ContainerModel : public QAbstractTableModel {
 public:
-  std::vector<ICnrObj*> rows;
-  std::vector<IContainerColumn*> columns;
+    std::vector<ICnrObj*> rows;
+    std::vector<IContainerColumn*> columns;
 
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  void insertRecord(int position, ICnrObj* record);
-  void removeRecord(int position);
-  // Empties the model at once and hands its records over.
-  std::vector<ICnrObj*> takeAllRecords();
-  void addColumn(IContainerColumn* column);
-  void removeColumn(int position);
-  // Everything may have changed: texts of records, headings, alignments.
-  void refreshAll();
+    void insertRecord(int position, ICnrObj* record);
+    void removeRecord(int position);
+    // Empties the model at once and hands its records over.
+    std::vector<ICnrObj*> takeAllRecords();
+    void addColumn(IContainerColumn* column);
+    void removeColumn(int position);
+    // Everything may have changed: texts of records, headings, alignments.
+    void refreshAll();
 };

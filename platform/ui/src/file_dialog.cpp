@@ -12,48 +12,55 @@ namespace {
 
 // "*.KBK" also matches "home.kbk": Linux file names keep their case, and so the
 // pattern is given in both.
-QStringList filtersFor(const QString& pattern) {
-  QStringList filters{pattern};
-  if (pattern.toLower() != pattern)
-    filters << pattern.toLower();
-  return filters;
+QStringList filtersFor(const QString& pattern)
+{
+    QStringList filters{pattern};
+    if (pattern.toLower() != pattern) filters << pattern.toLower();
+    return filters;
 }
 
 }  // namespace
 
-IFileDialog::IFileDialog(IWindow*, IWindow* owner, const Settings& settings, const Style&) {
-  kobel::ui::ensureQtApplication();
-  if (owner == IWindow::desktopWindow())
-    owner = nullptr;
-  if (IModalDriver* driver = IModalSeam::driver()) {
-    IFileDialogRecord record;
-    record.owner = owner ? owner->handle() : IWindowHandle();
-    record.title = settings.title().str();
-    record.fileName = settings.fileName().str();
-    record.saveAs = settings.isSaveAsDialog();
-    if (std::optional<std::string> chosen = driver->answerFileDialog(record)) {
-      ok_ = true;
-      chosen_ = IString(*chosen);
+IFileDialog::IFileDialog(IWindow*, IWindow* owner, const Settings& settings, const Style&)
+{
+    kobel::ui::ensureQtApplication();
+    if (owner == IWindow::desktopWindow()) owner = nullptr;
+    if (IModalDriver* driver = IModalSeam::driver()) {
+        IFileDialogRecord record;
+        record.owner = owner ? owner->handle() : IWindowHandle();
+        record.title = settings.title().str();
+        record.fileName = settings.fileName().str();
+        record.saveAs = settings.isSaveAsDialog();
+        if (std::optional<std::string> chosen = driver->answerFileDialog(record)) {
+            ok_ = true;
+            chosen_ = IString(*chosen);
+        }
+        return;
     }
-    return;
-  }
-  QFileDialog dialog(owner ? owner->widget() : nullptr, QString::fromLocal8Bit(settings.title().c_str()));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setWindowModality(Qt::ApplicationModal);
-  dialog.setAcceptMode(settings.isSaveAsDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(settings.isSaveAsDialog() ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  QFileInfo start(QString::fromLocal8Bit(settings.fileName().c_str()));
-  QString pattern = start.fileName();
-  if (!start.path().isEmpty() && start.path() != QLatin1String("."))
-    dialog.setDirectory(start.path());
-  if (pattern.contains(QLatin1Char('*')) || pattern.contains(QLatin1Char('?')))
-    dialog.setNameFilter(filtersFor(pattern).join(QLatin1Char(' ')));
-  else if (!pattern.isEmpty())
-    dialog.selectFile(pattern);
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-    ok_ = true;
-    chosen_ = IString(QDir::toNativeSeparators(dialog.selectedFiles().first()).toLocal8Bit().toStdString());
-  }
+    QFileDialog dialog(owner ? owner->widget() : nullptr,
+                       QString::fromLocal8Bit(settings.title().c_str()));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAcceptMode(settings.isSaveAsDialog() ? QFileDialog::AcceptSave
+                                                   : QFileDialog::AcceptOpen);
+    dialog.setFileMode(settings.isSaveAsDialog() ? QFileDialog::AnyFile
+                                                 : QFileDialog::ExistingFile);
+    QFileInfo start(QString::fromLocal8Bit(settings.fileName().c_str()));
+    QString pattern = start.fileName();
+    if (!start.path().isEmpty() && start.path() != QLatin1String("."))
+        dialog.setDirectory(start.path());
+    if (pattern.contains(QLatin1Char('*')) || pattern.contains(QLatin1Char('?')))
+        dialog.setNameFilter(filtersFor(pattern).join(QLatin1Char(' ')));
+    else if (!pattern.isEmpty())
+        dialog.selectFile(pattern);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        ok_ = true;
+        chosen_ = IString(
+            QDir::toNativeSeparators(dialog.selectedFiles().first()).toLocal8Bit().toStdString());
+    }
 }
 
-IString IFileDialog::fileName(unsigned long index) const { return index == 0 ? chosen_ : IString(); }
+IString IFileDialog::fileName(unsigned long index) const
+{
+    return index == 0 ? chosen_ : IString();
+}

@@ -11,65 +11,83 @@
 
 namespace {
 
-QMenuBar* menuBarOf(IFrameWindow* frame) {
-  return frame && frame->widget() ? static_cast<FrameWidget*>(frame->widget())->menuBar() : nullptr;
+QMenuBar* menuBarOf(IFrameWindow* frame)
+{
+    return frame && frame->widget() ? static_cast<FrameWidget*>(frame->widget())->menuBar()
+                                    : nullptr;
 }
 
-QAction* itemOf(IFrameWindow* frame, unsigned long id) {
-  QAction* action = kobel::ui::findMenuItem(menuBarOf(frame), id);
-  if (action == nullptr)
-    throw IInvalidParameter("the menu holds no item " + std::to_string(id));
-  return action;
+QAction* itemOf(IFrameWindow* frame, unsigned long id)
+{
+    QAction* action = kobel::ui::findMenuItem(menuBarOf(frame), id);
+    if (action == nullptr) throw IInvalidParameter("the menu holds no item " + std::to_string(id));
+    return action;
 }
 
 }  // namespace
 
-IMenu::IMenu(IFrameWindow* frame) : frame_(frame) {
-  if (frame == nullptr)
-    throw IInvalidParameter("a menu needs a frame");
+IMenu::IMenu(IFrameWindow* frame) : frame_(frame)
+{
+    if (frame == nullptr) throw IInvalidParameter("a menu needs a frame");
 }
 
 IMenu::~IMenu() = default;
 
-IMenu& IMenu::enableItem(unsigned long itemId, Boolean enable) {
-  itemOf(frame_, itemId)->setEnabled(enable);
-  return *this;
+IMenu& IMenu::enableItem(unsigned long itemId, Boolean enable)
+{
+    itemOf(frame_, itemId)->setEnabled(enable);
+    return *this;
 }
 
-IMenu& IMenu::disableItem(unsigned long itemId) { return enableItem(itemId, false); }
-
-IBase::Boolean IMenu::isItemEnabled(unsigned long itemId) const { return itemOf(frame_, itemId)->isEnabled(); }
-
-IBase::Boolean IMenu::containsItem(unsigned long itemId) const {
-  return kobel::ui::findMenuItem(menuBarOf(frame_), itemId) != nullptr;
+IMenu& IMenu::disableItem(unsigned long itemId)
+{
+    return enableItem(itemId, false);
 }
 
-IString IMenu::itemText(unsigned long itemId) const {
-  return IString(itemOf(frame_, itemId)->property(kobel::ui::itemTextProperty).toString().toLocal8Bit().toStdString());
+IBase::Boolean IMenu::isItemEnabled(unsigned long itemId) const
+{
+    return itemOf(frame_, itemId)->isEnabled();
 }
 
-IMenu& IMenu::selectItem(unsigned long itemId) {
-  QAction* action = itemOf(frame_, itemId);
-  if (action->isEnabled() && action->menu() == nullptr && !action->isSeparator())
-    action->trigger();
-  return *this;
+IBase::Boolean IMenu::containsItem(unsigned long itemId) const
+{
+    return kobel::ui::findMenuItem(menuBarOf(frame_), itemId) != nullptr;
 }
 
-IMenu& IMenu::setAutoDestroyWindow(Boolean destroy) {
-  autoDestroy_ = destroy;
-  return *this;
+IString IMenu::itemText(unsigned long itemId) const
+{
+    return IString(itemOf(frame_, itemId)
+                       ->property(kobel::ui::itemTextProperty)
+                       .toString()
+                       .toLocal8Bit()
+                       .toStdString());
 }
 
-IMenuBar::IMenuBar(const IResourceId& menuResource, IFrameWindow* frame) : IMenu(frame) {
-  frame->attachMenuBar(kobel::ui::buildMenuBar(IResources::menu(menuResource), *frame));
+IMenu& IMenu::selectItem(unsigned long itemId)
+{
+    QAction* action = itemOf(frame_, itemId);
+    if (action->isEnabled() && action->menu() == nullptr && !action->isSeparator())
+        action->trigger();
+    return *this;
 }
 
-IMenuBar::IMenuBar(IFrameWindow* frame) : IMenu(frame) {
-  if (menuBarOf(frame) == nullptr)
-    throw IInvalidParameter("the frame has no menu bar");
+IMenu& IMenu::setAutoDestroyWindow(Boolean destroy)
+{
+    autoDestroy_ = destroy;
+    return *this;
 }
 
-IMenuBar::~IMenuBar() {
-  if (autoDestroy_ && frame_->widget())
-    frame_->attachMenuBar(nullptr);
+IMenuBar::IMenuBar(const IResourceId& menuResource, IFrameWindow* frame) : IMenu(frame)
+{
+    frame->attachMenuBar(kobel::ui::buildMenuBar(IResources::menu(menuResource), *frame));
+}
+
+IMenuBar::IMenuBar(IFrameWindow* frame) : IMenu(frame)
+{
+    if (menuBarOf(frame) == nullptr) throw IInvalidParameter("the frame has no menu bar");
+}
+
+IMenuBar::~IMenuBar()
+{
+    if (autoDestroy_ && frame_->widget()) frame_->attachMenuBar(nullptr);
 }

@@ -1,14 +1,14 @@
-#include "ui/modal_driver.h"
-
 #include "ui/frame_window.h"
+#include "ui/modal_driver.h"
 
 namespace {
 
 // Every message box shown since the last clear; never destroyed, since boxes may be
 // shown by static objects' destructors.
-std::vector<IMessageBoxRecord>& recordedBoxes() {
-  static auto* boxes = new std::vector<IMessageBoxRecord>();
-  return *boxes;
+std::vector<IMessageBoxRecord>& recordedBoxes()
+{
+    static auto* boxes = new std::vector<IMessageBoxRecord>();
+    return *boxes;
 }
 
 IModalDriver* installedDriver = nullptr;
@@ -17,26 +17,43 @@ IModalDriver* installedDriver = nullptr;
 
 void IModalDriver::runModal(IFrameWindow&) {}
 
-IMessageBox::Response IModalDriver::answerMessageBox(const IMessageBoxRecord& box) {
-  return IMessageBox::defaultResponse(box.style);
+IMessageBox::Response IModalDriver::answerMessageBox(const IMessageBoxRecord& box)
+{
+    return IMessageBox::defaultResponse(box.style);
 }
 
-std::optional<std::string> IModalDriver::answerFileDialog(const IFileDialogRecord&) { return std::nullopt; }
-
-IModalDriver* IModalSeam::setDriver(IModalDriver* driver) {
-  IModalDriver* previous = installedDriver;
-  installedDriver = driver;
-  return previous;
+std::optional<std::string> IModalDriver::answerFileDialog(const IFileDialogRecord&)
+{
+    return std::nullopt;
 }
 
-IModalDriver* IModalSeam::driver() { return installedDriver; }
+IModalDriver* IModalSeam::setDriver(IModalDriver* driver)
+{
+    IModalDriver* previous = installedDriver;
+    installedDriver = driver;
+    return previous;
+}
 
-const std::vector<IMessageBoxRecord>& IModalSeam::messageBoxes() { return recordedBoxes(); }
+IModalDriver* IModalSeam::driver()
+{
+    return installedDriver;
+}
 
-void IModalSeam::clearMessageBoxes() { recordedBoxes().clear(); }
+const std::vector<IMessageBoxRecord>& IModalSeam::messageBoxes()
+{
+    return recordedBoxes();
+}
+
+void IModalSeam::clearMessageBoxes()
+{
+    recordedBoxes().clear();
+}
 
 namespace kobel::ui {
 
-void recordMessageBox(const IMessageBoxRecord& box) { recordedBoxes().push_back(box); }
+void recordMessageBox(const IMessageBoxRecord& box)
+{
+    recordedBoxes().push_back(box);
+}
 
 }  // namespace kobel::ui

@@ -34,10 +34,7 @@ public:
         return Status(code, cause);
     }
     static constexpr Status Io(int16_t code = TK_ERR_FAILED) { return {code, Cause::Io}; }
-    static constexpr Status Corrupt(int16_t code = TK_ERR_FAILED)
-    {
-        return {code, Cause::Corrupt};
-    }
+    static constexpr Status Corrupt(int16_t code = TK_ERR_FAILED) { return {code, Cause::Corrupt}; }
     static constexpr Status NotFound(int16_t code = TK_ERR_FAILED)
     {
         return {code, Cause::NotFound};
@@ -45,14 +42,8 @@ public:
     static constexpr Status Duplicate() { return {TK_ERR_FAILED, Cause::Duplicate}; }
     static constexpr Status NoMemory() { return {TK_ERR_NO_MEMORY, Cause::NoMemory}; }
     static constexpr Status Stale() { return {TK_ERR_FAILED, Cause::Stale}; }
-    static constexpr Status Refused(int16_t code = TK_ERR_ACCESS)
-    {
-        return {code, Cause::Refused};
-    }
-    static constexpr Status Invalid(int16_t code = TK_ERR_FAILED)
-    {
-        return {code, Cause::Invalid};
-    }
+    static constexpr Status Refused(int16_t code = TK_ERR_ACCESS) { return {code, Cause::Refused}; }
+    static constexpr Status Invalid(int16_t code = TK_ERR_FAILED) { return {code, Cause::Invalid}; }
 
     constexpr bool ok() const { return code_ == TK_OK; }
     constexpr int16_t code() const { return code_; }
@@ -72,8 +63,8 @@ private:
 }  // namespace tk
 
 // Returns from the enclosing function when `expr` gives a failed Status.
-#define TK_TRY(expr)                              \
-    do {                                          \
-        ::tk::Status tk_try_status_ = (expr);     \
+#define TK_TRY(expr)                                     \
+    do {                                                 \
+        ::tk::Status tk_try_status_ = (expr);            \
         if (!tk_try_status_.ok()) return tk_try_status_; \
     } while (0)

@@ -11,7 +11,8 @@ namespace tk {
 namespace {
 
 // Days before the first of each month in a common year, and the year's length.
-constexpr int16_t kCumulativeDays[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+constexpr int16_t kCumulativeDays[13] = {0,   31,  59,  90,  120, 151, 181,
+                                         212, 243, 273, 304, 334, 365};
 
 // Julian day number of the day before the first of January of the year 1.
 constexpr int32_t kJulianBeforeYear1 = 1721425;
@@ -19,7 +20,10 @@ constexpr int32_t kJulianBeforeYear1 = 1721425;
 constexpr size_t kStoredDateLength = 8;
 constexpr double kBlankDateKey = 1e100;
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month)
 {
@@ -29,14 +33,16 @@ int DaysInMonth(int year, int month)
 
 // Integer division rounding toward minus infinity, so that the years before the
 // year 1 count their leap days too.
-int32_t FloorDiv(int32_t a, int32_t b) { return a / b - ((a % b != 0 && a < 0) ? 1 : 0); }
+int32_t FloorDiv(int32_t a, int32_t b)
+{
+    return a / b - ((a % b != 0 && a < 0) ? 1 : 0);
+}
 
 }  // namespace
 
 int16_t DayOfYear(int16_t year, int16_t month, int16_t day)
 {
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
-        return -1;
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return -1;
     int leapDay = (month > 2 && IsLeapYear(year)) ? 1 : 0;
     return int16_t(kCumulativeDays[month - 1] + day + leapDay);
 }

@@ -33,8 +33,7 @@ void FillMonthName(std::string& work, const char* picture, const char* date)
     size_t run = std::strspn(first, "M");
     if (run <= 2) return;
     const char* name = kMonthNames[MonthEntry(date)];
-    for (size_t i = 0; i < run; ++i)
-        work[start + i] = i < size_t(kMonthNameWidth) ? name[i] : ' ';
+    for (size_t i = 0; i < run; ++i) work[start + i] = i < size_t(kMonthNameWidth) ? name[i] : ' ';
 }
 
 }  // namespace
@@ -85,9 +84,8 @@ extern "C" {
 
 TABKIT_API char* CvtDateToChar(const char* date, const char* picture, char* out)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::convert::DateToChar(date, picture, out);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::convert::DateToChar(date, picture, out); });
 }
 
 }  // extern "C"

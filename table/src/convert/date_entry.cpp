@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/c_guard.h"
-#include "convert/convert.h"
 #include "convert/ascii.h"
+#include "convert/convert.h"
 #include "convert/month_names.h"
 #include "settings/settings.h"
 #include "tabkit.h"
@@ -19,8 +19,8 @@ constexpr int kMonthNameMatch = 3;  // month names are told apart by three lette
 // Where the digits of each picture letter go in a stored date.
 struct Slot {
     char letter;
-    int first;     // position of its first digit
-    int count = 0; // letters of this kind seen in the picture
+    int first;      // position of its first digit
+    int count = 0;  // letters of this kind seen in the picture
 };
 
 struct Slots {
@@ -28,11 +28,16 @@ struct Slots {
     Slot* Of(char letter)
     {
         switch (letter) {
-        case 'C': return &c;
-        case 'Y': return &y;
-        case 'M': return &m;
-        case 'D': return &d;
-        default: return nullptr;
+            case 'C':
+                return &c;
+            case 'Y':
+                return &y;
+            case 'M':
+                return &m;
+            case 'D':
+                return &d;
+            default:
+                return nullptr;
         }
     }
 };
@@ -111,9 +116,8 @@ extern "C" {
 
 TABKIT_API char* CvtCharToDate(const char* text, const char* picture, char* out)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::convert::CharToDate(text, picture, out);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::convert::CharToDate(text, picture, out); });
 }
 
 }  // extern "C"

@@ -7,9 +7,8 @@ inline constexpr int kMonthNameWidth = 9;  // every entry is filled with blanks 
 
 // Entry 0 (no month) is blank; 1 to 12 are the months.
 inline constexpr char kMonthNames[13][kMonthNameWidth + 1] = {
-    "         ", "January  ", "February ", "March    ", "April    ",
-    "May      ", "June     ", "July     ", "August   ", "September",
-    "October  ", "November ", "December ",
+    "         ", "January  ", "February ", "March    ", "April    ", "May      ", "June     ",
+    "July     ", "August   ", "September", "October  ", "November ", "December ",
 };
 
 }  // namespace tk

@@ -93,8 +93,7 @@ int16_t DoubleToAscii(double value, int16_t width, int16_t decimals, char* out)
 
 extern "C" {
 
-TABKIT_API int16_t CvtDoubleToAscii(double value, int16_t width, int16_t decimals,
-                                               char* out)
+TABKIT_API int16_t CvtDoubleToAscii(double value, int16_t width, int16_t decimals, char* out)
 {
     return tk::GuardStatus([&] { return tk::convert::DoubleToAscii(value, width, decimals, out); });
 }

@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "base/c_guard.h"
-#include "convert/convert.h"
 #include "convert/ascii.h"
+#include "convert/convert.h"
 #include "tabkit.h"
 
 namespace tk {
 namespace {
 
-constexpr int kMaxDigitRun = 127;  // characters CvtDigitsToInt looks at
-constexpr int kMaxNumberText = 49; // characters CvtAsciiToDouble looks at
+constexpr int kMaxDigitRun = 127;   // characters CvtDigitsToInt looks at
+constexpr int kMaxNumberText = 49;  // characters CvtAsciiToDouble looks at
 
 size_t SkipSpace(std::string_view text, size_t i)
 {

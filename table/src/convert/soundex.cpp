@@ -10,8 +10,8 @@ constexpr int kCodeLength = 4;
 
 // The code digit of each letter A to Z; 0 for the letters that have none.
 constexpr char kSoundexCodes[26] = {
-    0,   '1', '2', '3', 0,   '1', '2', 0,   0,   '2', '2', '4', '5',  // A-M
-    '5', 0,   '1', '2', '6', '2', '3', 0,   '1', 0,   '2', 0,   '2',  // N-Z
+    0,   '1', '2', '3', 0,   '1', '2', 0, 0,   '2', '2', '4', '5',  // A-M
+    '5', 0,   '1', '2', '6', '2', '3', 0, '1', 0,   '2', 0,   '2',  // N-Z
 };
 
 }  // namespace

@@ -65,16 +65,14 @@ extern "C" {
 
 TABKIT_API int32_t CvtCharReplace(char* buffer, uint32_t length, char from, char to)
 {
-    return tk::Guard(int32_t{0}, [&] {
-        return tk::convert::CharReplace(buffer, length, from, to);
-    });
+    return tk::Guard(int32_t{0},
+                     [&] { return tk::convert::CharReplace(buffer, length, from, to); });
 }
 
 TABKIT_API char* DbfPadString(char* string, int16_t length)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::convert::PadString(string, length);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::convert::PadString(string, length); });
 }
 
 }  // extern "C"

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "base/status.h"
-#include "lock/ranges.h"
 #include "dbf/table.h"
+#include "lock/ranges.h"
 
 namespace tk {
 

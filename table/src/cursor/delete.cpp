@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "base/c_guard.h"
+#include "dbf/header.h"
+#include "dbf/table.h"
 #include "lock/lock_keeper.h"
 #include "lock/ranges.h"
 #include "settings/settings.h"
-#include "dbf/table.h"
-#include "dbf/header.h"
 
 namespace tk {
 namespace {
@@ -71,7 +71,8 @@ extern "C" {
 
 TABKIT_API int16_t DbfDelete(DbfTable* table, int32_t record)
 {
-    return tk::GuardStatus([&] { return tk::SetDeletionFlag(table, record, tk::dbf::kDeletedFlag); });
+    return tk::GuardStatus(
+        [&] { return tk::SetDeletionFlag(table, record, tk::dbf::kDeletedFlag); });
 }
 
 TABKIT_API int16_t DbfRecall(DbfTable* table, int32_t record)

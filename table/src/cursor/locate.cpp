@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "base/c_guard.h"
-#include "field/field_access.h"
 #include "dbf/table.h"
+#include "field/field_access.h"
 
 namespace tk {
 namespace {
@@ -12,15 +12,18 @@ bool Matches(DbfTable* table, int16_t field, const void* value)
 {
     const FldDef& f = table->fields[field];
     switch (f.type) {
-    case 'C':
-    case 'D':
-        // Compared over the field's width up to a NUL in either: a text matches only
-        // with the field's trailing blanks.
-        return std::strncmp(reinterpret_cast<const char*>(table->FieldData(field)),
-                            static_cast<const char*>(value), size_t(f.width)) == 0;
-    case 'N': return FldValue(table, field) == fields::ValueAt<double>(value);
-    case 'L': return (FldTrue(table, field) != 0) == (fields::ValueAt<int16_t>(value) != 0);
-    default: return false;
+        case 'C':
+        case 'D':
+            // Compared over the field's width up to a NUL in either: a text matches only
+            // with the field's trailing blanks.
+            return std::strncmp(reinterpret_cast<const char*>(table->FieldData(field)),
+                                static_cast<const char*>(value), size_t(f.width)) == 0;
+        case 'N':
+            return FldValue(table, field) == fields::ValueAt<double>(value);
+        case 'L':
+            return (FldTrue(table, field) != 0) == (fields::ValueAt<int16_t>(value) != 0);
+        default:
+            return false;
     }
 }
 

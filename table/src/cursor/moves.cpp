@@ -5,16 +5,19 @@
 #include <vector>
 
 #include "base/c_guard.h"
+#include "dbf/header.h"
+#include "dbf/table.h"
 #include "index/index_hooks.h"
 #include "memo/memo_hooks.h"
 #include "settings/settings.h"
-#include "dbf/table.h"
-#include "dbf/header.h"
 
 namespace tk {
 namespace {
 
-bool IsDeleted(const DbfTable* table) { return table->record.data()[0] == dbf::kDeletedFlag; }
+bool IsDeleted(const DbfTable* table)
+{
+    return table->record.data()[0] == dbf::kDeletedFlag;
+}
 bool HidesCurrent(const DbfTable* table)
 {
     return settings::Deleted() && !table->noRecord && IsDeleted(table);
@@ -34,7 +37,8 @@ void SyncIndexCursor(DbfTable* table, int32_t n)
     if (length <= 0) return;
     try {
         std::vector<uint8_t> key(size_t(length) + 1);
-        if (!index_hooks::EvaluateKey(table, table->currentSlot, n, key.data(), int16_t(key.size())).ok())
+        if (!index_hooks::EvaluateKey(table, table->currentSlot, n, key.data(), int16_t(key.size()))
+                 .ok())
             return;
         int16_t seekStatus = 0;
         index_hooks::FindKey(table, 1, key.data(), &seekStatus, n);
@@ -96,8 +100,8 @@ SkipStatus SkipUndeleted(DbfTable* table, int32_t step)
 {
     const int32_t further = step > 0 ? 1 : -1;
     for (int32_t move = step;; move = further) {
-        SkipStatus status = table->currentSlot >= 0 ? index_hooks::Skip(table, move)
-                                                    : UndeletedStep(table, move);
+        SkipStatus status =
+            table->currentSlot >= 0 ? index_hooks::Skip(table, move) : UndeletedStep(table, move);
         if (status == TK_SKIP_MOVED && HidesCurrent(table)) continue;
         // Stopped at an end on a hidden record: there is no visible record, and the
         // hidden one must not pass for one.
@@ -112,8 +116,8 @@ SkipStatus Skip(DbfTable* table, int32_t count)
 {
     const int32_t further = count > 0 ? 1 : -1;
     for (int32_t move = count;; move = further) {
-        SkipStatus status = table->currentSlot >= 0 ? IndexSkipStep(table, move)
-                                                    : NaturalSkipStep(table, move);
+        SkipStatus status =
+            table->currentSlot >= 0 ? IndexSkipStep(table, move) : NaturalSkipStep(table, move);
         if (status != TK_SKIP_MOVED || !HidesCurrent(table)) return status;
     }
 }
@@ -138,7 +142,8 @@ Status Bottom(DbfTable* table)
 {
     if (table->slotCount > 0 && table->currentSlot >= 0 && table->currentSlot < table->slotCount) {
         if (const int16_t code = index_hooks::Bottom(table); code != 0) return Status::Fail(code);
-    } else if (const int32_t last = table->recordCount; last <= 0 || RecordGo(table, last) != last) {
+    } else if (const int32_t last = table->recordCount;
+               last <= 0 || RecordGo(table, last) != last) {
         return Status::Fail();
     }
     if (HidesCurrent(table) && SkipUndeleted(table, -1) == TK_SKIP_FAILED) return Status::Fail();
@@ -166,8 +171,14 @@ TABKIT_API SkipStatus DbfSkip(DbfTable* table, int32_t count)
     return tk::Guard<SkipStatus>(TK_SKIP_FAILED, [&] { return tk::Skip(table, count); });
 }
 
-TABKIT_API int16_t DbfTop(DbfTable* table) { return tk::GuardStatus([&] { return tk::Top(table); }); }
-TABKIT_API int16_t DbfBottom(DbfTable* table) { return tk::GuardStatus([&] { return tk::Bottom(table); }); }
+TABKIT_API int16_t DbfTop(DbfTable* table)
+{
+    return tk::GuardStatus([&] { return tk::Top(table); });
+}
+TABKIT_API int16_t DbfBottom(DbfTable* table)
+{
+    return tk::GuardStatus([&] { return tk::Bottom(table); });
+}
 
 TABKIT_API int32_t DbfRecno(DbfTable* table)
 {

@@ -6,9 +6,9 @@
 #include "base/c_guard.h"
 #include "cursor/append.h"
 #include "cursor/record_keys.h"
+#include "dbf/header.h"
 #include "index/index_hooks.h"
 #include "settings/settings.h"
-#include "dbf/header.h"
 
 namespace tk {
 namespace {
@@ -36,7 +36,8 @@ void BlankMemoFields(DbfTable* table)
 void BlankNuls(DbfTable* table)
 {
     if (settings::AllowNulls()) return;
-    std::replace(table->record.data(), table->record.data() + uint16_t(table->recordLength), uint8_t{0}, uint8_t{' '});
+    std::replace(table->record.data(), table->record.data() + uint16_t(table->recordLength),
+                 uint8_t{0}, uint8_t{' '});
 }
 
 // The keys of record n as it is stored, one per slot, in slot order; the record
@@ -45,8 +46,8 @@ Status StoredKeys(DbfTable* table, int32_t n, std::vector<Key>* keys)
 {
     const size_t length = size_t(uint16_t(table->recordLength));
     std::vector<uint8_t> pending(table->record.data(), table->record.data() + length);
-    const bool read = os::ReadAt(table->tableFile.get(), table->record.data(), length, RecordPosition(table, n)) ==
-                      int64_t(length);
+    const bool read = os::ReadAt(table->tableFile.get(), table->record.data(), length,
+                                 RecordPosition(table, n)) == int64_t(length);
     for (int16_t s = 0; read && s < table->slotCount; ++s) keys->push_back(KeyOf(table, s, n));
     std::memcpy(table->record.data(), pending.data(), length);
     return read ? Status::Ok() : Status::Io();
@@ -103,7 +104,8 @@ Status RewriteRecord(DbfTable* table, int32_t n)
     std::vector<Key> oldKeys;
     if (table->slotCount > 0) TK_TRY(StoredKeys(table, n, &oldKeys));
     const size_t length = size_t(uint16_t(table->recordLength));
-    if (os::WriteAt(table->tableFile.get(), table->record.data(), length, RecordPosition(table, n)) != int64_t(length))
+    if (os::WriteAt(table->tableFile.get(), table->record.data(), length,
+                    RecordPosition(table, n)) != int64_t(length))
         return Status::Io();
     table->dirty = 1;
     table->recno = n;
@@ -111,7 +113,10 @@ Status RewriteRecord(DbfTable* table, int32_t n)
     return table->slotCount > 0 ? UpdateIndexes(table, n, oldKeys) : Status::Ok();
 }
 
-Status WriteRecord(DbfTable* table, int32_t n) { return n == 0 ? AppendRecord(table) : RewriteRecord(table, n); }
+Status WriteRecord(DbfTable* table, int32_t n)
+{
+    return n == 0 ? AppendRecord(table) : RewriteRecord(table, n);
+}
 
 Status FlushWrite(DbfTable* table, int32_t n)
 {
@@ -128,12 +133,14 @@ extern "C" {
 
 TABKIT_API int16_t DbfWriteRec(DbfTable* table, int32_t record)
 {
-    return tk::Guard<int16_t>(TK_ERR_FAILED, [&] { return tk::WriteRecord(table, record).ok() ? TK_OK : TK_ERR_FAILED; });
+    return tk::Guard<int16_t>(
+        TK_ERR_FAILED, [&] { return tk::WriteRecord(table, record).ok() ? TK_OK : TK_ERR_FAILED; });
 }
 
 TABKIT_API int16_t DbfFlushWrite(DbfTable* table, int32_t record)
 {
-    return tk::Guard<int16_t>(TK_ERR_FAILED, [&] { return tk::FlushWrite(table, record).ok() ? TK_OK : TK_ERR_FAILED; });
+    return tk::Guard<int16_t>(
+        TK_ERR_FAILED, [&] { return tk::FlushWrite(table, record).ok() ? TK_OK : TK_ERR_FAILED; });
 }
 
 }  // extern "C"

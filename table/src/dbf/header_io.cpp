@@ -2,8 +2,8 @@
 // serialises appends and header rewrites between processes.
 #include <array>
 
-#include "dbf/table.h"
 #include "dbf/header.h"
+#include "dbf/table.h"
 
 namespace tk {
 namespace {
@@ -28,8 +28,7 @@ bool HeldLockCoversHeader(const DbfTable* table)
 
 int HeaderLock::Acquire(int tries)
 {
-    if (taken_ || table_->openMode == TK_OPEN_NOHDRLOCK || HeldLockCoversHeader(table_))
-        return 0;
+    if (taken_ || table_->openMode == TK_OPEN_NOHDRLOCK || HeldLockCoversHeader(table_)) return 0;
     const bool shared = table_->openMode == TK_OPEN_READONLY;
     for (int i = 0; i < tries; ++i) {
         if (os::LockRange(table_->tableFile.get(), 0, uint16_t(table_->headerLength),
@@ -81,7 +80,8 @@ int HeaderWrite(DbfTable* table, int16_t lock)
     const uint32_t onDisk = dbf::Header::Decode(bytes).recordCount;
     if (table->recordCount > 0 && uint32_t(table->recordCount) > onDisk)
         dbf::PutRecordCount(bytes, uint32_t(table->recordCount));
-    return os::WriteAt(table->tableFile.get(), bytes.data(), bytes.size(), 0) == int64_t(bytes.size())
+    return os::WriteAt(table->tableFile.get(), bytes.data(), bytes.size(), 0) ==
+                   int64_t(bytes.size())
                ? 0
                : -1;
 }

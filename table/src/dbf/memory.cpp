@@ -3,7 +3,10 @@
 
 namespace tk {
 
-void* LibAlloc(size_t size) { return os::MemAlloc(size); }
+void* LibAlloc(size_t size)
+{
+    return os::MemAlloc(size);
+}
 void LibFree(void* block)
 {
     if (block != nullptr) os::MemFree(block);

@@ -1,8 +1,8 @@
 // Whole-record transfers between the table file and the record buffer.
 #include <cstring>
 
-#include "dbf/table.h"
 #include "dbf/header.h"
+#include "dbf/table.h"
 
 namespace tk {
 namespace {
@@ -29,7 +29,8 @@ int32_t RecordLoad(DbfTable* table, int32_t n)
     const size_t length = size_t(uint16_t(table->recordLength));
     // A control block made without the spare buffer reads in place.
     uint8_t* into = table->incoming.empty() ? table->record.data() : table->incoming.data();
-    if (os::ReadAt(table->tableFile.get(), into, length, RecordPosition(table, n)) != int64_t(length))
+    if (os::ReadAt(table->tableFile.get(), into, length, RecordPosition(table, n)) !=
+        int64_t(length))
         return -1;
     if (into != table->record.data()) std::memcpy(table->record.data(), into, length);
     table->recno = n;

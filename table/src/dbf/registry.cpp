@@ -9,8 +9,8 @@
 
 #include "base/c_guard.h"
 #include "convert/ascii.h"
-#include "dbf/table.h"
 #include "dbf/path.h"
+#include "dbf/table.h"
 
 namespace tk {
 namespace {
@@ -38,7 +38,8 @@ bool SameAlias(const std::string& alias, const char* wanted)
 {
     size_t i = 0;
     for (; i < alias.size(); ++i)
-        if (wanted[i] == '\0' || ascii::ToUpper(alias[i]) != ascii::ToUpper(wanted[i])) return false;
+        if (wanted[i] == '\0' || ascii::ToUpper(alias[i]) != ascii::ToUpper(wanted[i]))
+            return false;
     return wanted[i] == '\0';
 }
 

@@ -10,7 +10,7 @@
 #include "os/os.h"
 #include "tabkit.h"
 
-struct IndexBlock;      // one index slot (index layer)
+struct IndexBlock;  // one index slot (index layer)
 namespace tk {
 struct IndexBlockDeleter {  // defined by the index layer, where the slot is complete
     void operator()(IndexBlock* block) const;
@@ -28,36 +28,36 @@ inline constexpr int kMaxPath = 259;  // characters of a table path, ".Dbf" incl
 // buffers are owned by its members, so that a failure at any step of an open releases
 // what was taken.  The order follows the file header.
 struct DbfTable {
-    int16_t signature = 0;         // header byte 0: 0x03, 0x83, 0x8B or 0xF5
-    uint8_t updateYear = 0;        // header bytes 1-3 as read, written back unchanged
+    int16_t signature = 0;   // header byte 0: 0x03, 0x83, 0x8B or 0xF5
+    uint8_t updateYear = 0;  // header bytes 1-3 as read, written back unchanged
     uint8_t updateMonth = 0;
     uint8_t updateDay = 0;
-    int32_t recordCount = 0;       // as last read from or written to the header
-    int16_t headerLength = 0;      // header bytes 8-9
-    int16_t recordLength = 0;      // header bytes 10-11
-    int16_t fieldCount = 0;        // number of field descriptors (the size of `fields`)
-    std::vector<FldDef> fields;    // one per field, from the descriptors
-    int16_t dirty = 0;             // set by every successful record write
-    int16_t openMode = 0;          // the OpenMode given to the open
+    int32_t recordCount = 0;     // as last read from or written to the header
+    int16_t headerLength = 0;    // header bytes 8-9
+    int16_t recordLength = 0;    // header bytes 10-11
+    int16_t fieldCount = 0;      // number of field descriptors (the size of `fields`)
+    std::vector<FldDef> fields;  // one per field, from the descriptors
+    int16_t dirty = 0;           // set by every successful record write
+    int16_t openMode = 0;        // the OpenMode given to the open
     tk::os::File tableFile;
-    tk::os::File memoFile;         // not open while the table has no memo file
-    int32_t recno = 0;             // current record number; 1 after open
-    int32_t heldLock = -1;         // -1 none, 0 the whole file, n record n
-    int16_t heldLockType = 0;      // LockType of the held lock
-    std::vector<uint8_t> record;   // recordLength bytes; byte 0 is the deletion flag
+    tk::os::File memoFile;               // not open while the table has no memo file
+    int32_t recno = 0;                   // current record number; 1 after open
+    int32_t heldLock = -1;               // -1 none, 0 the whole file, n record n
+    int16_t heldLockType = 0;            // LockType of the held lock
+    std::vector<uint8_t> record;         // recordLength bytes; byte 0 is the deletion flag
     std::vector<uint16_t> fieldOffsets;  // per field, where its first byte lies in `record`
-    int16_t slotCount = -1;        // index slots in use or kept; -1 after open
-    int16_t currentSlot = -1;      // controlling index slot; -1 = natural order
+    int16_t slotCount = -1;              // index slots in use or kept; -1 after open
+    int16_t currentSlot = -1;            // controlling index slot; -1 = natural order
     MemoHeader* memoHeader = nullptr;
     std::unique_ptr<IndexBlock, tk::IndexBlockDeleter> indexes[tk::kMaxIndexSlots];
     MemoBufferNode* memoBuffers = nullptr;
     // Members below are the engine's own bookkeeping, not part of the file header.
-    uint64_t heldLockOffset = 0;   // exact byte range of the held lock, so that the
-    uint64_t heldLockLength = 0;   //   unlock names the range as it was locked
-    bool noRecord = false;         // `record` holds no record of the table (blanked past
-                                   //   the end, or an empty table): nothing to copy or list
-    std::vector<uint8_t> incoming; // recordLength bytes: a record is read here first, so
-                                   //   that a failed read leaves `record` as it was
+    uint64_t heldLockOffset = 0;    // exact byte range of the held lock, so that the
+    uint64_t heldLockLength = 0;    //   unlock names the range as it was locked
+    bool noRecord = false;          // `record` holds no record of the table (blanked past
+                                    //   the end, or an empty table): nothing to copy or list
+    std::vector<uint8_t> incoming;  // recordLength bytes: a record is read here first, so
+                                    //   that a failed read leaves `record` as it was
 
     // Field i's first byte in the record buffer (i must name a field).
     uint8_t* FieldData(int i) { return record.data() + fieldOffsets[size_t(i)]; }
@@ -108,7 +108,8 @@ public:
     ~HeaderLock() { Release(); }
     HeaderLock(const HeaderLock&) = delete;
     HeaderLock& operator=(const HeaderLock&) = delete;
-    // Tries up to `tries` times (the header-lock time-out each, 2000 ms unless a test lowers it); 0 when granted (or not needed).
+    // Tries up to `tries` times (the header-lock time-out each, 2000 ms unless a test lowers it); 0
+    // when granted (or not needed).
     int Acquire(int tries);
     void Release();
 

@@ -27,7 +27,8 @@ int ReserveTempName(char* buffer, size_t size, const char* format)
     char name[32];
     for (unsigned n = 1; n <= kMaxTempNumber; ++n) {
         const int length = std::snprintf(name, sizeof name, format, n);
-        if (length < 0 || prefix + size_t(length) >= size || prefix + size_t(length) > size_t(kMaxPath))
+        if (length < 0 || prefix + size_t(length) >= size ||
+            prefix + size_t(length) > size_t(kMaxPath))
             return -1;
         std::memcpy(candidate + prefix, name, size_t(length) + 1);
         const int fd = ::open(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -43,7 +44,13 @@ int ReserveTempName(char* buffer, size_t size, const char* format)
 
 }  // namespace
 
-int TempTableName(char* buffer, size_t size) { return ReserveTempName(buffer, size, "$$%u.DBF"); }
-int TempFileName(char* buffer, size_t size) { return ReserveTempName(buffer, size, "$$%u"); }
+int TempTableName(char* buffer, size_t size)
+{
+    return ReserveTempName(buffer, size, "$$%u.DBF");
+}
+int TempFileName(char* buffer, size_t size)
+{
+    return ReserveTempName(buffer, size, "$$%u");
+}
 
 }  // namespace tk

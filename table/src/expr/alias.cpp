@@ -1,14 +1,15 @@
 // The ALIAS->FIELD form: which alias names the table being compiled.
 #include <string>
 
+#include "dbf/path.h"
+#include "dbf/table.h"
 #include "expr/lexer.h"
 #include "expr/record_access.h"
-#include "dbf/table.h"
-#include "dbf/path.h"
 
 namespace tk::expr {
 
-bool AliasNamesTable(DbfTable* table, const char* alias, size_t length) {
+bool AliasNamesTable(DbfTable* table, const char* alias, size_t length)
+{
     if (length == 0) return false;
     char path[kMaxPath + 1];
     int32_t pathLength = DbfName(table, path, sizeof path);

@@ -6,7 +6,8 @@
 namespace tk::expr {
 namespace {
 
-ClockTime SystemLocalTime() {
+ClockTime SystemLocalTime()
+{
     std::time_t now = std::time(nullptr);
     std::tm local{};
     // Without a local time a fixed valid date is still better than day 0.
@@ -19,12 +20,15 @@ std::atomic<ClockSource> g_source{&SystemLocalTime};
 
 }  // namespace
 
-ClockTime ClockNow() { return g_source.load(std::memory_order_acquire)(); }
+ClockTime ClockNow()
+{
+    return g_source.load(std::memory_order_acquire)();
+}
 
-ClockSource SetClockSource(ClockSource source) {
+ClockSource SetClockSource(ClockSource source)
+{
     ClockSource previous =
-        g_source.exchange(source != nullptr ? source : &SystemLocalTime,
-                          std::memory_order_acq_rel);
+        g_source.exchange(source != nullptr ? source : &SystemLocalTime, std::memory_order_acq_rel);
     return previous == &SystemLocalTime ? nullptr : previous;
 }
 

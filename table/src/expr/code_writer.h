@@ -16,7 +16,8 @@ namespace tk::expr {
 // byte order, so that nodes emitted in post-order read forward in prefix order.
 class CodeWriter {
 public:
-    bool Bytes(const void* data, size_t size) {
+    bool Bytes(const void* data, size_t size)
+    {
         if (size > pos_) return false;
         pos_ -= size;
         std::memcpy(area_.data() + pos_, data, size);
@@ -25,11 +26,13 @@ public:
     bool Byte(uint8_t value) { return Bytes(&value, 1); }
     bool Int32(int32_t value) { return Bytes(&value, sizeof value); }
     // A number literal: the double, then its opcode in front of it.
-    bool Number(double value) {
+    bool Number(double value)
+    {
         return Fits(1 + sizeof value) && Bytes(&value, sizeof value) && Byte(op::kNumber);
     }
     // A text literal: the bytes, the length byte, the opcode.
-    bool Text(const char* text, size_t length) {
+    bool Text(const char* text, size_t length)
+    {
         return length <= kMaxLiteralLength && Fits(length + 2) && Bytes(text, length) &&
                Byte(static_cast<uint8_t>(length)) && Byte(op::kText);
     }
@@ -49,14 +52,16 @@ private:
 // Pending operators and opening-parenthesis markers.
 class OperatorStack {
 public:
-    bool Push(uint8_t entry) {
+    bool Push(uint8_t entry)
+    {
         if (count_ == entries_.size()) return false;
         entries_[count_++] = entry;
         return true;
     }
     // The top entry, op::kStackEmpty when there is none.
     uint8_t Top() const { return count_ == 0 ? op::kStackEmpty : entries_[count_ - 1]; }
-    void Pop() {
+    void Pop()
+    {
         if (count_ > 0) --count_;
     }
     bool Empty() const { return count_ == 0; }

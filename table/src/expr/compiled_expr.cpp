@@ -1,20 +1,22 @@
 // ExprCompile and the CompiledExpr block: header, allocation, release.
 #include <cstring>
 
+#include "dbf/table.h"
 #include "expr/bytecode.h"
 #include "expr/compiler.h"
 #include "expr/expr.h"
-#include "dbf/table.h"
 
 namespace tk {
 namespace {
 
-const uint8_t* BlockBytes(const CompiledExpr* expr) {
+const uint8_t* BlockBytes(const CompiledExpr* expr)
+{
     return reinterpret_cast<const uint8_t*>(expr);
 }
 
 // The header goes in front of the code: text and NUL, n, 0x02, the table handle.
-bool WriteHeader(expr::CodeWriter& code, DbfTable* table, const char* text, size_t length) {
+bool WriteHeader(expr::CodeWriter& code, DbfTable* table, const char* text, size_t length)
+{
     size_t n = length + 1;
     return code.Bytes(text, n) && code.Byte(static_cast<uint8_t>(n)) &&
            code.Byte(expr::op::kText) && code.Bytes(&table, expr::kHandleSize);
@@ -22,7 +24,8 @@ bool WriteHeader(expr::CodeWriter& code, DbfTable* table, const char* text, size
 
 }  // namespace
 
-int16_t ExprCompile(DbfTable* table, const char* text, CompiledExpr** out) {
+int16_t ExprCompile(DbfTable* table, const char* text, CompiledExpr** out)
+{
     if (table == nullptr || text == nullptr || out == nullptr) return -1;
     size_t length = strnlen(text, expr::kMaxTextLength + 1);
     if (length > expr::kMaxTextLength) return -1;
@@ -40,15 +43,18 @@ int16_t ExprCompile(DbfTable* table, const char* text, CompiledExpr** out) {
     return static_cast<int16_t>(size);
 }
 
-void ExprFree(CompiledExpr* expr) {
+void ExprFree(CompiledExpr* expr)
+{
     if (expr != nullptr) LibFree(expr);
 }
 
-const char* ExprText(const CompiledExpr* expr) {
+const char* ExprText(const CompiledExpr* expr)
+{
     return reinterpret_cast<const char*>(BlockBytes(expr) + expr::kTextOffset);
 }
 
-DbfTable* ExprTable(const CompiledExpr* expr) {
+DbfTable* ExprTable(const CompiledExpr* expr)
+{
     DbfTable* table = nullptr;
     std::memcpy(&table, BlockBytes(expr), expr::kHandleSize);
     return table;

@@ -8,29 +8,41 @@
 
 namespace tk::expr {
 
-int ExprPrecedence(uint8_t entry) {
+int ExprPrecedence(uint8_t entry)
+{
     switch (entry) {
-    case op::kPower: return 9;
-    case op::kMultiply:
-    case op::kDivide: return 8;
-    case op::kAdd:
-    case op::kSubtract: return 7;
-    case op::kNot: return 5;
-    case op::kAnd: return 4;
-    case op::kOr: return 3;
-    case op::kOpenParen: return 2;
-    case op::kStackEmpty: return 0;
-    default: return (entry >= op::kGreaterEqual && entry <= op::kContained) ? 6 : 0;
+        case op::kPower:
+            return 9;
+        case op::kMultiply:
+        case op::kDivide:
+            return 8;
+        case op::kAdd:
+        case op::kSubtract:
+            return 7;
+        case op::kNot:
+            return 5;
+        case op::kAnd:
+            return 4;
+        case op::kOr:
+            return 3;
+        case op::kOpenParen:
+            return 2;
+        case op::kStackEmpty:
+            return 0;
+        default:
+            return (entry >= op::kGreaterEqual && entry <= op::kContained) ? 6 : 0;
     }
 }
 
-bool ExprCompileState::CompileBody() {
+bool ExprCompileState::CompileBody()
+{
     // The parse ends at the end of the text or at a ")" or "," that closes
     // nothing; what follows such a character is ignored, as stored keys expect.
     return ExprParse() && stack_.Empty();
 }
 
-bool ExprCompileState::ExprParse() {
+bool ExprCompileState::ExprParse()
+{
     for (;;) {
         if (!ExprParseOperand()) return false;
         uint8_t op = 0;
@@ -46,7 +58,8 @@ bool ExprCompileState::ExprParse() {
     }
 }
 
-bool ExprCompileState::PopOperatorsToMarker() {
+bool ExprCompileState::PopOperatorsToMarker()
+{
     for (uint8_t top = stack_.Top(); top != op::kOpenParen && top != op::kStackEmpty;
          top = stack_.Top()) {
         if (!code_.Byte(top)) return false;
@@ -55,7 +68,8 @@ bool ExprCompileState::PopOperatorsToMarker() {
     return true;
 }
 
-bool ExprCompileState::ExprParseOperand() {
+bool ExprCompileState::ExprParseOperand()
+{
     text_.SkipBlanks();
     if (text_.AtEnd()) return false;
     char c = text_.Peek();
@@ -74,7 +88,8 @@ bool ExprCompileState::ExprParseOperand() {
     return false;
 }
 
-bool ExprCompileState::ParseParenthesis() {
+bool ExprCompileState::ParseParenthesis()
+{
     text_.Advance(1);
     if (!stack_.Push(op::kOpenParen) || !ExprParse()) return false;
     text_.SkipBlanks();
@@ -85,7 +100,8 @@ bool ExprCompileState::ParseParenthesis() {
     return true;
 }
 
-bool ExprCompileState::ParseDotKeyword(bool* matched) {
+bool ExprCompileState::ParseDotKeyword(bool* matched)
+{
     struct Keyword {
         const char* word;
         uint8_t code;
@@ -109,7 +125,8 @@ bool ExprCompileState::ParseDotKeyword(bool* matched) {
     return false;
 }
 
-bool ExprCompileState::ParseName(bool* matched) {
+bool ExprCompileState::ParseName(bool* matched)
+{
     size_t run = text_.NameRun();
     TextCursor after = text_;
     after.Advance(run);
@@ -137,7 +154,8 @@ bool ExprCompileState::ParseName(bool* matched) {
     return false;
 }
 
-bool ExprCompileState::ParseNumber() {
+bool ExprCompileState::ParseNumber()
+{
     size_t length = 0;
     double value = ParseDecimalNumber(std::string_view(text_.Position(), text_.Left()), &length);
     if (length > 0) {
@@ -147,16 +165,17 @@ bool ExprCompileState::ParseNumber() {
     return ParseUnarySign();
 }
 
-bool ExprCompileState::ParseUnarySign() {
+bool ExprCompileState::ParseUnarySign()
+{
     // A sign that no number follows negates (or keeps) the one operand after it:
     // 2*-X is 2 * (0 - X), not (2 * 0) - X.
     bool minus = text_.Peek() == '-';
     text_.Advance(1);
-    return code_.Number(0.0) && ExprParseOperand() &&
-           code_.Byte(minus ? op::kSubtract : op::kAdd);
+    return code_.Number(0.0) && ExprParseOperand() && code_.Byte(minus ? op::kSubtract : op::kAdd);
 }
 
-bool ExprCompileState::ParseTextLiteral() {
+bool ExprCompileState::ParseTextLiteral()
+{
     char quote = text_.Peek();
     const char* start = text_.Position() + 1;
     const void* close = std::memchr(start, quote, static_cast<size_t>(text_.End() - start));
@@ -166,7 +185,8 @@ bool ExprCompileState::ParseTextLiteral() {
     return code_.Text(start, length);
 }
 
-bool ExprCompileState::ExprParseOperator(uint8_t* op, bool* atEnd) {
+bool ExprCompileState::ExprParseOperator(uint8_t* op, bool* atEnd)
+{
     text_.SkipBlanks();
     *atEnd = false;
     if (text_.AtEnd() || text_.Peek() == ')' || text_.Peek() == ',') {
@@ -175,60 +195,76 @@ bool ExprCompileState::ExprParseOperator(uint8_t* op, bool* atEnd) {
     }
     size_t length = 1;
     switch (text_.Peek()) {
-    case '+': *op = op::kAdd; break;
-    case '-': *op = op::kSubtract; break;
-    case '*':
-        if (text_.Peek(1) == '*') {
+        case '+':
+            *op = op::kAdd;
+            break;
+        case '-':
+            *op = op::kSubtract;
+            break;
+        case '*':
+            if (text_.Peek(1) == '*') {
+                *op = op::kPower;
+                length = 2;
+            } else {
+                *op = op::kMultiply;
+            }
+            break;
+        case '/':
+            *op = op::kDivide;
+            break;
+        case '^':
             *op = op::kPower;
-            length = 2;
-        } else {
-            *op = op::kMultiply;
-        }
-        break;
-    case '/': *op = op::kDivide; break;
-    case '^': *op = op::kPower; break;
-    case '=': *op = op::kEqual; break;
-    case '#': *op = op::kNotEqual; break;
-    case '$': *op = op::kContained; break;
-    case '<':
-        if (text_.Peek(1) == '=') {
-            *op = op::kLessEqual;
-            length = 2;
-        } else if (text_.Peek(1) == '>') {
+            break;
+        case '=':
+            *op = op::kEqual;
+            break;
+        case '#':
             *op = op::kNotEqual;
-            length = 2;
-        } else {
-            *op = op::kLess;
-        }
-        break;
-    case '>':
-        if (text_.Peek(1) == '=') {
-            *op = op::kGreaterEqual;
-            length = 2;
-        } else {
-            *op = op::kGreater;
-        }
-        break;
-    case '.':
-        // .NOT. takes one operand, so in the place of a binary operator it would
-        // drop the operand before it: refused.
-        if (text_.StartsWithNoCase(".AND.")) {
-            *op = op::kAnd;
-            length = 5;
-        } else if (text_.StartsWithNoCase(".OR.")) {
-            *op = op::kOr;
-            length = 4;
-        } else {
+            break;
+        case '$':
+            *op = op::kContained;
+            break;
+        case '<':
+            if (text_.Peek(1) == '=') {
+                *op = op::kLessEqual;
+                length = 2;
+            } else if (text_.Peek(1) == '>') {
+                *op = op::kNotEqual;
+                length = 2;
+            } else {
+                *op = op::kLess;
+            }
+            break;
+        case '>':
+            if (text_.Peek(1) == '=') {
+                *op = op::kGreaterEqual;
+                length = 2;
+            } else {
+                *op = op::kGreater;
+            }
+            break;
+        case '.':
+            // .NOT. takes one operand, so in the place of a binary operator it would
+            // drop the operand before it: refused.
+            if (text_.StartsWithNoCase(".AND.")) {
+                *op = op::kAnd;
+                length = 5;
+            } else if (text_.StartsWithNoCase(".OR.")) {
+                *op = op::kOr;
+                length = 4;
+            } else {
+                return false;
+            }
+            break;
+        default:
             return false;
-        }
-        break;
-    default: return false;
     }
     text_.Advance(length);
     return true;
 }
 
-bool ExprCompileState::ExprParseCall(size_t nameLength) {
+bool ExprCompileState::ExprParseCall(size_t nameLength)
+{
     uint8_t code = ExprFunctionCode(text_.Position(), nameLength);
     if (code == fn::kNone) return false;
     text_.Advance(nameLength);
@@ -253,7 +289,8 @@ bool ExprCompileState::ExprParseCall(size_t nameLength) {
     return code_.Byte(count) && code_.Byte(code);
 }
 
-bool ExprCompileState::ParseArguments(uint8_t* count) {
+bool ExprCompileState::ParseArguments(uint8_t* count)
+{
     for (;;) {
         text_.SkipBlanks();
         if (text_.AtEnd()) return false;

@@ -20,7 +20,9 @@ int ExprPrecedence(uint8_t entry);
 class ExprCompileState {
 public:
     ExprCompileState(DbfTable* table, const char* text, size_t length)
-        : table_(table), text_(text, length) {}
+        : table_(table), text_(text, length)
+    {
+    }
     ExprCompileState(const ExprCompileState&) = delete;
     ExprCompileState& operator=(const ExprCompileState&) = delete;
 

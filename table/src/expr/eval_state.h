@@ -27,7 +27,9 @@ public:
     // `code` is the node to run; values may be written up to `end`, and one byte
     // beyond it stays free for a terminator.
     ExprEvalState(const uint8_t* code, uint8_t* end, DbfTable* table)
-        : pos_(code), end_(end), table_(table) {}
+        : pos_(code), end_(end), table_(table)
+    {
+    }
     ExprEvalState(const ExprEvalState&) = delete;
     ExprEvalState& operator=(const ExprEvalState&) = delete;
 
@@ -36,7 +38,8 @@ public:
 
     DbfTable* Table() const { return table_; }
     uint16_t Decimals() const { return decimals_; }
-    bool HasRoom(const uint8_t* place, int64_t size) const {
+    bool HasRoom(const uint8_t* place, int64_t size) const
+    {
         return size >= 0 && size <= end_ - place;
     }
 
@@ -69,7 +72,7 @@ bool ApplyComparison(uint8_t opcode, uint8_t* place, const Value& right, const V
                      Value* out);
 
 // Function rules (functions.cpp): args[0] is the first argument in source order.
-bool ApplyFunction(const ExprEvalState& state, uint8_t code, uint8_t* place,
-                   const Value args[3], Value* out);
+bool ApplyFunction(const ExprEvalState& state, uint8_t code, uint8_t* place, const Value args[3],
+                   Value* out);
 
 }  // namespace tk::expr

@@ -8,30 +8,35 @@
 
 namespace tk::expr {
 
-double ReadNumber(const uint8_t* at) {
+double ReadNumber(const uint8_t* at)
+{
     double value = 0;
     std::memcpy(&value, at, sizeof value);
     return value;
 }
 
-int16_t ReadLogical(const uint8_t* at) {
+int16_t ReadLogical(const uint8_t* at)
+{
     int16_t value = 0;
     std::memcpy(&value, at, sizeof value);
     return value;
 }
 
-Value WriteNumber(uint8_t* place, double value) {
+Value WriteNumber(uint8_t* place, double value)
+{
     std::memcpy(place, &value, sizeof value);
     return {kTypeNumber, place, kNumberSize};
 }
 
-Value WriteLogical(uint8_t* place, bool value) {
+Value WriteLogical(uint8_t* place, bool value)
+{
     int16_t flag = value ? 1 : 0;
     std::memcpy(place, &flag, sizeof flag);
     return {kTypeLogical, place, kLogicalSize};
 }
 
-bool ExprEvalState::ExprEvalNode(uint8_t* place, Value* out) {
+bool ExprEvalState::ExprEvalNode(uint8_t* place, Value* out)
+{
     uint8_t opcode = NextByte();
     if (opcode <= op::kNumber) return EvalLiteral(opcode, place, out);
     if (opcode == op::kField) return EvalField(place, out);
@@ -41,64 +46,67 @@ bool ExprEvalState::ExprEvalNode(uint8_t* place, Value* out) {
     return false;
 }
 
-bool ExprEvalState::EvalLiteral(uint8_t opcode, uint8_t* place, Value* out) {
+bool ExprEvalState::EvalLiteral(uint8_t opcode, uint8_t* place, Value* out)
+{
     switch (opcode) {
-    case op::kTrue:
-    case op::kFalse:
-        if (!HasRoom(place, kLogicalSize)) return false;
-        *out = WriteLogical(place, opcode == op::kTrue);
-        return true;
-    case op::kText: {
-        uint8_t length = NextByte();
-        if (!HasRoom(place, length)) return false;
-        std::memcpy(place, pos_, length);
-        pos_ += length;
-        *out = {kTypeChar, place, length};
-        return true;
-    }
-    default:  // op::kNumber
-        if (!HasRoom(place, kNumberSize)) return false;
-        *out = WriteNumber(place, ReadNumber(pos_));
-        pos_ += kNumberSize;
-        return true;
+        case op::kTrue:
+        case op::kFalse:
+            if (!HasRoom(place, kLogicalSize)) return false;
+            *out = WriteLogical(place, opcode == op::kTrue);
+            return true;
+        case op::kText: {
+            uint8_t length = NextByte();
+            if (!HasRoom(place, length)) return false;
+            std::memcpy(place, pos_, length);
+            pos_ += length;
+            *out = {kTypeChar, place, length};
+            return true;
+        }
+        default:  // op::kNumber
+            if (!HasRoom(place, kNumberSize)) return false;
+            *out = WriteNumber(place, ReadNumber(pos_));
+            pos_ += kNumberSize;
+            return true;
     }
 }
 
-bool ExprEvalState::EvalField(uint8_t* place, Value* out) {
+bool ExprEvalState::EvalField(uint8_t* place, Value* out)
+{
     int32_t field = 0;
     std::memcpy(&field, pos_, sizeof field);
     pos_ += sizeof field;
     uint8_t type = FieldType(table_, field);
     switch (type) {
-    case kTypeChar:
-    case kTypeDate: {
-        int32_t width = type == kTypeDate ? kDateSize : FieldWidth(table_, field);
-        const uint8_t* bytes = FieldBytes(table_, field);
-        if (bytes == nullptr || !HasRoom(place, width)) return false;
-        // A D field narrower than 8 (a foreign table) would give short dates: its
-        // stored bytes are copied and the rest blank-filled.
-        int32_t stored = std::min(width, FieldWidth(table_, field));
-        std::memcpy(place, bytes, static_cast<size_t>(stored));
-        std::memset(place + stored, ' ', static_cast<size_t>(width - stored));
-        *out = {type, place, width};
-        return true;
-    }
-    case kTypeNumber:
-        if (!HasRoom(place, kNumberSize)) return false;
-        *out = WriteNumber(place, FieldNumber(table_, field));
-        decimals_ = std::max<uint16_t>(decimals_,
-                                       static_cast<uint16_t>(FieldDecimals(table_, field)));
-        return true;
-    case kTypeLogical:
-        if (!HasRoom(place, kLogicalSize)) return false;
-        *out = WriteLogical(place, FieldTrue(table_, field));
-        return true;
-    default:  // memo fields and unknown types have no expression value
-        return false;
+        case kTypeChar:
+        case kTypeDate: {
+            int32_t width = type == kTypeDate ? kDateSize : FieldWidth(table_, field);
+            const uint8_t* bytes = FieldBytes(table_, field);
+            if (bytes == nullptr || !HasRoom(place, width)) return false;
+            // A D field narrower than 8 (a foreign table) would give short dates: its
+            // stored bytes are copied and the rest blank-filled.
+            int32_t stored = std::min(width, FieldWidth(table_, field));
+            std::memcpy(place, bytes, static_cast<size_t>(stored));
+            std::memset(place + stored, ' ', static_cast<size_t>(width - stored));
+            *out = {type, place, width};
+            return true;
+        }
+        case kTypeNumber:
+            if (!HasRoom(place, kNumberSize)) return false;
+            *out = WriteNumber(place, FieldNumber(table_, field));
+            decimals_ =
+                std::max<uint16_t>(decimals_, static_cast<uint16_t>(FieldDecimals(table_, field)));
+            return true;
+        case kTypeLogical:
+            if (!HasRoom(place, kLogicalSize)) return false;
+            *out = WriteLogical(place, FieldTrue(table_, field));
+            return true;
+        default:  // memo fields and unknown types have no expression value
+            return false;
     }
 }
 
-bool ExprEvalState::EvalBinary(uint8_t opcode, uint8_t* place, Value* out) {
+bool ExprEvalState::EvalBinary(uint8_t opcode, uint8_t* place, Value* out)
+{
     Value right, left;
     if (!ExprEvalNode(place, &right)) return false;
     if (!ExprEvalNode(place + right.length, &left)) return false;
@@ -109,14 +117,16 @@ bool ExprEvalState::EvalBinary(uint8_t opcode, uint8_t* place, Value* out) {
     return ApplyComparison(opcode, place, right, left, out);
 }
 
-bool ExprEvalState::EvalNot(uint8_t* place, Value* out) {
+bool ExprEvalState::EvalNot(uint8_t* place, Value* out)
+{
     Value operand;
     if (!ExprEvalNode(place, &operand) || operand.type != kTypeLogical) return false;
     *out = WriteLogical(place, ReadLogical(place) == 0);
     return true;
 }
 
-bool ExprEvalState::EvalCall(uint8_t code, uint8_t* place, Value* out) {
+bool ExprEvalState::EvalCall(uint8_t code, uint8_t* place, Value* out)
+{
     // Room for the fixed-size results (dates, times, numbers) of every function.
     constexpr int kCallRoom = 10;
     if (!HasRoom(place, kCallRoom)) return false;
@@ -136,8 +146,8 @@ bool ExprEvalState::EvalCall(uint8_t code, uint8_t* place, Value* out) {
 
 namespace tk {
 
-uint8_t ExprEvaluate(const CompiledExpr* expr, int16_t* length, void* out,
-                     int16_t* decimals) {
+uint8_t ExprEvaluate(const CompiledExpr* expr, int16_t* length, void* out, int16_t* decimals)
+{
     if (expr == nullptr) return kExprNoValue;
     const auto* block = reinterpret_cast<const uint8_t*>(expr);
     const uint8_t* code = block + expr::kTextOffset + block[expr::kTextLengthOffset];

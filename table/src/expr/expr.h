@@ -47,8 +47,7 @@ inline constexpr uint8_t kExprFailed = 0xFF;   // the evaluation failed
 int16_t ExprCompile(DbfTable* table, const char* text, CompiledExpr** out);
 
 // Runs `expr` against its table's current record (see above).
-uint8_t ExprEvaluate(const CompiledExpr* expr, int16_t* length, void* out,
-                     int16_t* decimals);
+uint8_t ExprEvaluate(const CompiledExpr* expr, int16_t* length, void* out, int16_t* decimals);
 
 // Releases a block made by ExprCompile (LibFree); null is ignored.
 void ExprFree(CompiledExpr* expr);

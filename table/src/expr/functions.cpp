@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "convert/convert.h"
 #include "convert/ascii.h"
+#include "convert/convert.h"
+#include "dbf/table.h"
 #include "expr/clock.h"
 #include "expr/eval_state.h"
-#include "dbf/table.h"
 #include "tabkit.h"
 
 namespace tk::expr {
@@ -19,24 +19,33 @@ constexpr int kSoundexSize = 4;
 constexpr int kTimeSize = 8;
 constexpr int kDefaultStrWidth = 10;
 
-bool Is(const Value& v, uint8_t type) { return v.type == type; }
-bool IsOptional(const Value& v, uint8_t type) { return v.type == type || v.type == kTypeNone; }
+bool Is(const Value& v, uint8_t type)
+{
+    return v.type == type;
+}
+bool IsOptional(const Value& v, uint8_t type)
+{
+    return v.type == type || v.type == kTypeNone;
+}
 
 // A double as a 16-bit count, truncated toward zero; out of range saturates and
 // NaN counts as 0.
-int16_t ToCount(double value) {
+int16_t ToCount(double value)
+{
     if (std::isnan(value)) return 0;
     if (value >= INT16_MAX) return INT16_MAX;
     if (value <= INT16_MIN) return INT16_MIN;
     return static_cast<int16_t>(value);
 }
 
-Value Text(uint8_t* place, const uint8_t* bytes, int32_t length, uint8_t type = kTypeChar) {
+Value Text(uint8_t* place, const uint8_t* bytes, int32_t length, uint8_t type = kTypeChar)
+{
     std::memmove(place, bytes, static_cast<size_t>(length));
     return {type, place, length};
 }
 
-Value Today(uint8_t* place) {
+Value Today(uint8_t* place)
+{
     // The calendar year: the century base does not shift today's date.
     ClockTime now = ClockNow();
     char* out = reinterpret_cast<char*>(place);
@@ -46,7 +55,8 @@ Value Today(uint8_t* place) {
     return {kTypeDate, place, kDateSize};
 }
 
-Value TimeOfDay(uint8_t* place) {
+Value TimeOfDay(uint8_t* place)
+{
     ClockTime now = ClockNow();
     char* out = reinterpret_cast<char*>(place);
     IntToFixedText(now.hour, out, -2);
@@ -57,7 +67,8 @@ Value TimeOfDay(uint8_t* place) {
     return {kTypeChar, place, kTimeSize};
 }
 
-bool Str(const ExprEvalState& state, uint8_t* place, const Value args[3], Value* out) {
+bool Str(const ExprEvalState& state, uint8_t* place, const Value args[3], Value* out)
+{
     if (!Is(args[0], kTypeNumber) || !IsOptional(args[1], kTypeNumber) ||
         !IsOptional(args[2], kTypeNumber))
         return false;
@@ -75,7 +86,8 @@ bool Str(const ExprEvalState& state, uint8_t* place, const Value args[3], Value*
     return true;
 }
 
-bool Substr(uint8_t* place, const Value args[3], Value* out) {
+bool Substr(uint8_t* place, const Value args[3], Value* out)
+{
     if (!Is(args[0], kTypeChar) || !Is(args[1], kTypeNumber) || !Is(args[2], kTypeNumber))
         return false;
     int32_t length = args[0].length;
@@ -92,7 +104,8 @@ bool Substr(uint8_t* place, const Value args[3], Value* out) {
     return true;
 }
 
-bool Iif(uint8_t* place, const Value args[3], Value* out) {
+bool Iif(uint8_t* place, const Value args[3], Value* out)
+{
     if (!Is(args[0], kTypeLogical) || args[1].type == kTypeNone || args[1].type != args[2].type)
         return false;
     const Value& chosen = ReadLogical(args[0].at) != 0 ? args[1] : args[2];
@@ -100,7 +113,8 @@ bool Iif(uint8_t* place, const Value args[3], Value* out) {
     return true;
 }
 
-Value Upper(uint8_t* place, const Value& text) {
+Value Upper(uint8_t* place, const Value& text)
+{
     // ASCII letters only: an index's order must not depend on the writer's locale.
     Value v = Text(place, text.at, text.length);
     for (int32_t i = 0; i < v.length; ++i)
@@ -108,7 +122,8 @@ Value Upper(uint8_t* place, const Value& text) {
     return v;
 }
 
-Value Soundex(uint8_t* place, const Value& text) {
+Value Soundex(uint8_t* place, const Value& text)
+{
     // The sound code reads a terminated text: the byte behind the argument is free
     // (the first argument lies last in the work area, which keeps a spare byte).
     text.at[text.length] = '\0';
@@ -119,7 +134,8 @@ Value Soundex(uint8_t* place, const Value& text) {
     return Text(place, reinterpret_cast<const uint8_t*>(code), kSoundexSize);
 }
 
-Value DateFromText(uint8_t* place, const Value& text) {
+Value DateFromText(uint8_t* place, const Value& text)
+{
     uint8_t date[kDateSize];
     std::memset(date, ' ', sizeof date);
     std::memcpy(date, text.at, static_cast<size_t>(std::min(text.length, kDateSize)));
@@ -128,51 +144,64 @@ Value DateFromText(uint8_t* place, const Value& text) {
 
 }  // namespace
 
-bool ApplyFunction(const ExprEvalState& state, uint8_t code, uint8_t* place,
-                   const Value args[3], Value* out) {
+bool ApplyFunction(const ExprEvalState& state, uint8_t code, uint8_t* place, const Value args[3],
+                   Value* out)
+{
     DbfTable* table = state.Table();
     const Value& first = args[0];
     switch (code) {
-    case fn::kDate: *out = Today(place); return true;
-    case fn::kTime: *out = TimeOfDay(place); return true;
-    case fn::kDtoc:
-    case fn::kDtos:
-        if (!Is(first, kTypeDate)) return false;
-        *out = Text(place, first.at, kDateSize);
-        return true;
-    case fn::kCtod:
-        if (!Is(first, kTypeChar)) return false;
-        *out = DateFromText(place, first);
-        return true;
-    case fn::kRecno: *out = WriteNumber(place, table->recno); return true;
-    case fn::kReccount: *out = WriteNumber(place, table->recordCount); return true;
-    case fn::kDeleted:
-    case fn::kDel:
-        if (table->record.empty()) return false;
-        if (code == fn::kDeleted)
-            *out = WriteLogical(place, table->record[0] == kDeletedFlag);
-        else
-            *out = Text(place, table->record.data(), 1);
-        return true;
-    case fn::kStr: return Str(state, place, args, out);
-    case fn::kVal:
-        if (!Is(first, kTypeChar)) return false;
-        *out = WriteNumber(place, ParseDecimalNumber(
-                                      std::string_view(reinterpret_cast<const char*>(first.at),
-                                                       static_cast<size_t>(first.length)),
-                                      nullptr));
-        return true;
-    case fn::kSubstr: return Substr(place, args, out);
-    case fn::kIif: return Iif(place, args, out);
-    case fn::kUpper:
-        if (!Is(first, kTypeChar)) return false;
-        *out = Upper(place, first);
-        return true;
-    case fn::kSoundex:
-        if (!Is(first, kTypeChar)) return false;
-        *out = Soundex(place, first);
-        return true;
-    default: return false;
+        case fn::kDate:
+            *out = Today(place);
+            return true;
+        case fn::kTime:
+            *out = TimeOfDay(place);
+            return true;
+        case fn::kDtoc:
+        case fn::kDtos:
+            if (!Is(first, kTypeDate)) return false;
+            *out = Text(place, first.at, kDateSize);
+            return true;
+        case fn::kCtod:
+            if (!Is(first, kTypeChar)) return false;
+            *out = DateFromText(place, first);
+            return true;
+        case fn::kRecno:
+            *out = WriteNumber(place, table->recno);
+            return true;
+        case fn::kReccount:
+            *out = WriteNumber(place, table->recordCount);
+            return true;
+        case fn::kDeleted:
+        case fn::kDel:
+            if (table->record.empty()) return false;
+            if (code == fn::kDeleted)
+                *out = WriteLogical(place, table->record[0] == kDeletedFlag);
+            else
+                *out = Text(place, table->record.data(), 1);
+            return true;
+        case fn::kStr:
+            return Str(state, place, args, out);
+        case fn::kVal:
+            if (!Is(first, kTypeChar)) return false;
+            *out = WriteNumber(
+                place, ParseDecimalNumber(std::string_view(reinterpret_cast<const char*>(first.at),
+                                                           static_cast<size_t>(first.length)),
+                                          nullptr));
+            return true;
+        case fn::kSubstr:
+            return Substr(place, args, out);
+        case fn::kIif:
+            return Iif(place, args, out);
+        case fn::kUpper:
+            if (!Is(first, kTypeChar)) return false;
+            *out = Upper(place, first);
+            return true;
+        case fn::kSoundex:
+            if (!Is(first, kTypeChar)) return false;
+            *out = Soundex(place, first);
+            return true;
+        default:
+            return false;
     }
 }
 

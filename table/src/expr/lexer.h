@@ -10,7 +10,8 @@
 namespace tk::expr {
 
 // Blanks are the bytes 0x01 to 0x20.
-inline bool IsBlank(char c) {
+inline bool IsBlank(char c)
+{
     auto b = static_cast<unsigned char>(c);
     return b >= 0x01 && b <= 0x20;
 }
@@ -25,14 +26,16 @@ public:
 
     bool AtEnd() const { return pos_ >= end_; }
     // The current character, or NUL at the end.
-    char Peek(size_t ahead = 0) const {
+    char Peek(size_t ahead = 0) const
+    {
         return ahead < static_cast<size_t>(end_ - pos_) ? pos_[ahead] : '\0';
     }
     const char* Position() const { return pos_; }
     const char* End() const { return end_; }
     size_t Left() const { return static_cast<size_t>(end_ - pos_); }
     void Advance(size_t count) { pos_ += count < Left() ? count : Left(); }
-    void SkipBlanks() {
+    void SkipBlanks()
+    {
         while (pos_ < end_ && IsBlank(*pos_)) ++pos_;
     }
     // Length of the run of name characters at the current position.

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "dbf/table.h"
 #include "dbf/header.h"
+#include "dbf/table.h"
 
 namespace tk::fields {
 

@@ -114,30 +114,26 @@ extern "C" {
 
 TABKIT_API char* FldCopy(DbfTable* table, int16_t field, char* out)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::fields::Copy(table, field, out);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::fields::Copy(table, field, out); });
 }
 
 TABKIT_API char* FldCopy2(DbfTable* table, int16_t field, char* out)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::fields::Copy2(table, field, out);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::fields::Copy2(table, field, out); });
 }
 
 TABKIT_API char* FldCopyAndPad(DbfTable* table, int16_t field, char* out, int16_t pad)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::fields::CopyAndPad(table, field, out, pad);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::fields::CopyAndPad(table, field, out, pad); });
 }
 
 TABKIT_API char* FldCopyDate(DbfTable* table, int16_t field, char* out)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::fields::CopyDate(table, field, out);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::fields::CopyDate(table, field, out); });
 }
 
 TABKIT_API double FldValue(DbfTable* table, int16_t field)
@@ -152,30 +148,26 @@ TABKIT_API int16_t FldTrue(DbfTable* table, int16_t field)
 
 TABKIT_API char* FldRefCopy(DbfTable* table, const char* name, char* out)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::fields::RefCopy(table, name, out);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::fields::RefCopy(table, name, out); });
 }
 
 TABKIT_API char* FldRefCopy2(DbfTable* table, const char* name, char* out)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::fields::RefCopy2(table, name, out);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::fields::RefCopy2(table, name, out); });
 }
 
 TABKIT_API char* FldRefCopyAndPad(DbfTable* table, const char* name, char* out, int16_t pad)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::fields::RefCopyAndPad(table, name, out, pad);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::fields::RefCopyAndPad(table, name, out, pad); });
 }
 
 TABKIT_API char* FldRefCopyDate(DbfTable* table, const char* name, char* out)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::fields::RefCopyDate(table, name, out);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::fields::RefCopyDate(table, name, out); });
 }
 
 TABKIT_API double FldRefValue(DbfTable* table, const char* name)

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/c_guard.h"
-#include "field/field_access.h"
 #include "dbf/header.h"
+#include "field/field_access.h"
 
 namespace {
 

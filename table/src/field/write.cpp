@@ -44,7 +44,10 @@ constexpr int16_t kTooWide = -3;
 constexpr int16_t kNoValue = -4;
 constexpr int16_t kNoField = -5;
 
-void Blank(const FieldSlot& slot) { std::memset(slot.bytes, ' ', slot.width); }
+void Blank(const FieldSlot& slot)
+{
+    std::memset(slot.bytes, ' ', slot.width);
+}
 
 // `n` is at most the field's width.
 int16_t StoreText(const FieldSlot& slot, const char* text, size_t n)
@@ -93,17 +96,17 @@ int16_t StoreByType(const FieldSlot& slot, const void* value, size_t n)
 {
     const auto* text = static_cast<const char*>(value);
     switch (slot.Type()) {
-    case 'C':
-    case 'M':
-        return StoreText(slot, text, n);
-    case 'D':
-        return StoreDate(slot, text, n);
-    case 'L':
-        return StoreLogical(slot, tk::fields::ValueAt<int16_t>(value));
-    case 'N':
-        return StoreNumber(slot, tk::fields::ValueAt<double>(value));
-    default:
-        return kNoField;
+        case 'C':
+        case 'M':
+            return StoreText(slot, text, n);
+        case 'D':
+            return StoreDate(slot, text, n);
+        case 'L':
+            return StoreLogical(slot, tk::fields::ValueAt<int16_t>(value));
+        case 'N':
+            return StoreNumber(slot, tk::fields::ValueAt<double>(value));
+        default:
+            return kNoField;
     }
 }
 
@@ -121,8 +124,7 @@ int16_t Replace(DbfTable* table, int16_t field, const void* value)
     return StoreByType(slot, value, n);
 }
 
-int16_t ReplaceCount(DbfTable* table, int16_t field, const void* value,
-                                   int16_t count)
+int16_t ReplaceCount(DbfTable* table, int16_t field, const void* value, int16_t count)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return kNoField;
@@ -164,8 +166,7 @@ int16_t ReplaceDate(DbfTable* table, int16_t field, const char* text)
     return kWritten;
 }
 
-int16_t ReplaceDirect(DbfTable* table, int16_t field, const void* bytes,
-                                    int16_t count)
+int16_t ReplaceDirect(DbfTable* table, int16_t field, const void* bytes, int16_t count)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return kNoField;
@@ -178,8 +179,7 @@ int16_t RefReplace(DbfTable* table, const char* name, const void* value)
     return Replace(table, Ref(table, name), value);
 }
 
-int16_t RefReplaceCount(DbfTable* table, const char* name, const void* value,
-                                      int16_t count)
+int16_t RefReplaceCount(DbfTable* table, const char* name, const void* value, int16_t count)
 {
     return ReplaceCount(table, Ref(table, name), value, count);
 }
@@ -199,8 +199,7 @@ int16_t RefReplaceDate(DbfTable* table, const char* name, const char* text)
     return ReplaceDate(table, Ref(table, name), text);
 }
 
-int16_t RefReplaceDirect(DbfTable* table, const char* name, const void* bytes,
-                                       int16_t count)
+int16_t RefReplaceDirect(DbfTable* table, const char* name, const void* bytes, int16_t count)
 {
     return ReplaceDirect(table, Ref(table, name), bytes, count);
 }
@@ -214,8 +213,7 @@ TABKIT_API int16_t FldReplace(DbfTable* table, int16_t field, const void* value)
     return tk::GuardStatus([&] { return tk::fields::Replace(table, field, value); });
 }
 
-TABKIT_API int16_t FldReplaceCount(DbfTable* table, int16_t field, const void* value,
-                                   int16_t count)
+TABKIT_API int16_t FldReplaceCount(DbfTable* table, int16_t field, const void* value, int16_t count)
 {
     return tk::GuardStatus([&] { return tk::fields::ReplaceCount(table, field, value, count); });
 }

@@ -170,9 +170,12 @@ int16_t Move(DbfTable* table, Motion motion, int32_t count = 0)
     if (block == nullptr) return TK_ERR_NO_SLOT;
     IndexEngine& engine = *block->engine;
     switch (motion) {
-    case Motion::Top: return engine.Top(table, *block);
-    case Motion::Bottom: return engine.Bottom(table, *block);
-    default: return engine.Skip(table, *block, count);
+        case Motion::Top:
+            return engine.Top(table, *block);
+        case Motion::Bottom:
+            return engine.Bottom(table, *block);
+        default:
+            return engine.Skip(table, *block, count);
     }
 }
 
@@ -188,7 +191,8 @@ TABKIT_API int16_t IndexOpen(DbfTable* table, const char* name, IndexKind kind)
     return tk::GuardStatus([&] { return ix::Open(table, name, kind); });
 }
 
-TABKIT_API int16_t IndexCreate(DbfTable* table, const char* name, const char* expression, IndexKind kind)
+TABKIT_API int16_t IndexCreate(DbfTable* table, const char* name, const char* expression,
+                               IndexKind kind)
 {
     return tk::GuardStatus([&] { return ix::Create(table, name, expression, kind); });
 }

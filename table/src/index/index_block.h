@@ -23,14 +23,14 @@ using CompiledKey = std::unique_ptr<CompiledExpr, ExprDeleter>;
 }  // namespace tk::index
 
 struct IndexBlock {
-    uint8_t kind = 0;                         // IndexKind of the slot: 0 .NDX, 1 .NTX
-    int16_t numericKey = 0;                   // 1: keys and seek keys are 8-byte doubles
-    tk::os::File file;              // not valid: the slot is closed
-    char keyType = 0;                         // 'C', 'N' or 'D', from the compiled key
-    uint16_t keyLength = 0;                   // bytes of a stored key
-    tk::index::CompiledKey keyExpr;           // the key compiled against the table
-    std::string path;                         // the index file as opened
-    std::string expression;                   // the key expression text of the file
+    uint8_t kind = 0;                                // IndexKind of the slot: 0 .NDX, 1 .NTX
+    int16_t numericKey = 0;                          // 1: keys and seek keys are 8-byte doubles
+    tk::os::File file;                               // not valid: the slot is closed
+    char keyType = 0;                                // 'C', 'N' or 'D', from the compiled key
+    uint16_t keyLength = 0;                          // bytes of a stored key
+    tk::index::CompiledKey keyExpr;                  // the key compiled against the table
+    std::string path;                                // the index file as opened
+    std::string expression;                          // the key expression text of the file
     std::unique_ptr<tk::index::IndexEngine> engine;  // the engine of `kind` over `file`
 
     bool open() const { return file.isOpen(); }

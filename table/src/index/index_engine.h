@@ -40,15 +40,18 @@ public:
     virtual int16_t Skip(DbfTable* table, IndexBlock& block, int32_t count) = 0;
     // Puts the engine's position on the entry of `key` and `recno` (0: the first of
     // the key); the record found, or a failure, with the SeekStatus in *seekStatus.
-    virtual int32_t Find(IndexBlock& block, const uint8_t* key, int16_t* seekStatus, int32_t recno) = 0;
+    virtual int32_t Find(IndexBlock& block, const uint8_t* key, int16_t* seekStatus,
+                         int32_t recno) = 0;
     // A seek key: the text for a character index, an 8-byte double otherwise.
     virtual int16_t Seek(DbfTable* table, IndexBlock& block, const void* key) = 0;
     // Puts the position on the table's current record as it is stored, leaving the
     // record buffer as it is.
     virtual void Sync(DbfTable* table, IndexBlock& block) = 0;
 
-    virtual Status Insert(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno) = 0;
-    virtual Status Delete(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno) = 0;
+    virtual Status Insert(DbfTable* table, IndexBlock& block, const uint8_t* key,
+                          int32_t recno) = 0;
+    virtual Status Delete(DbfTable* table, IndexBlock& block, const uint8_t* key,
+                          int32_t recno) = 0;
     virtual Status Update(DbfTable* table, IndexBlock& block, int32_t recno, const uint8_t* oldKey,
                           const uint8_t* newKey) = 0;
 };

@@ -16,7 +16,8 @@ namespace {
 template <class Change>
 auto OnCurrent(DbfTable* table, Change change)
 {
-    using Result = decltype(change(std::declval<index::IndexEngine&>(), std::declval<IndexBlock&>()));
+    using Result =
+        decltype(change(std::declval<index::IndexEngine&>(), std::declval<IndexBlock&>()));
     IndexBlock* block = index::CurrentBlock(table);
     return block ? change(*block->engine, *block) : Result(TK_ERR_FAILED);
 }
@@ -32,7 +33,8 @@ int16_t KeyLength(DbfTable* table, int16_t slot)
 Status EvaluateKey(DbfTable* table, int16_t slot, int32_t n, uint8_t* out, int16_t capacity)
 {
     IndexBlock* block = index::BlockOf(table, slot);
-    if (block == nullptr || !block->open() || out == nullptr || capacity < int16_t(block->keyLength))
+    if (block == nullptr || !block->open() || out == nullptr ||
+        capacity < int16_t(block->keyLength))
         return Status::Invalid();
     // RECNO() in the key gives the record being keyed, whichever record is current.
     struct KeyedAs {
@@ -58,7 +60,8 @@ int16_t Select(DbfTable* table, int16_t slot)
     return 0;
 }
 
-int32_t FindKey(DbfTable* table, int16_t restart, const uint8_t* key, int16_t* seekStatus, int32_t recno)
+int32_t FindKey(DbfTable* table, int16_t restart, const uint8_t* key, int16_t* seekStatus,
+                int32_t recno)
 {
     (void)restart;  // every find starts from the root
     return OnCurrent(table, [&](index::IndexEngine& engine, IndexBlock& block) {
@@ -80,9 +83,21 @@ int16_t UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const u
     });
 }
 
-int16_t Top(DbfTable* table) { return IndexTop(table); }
-int16_t Bottom(DbfTable* table) { return IndexBottom(table); }
-int16_t Skip(DbfTable* table, int32_t count) { return IndexSkip(table, count); }
-void CloseAll(DbfTable* table) { IndexCloseAll(table); }
+int16_t Top(DbfTable* table)
+{
+    return IndexTop(table);
+}
+int16_t Bottom(DbfTable* table)
+{
+    return IndexBottom(table);
+}
+int16_t Skip(DbfTable* table, int32_t count)
+{
+    return IndexSkip(table, count);
+}
+void CloseAll(DbfTable* table)
+{
+    IndexCloseAll(table);
+}
 
 }  // namespace tk::index_hooks

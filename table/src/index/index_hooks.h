@@ -24,8 +24,7 @@ int32_t FindKey(DbfTable* table, int16_t restart, const uint8_t* key, int16_t* s
 // Key changes of the current index.  They work on index pages only and leave the
 // record buffer as it is, so a record write can go on to the next index at once.
 int16_t InsertKey(DbfTable* table, const uint8_t* key, int32_t recno);
-int16_t UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey,
-                  const uint8_t* newKey);
+int16_t UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
 // Movement on the current index; they load the record they reach.
 int16_t Top(DbfTable* table);
 int16_t Bottom(DbfTable* table);

@@ -27,7 +27,8 @@ std::string FindExisting(const std::string& path)
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) return path;
     size_t slash = path.rfind('/');
-    std::string dir = (slash == std::string::npos) ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string dir =
+        (slash == std::string::npos) ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string leaf = (slash == std::string::npos) ? path : path.substr(slash + 1);
     std::vector<std::string> matches;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -36,7 +37,8 @@ std::string FindExisting(const std::string& path)
     }
     if (matches.empty()) return path;
     std::sort(matches.begin(), matches.end());  // the same choice on every call
-    return (slash == std::string::npos) ? matches.front() : path.substr(0, slash + 1) + matches.front();
+    return (slash == std::string::npos) ? matches.front()
+                                        : path.substr(0, slash + 1) + matches.front();
 }
 
 }  // namespace tk::index

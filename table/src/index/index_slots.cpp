@@ -8,7 +8,10 @@
 
 namespace tk {
 
-void IndexBlockDeleter::operator()(IndexBlock* block) const { delete block; }
+void IndexBlockDeleter::operator()(IndexBlock* block) const
+{
+    delete block;
+}
 
 namespace index {
 
@@ -26,7 +29,8 @@ int KindFromName(const char* name)
 
 IndexBlock* BlockOf(DbfTable* table, int16_t slot)
 {
-    if (table == nullptr || slot < 0 || slot >= kMaxIndexSlots || slot >= table->slotCount) return nullptr;
+    if (table == nullptr || slot < 0 || slot >= kMaxIndexSlots || slot >= table->slotCount)
+        return nullptr;
     return table->indexes[slot].get();
 }
 

@@ -28,30 +28,33 @@ int StoredKeyFromValue(char keyType, uint16_t keyLength, uint8_t valueType, cons
                        int16_t valueLength, uint8_t* out)
 {
     switch (keyType) {
-    case 'C': {
-        if (valueType != 'C' || valueLength < 0) return -1;
-        size_t n = std::min<size_t>(size_t(valueLength), keyLength);
-        std::memcpy(out, value, n);
-        std::memset(out + n, ' ', keyLength - n);
-        return 0;
-    }
-    case 'N': {
-        if (valueType != 'N' || valueLength != int16_t(sizeof(double)) || keyLength != 8) return -1;
-        double d;
-        std::memcpy(&d, value, sizeof d);
-        PutDouble(d, out);
-        return 0;
-    }
-    case 'D': {
-        if (valueType != 'D' || valueLength != int16_t(kDateLength) || keyLength != 8) return -1;
-        char date[kDateLength + 1] = {};
-        std::memcpy(date, value, kDateLength);
-        double julian = kBlankDate;
-        if (CvtDateToIndex(date, &julian) != 0) julian = kBlankDate;
-        PutDouble(julian, out);
-        return 0;
-    }
-    default: return -1;
+        case 'C': {
+            if (valueType != 'C' || valueLength < 0) return -1;
+            size_t n = std::min<size_t>(size_t(valueLength), keyLength);
+            std::memcpy(out, value, n);
+            std::memset(out + n, ' ', keyLength - n);
+            return 0;
+        }
+        case 'N': {
+            if (valueType != 'N' || valueLength != int16_t(sizeof(double)) || keyLength != 8)
+                return -1;
+            double d;
+            std::memcpy(&d, value, sizeof d);
+            PutDouble(d, out);
+            return 0;
+        }
+        case 'D': {
+            if (valueType != 'D' || valueLength != int16_t(kDateLength) || keyLength != 8)
+                return -1;
+            char date[kDateLength + 1] = {};
+            std::memcpy(date, value, kDateLength);
+            double julian = kBlankDate;
+            if (CvtDateToIndex(date, &julian) != 0) julian = kBlankDate;
+            PutDouble(julian, out);
+            return 0;
+        }
+        default:
+            return -1;
     }
 }
 

@@ -11,9 +11,9 @@ namespace {
 
 // The engine's codes -2 and -3 stand for several things; these are the lock's.
 constexpr Status kReleaseFailed = Status::Fail(TK_ERR_DATE, Cause::Io);  // the lock held
-                                                                          //   before would not go
-constexpr Status kFileLockHeld = Status::Invalid(TK_ERR_DATE);  // a record named while the
-                                                                //   file is locked
+                                                                         //   before would not go
+constexpr Status kFileLockHeld = Status::Invalid(TK_ERR_DATE);           // a record named while the
+                                                                         //   file is locked
 constexpr Status kRecordOutOfRange = Status::NotFound(TK_ERR_TOO_WIDE);
 constexpr Status kRefused = Status::Refused(TK_ERR_FAILED);
 
@@ -71,9 +71,8 @@ TABKIT_API int16_t DbfDB3Lock(DbfTable* table, int32_t record)
 
 TABKIT_API int16_t DbfLock(DbfTable* table, int32_t record)
 {
-    return tk::GuardStatus([&] {
-        return tk::locks::TakeLock(table, record, tk::settings::DefaultLockType());
-    });
+    return tk::GuardStatus(
+        [&] { return tk::locks::TakeLock(table, record, tk::settings::DefaultLockType()); });
 }
 
 TABKIT_API int16_t DbfUnlock(DbfTable* table, int32_t record)

@@ -10,9 +10,11 @@ int ReleaseExcept(DbfTable* table, Range range, Range keep)
 {
     const uint64_t end = range.offset + range.length;
     const uint64_t keepEnd = keep.offset + keep.length;
-    if (keep.length == 0 || keepEnd <= range.offset || keep.offset >= end) return Release(table, range);
+    if (keep.length == 0 || keepEnd <= range.offset || keep.offset >= end)
+        return Release(table, range);
     int result = 0;
-    if (keep.offset > range.offset && Release(table, {range.offset, keep.offset - range.offset}) != 0)
+    if (keep.offset > range.offset &&
+        Release(table, {range.offset, keep.offset - range.offset}) != 0)
         result = -1;
     if (keepEnd < end && Release(table, {keepEnd, end - keepEnd}) != 0) result = -1;
     return result;

@@ -33,8 +33,8 @@ public:
 private:
     DbfTable* table_;
     bool taken_ = false;
-    Range file_{};    // the file lock's own range, as taken
-    Range kept_{};    // the caller's record range (length 0: none)
+    Range file_{};  // the file lock's own range, as taken
+    Range kept_{};  // the caller's record range (length 0: none)
     int32_t heldLock_ = -1;
     int16_t heldLockType_ = 0;
 };

@@ -9,7 +9,10 @@ constexpr uint64_t kDb4Base = 4'026'531'838;
 
 // A read-only descriptor cannot hold an exclusive lock; a read-only handle takes
 // shared ones, which still exclude every writer's lock of the same range.
-bool Shared(const DbfTable* table) { return table->openMode == TK_OPEN_READONLY; }
+bool Shared(const DbfTable* table)
+{
+    return table->openMode == TK_OPEN_READONLY;
+}
 
 int Lock(DbfTable* table, Range range)
 {
@@ -26,15 +29,15 @@ SchemeRanges RangesFor(const DbfTable* table, int16_t scheme, int32_t n)
     const uint64_t count = uint64_t(table->recordCount > 0 ? table->recordCount : 0);
     const uint64_t rec = uint64_t(n);
     switch (scheme) {
-    case TK_LOCK_DBASE4:
-        if (n == 0) return {{kDb4Base, 1}, {kDb4Base - count, count}};
-        return {{kDb4Base - rec, 1}, {kDb4Base, 1}};
-    case TK_LOCK_DBASE3:
-        if (n == 0) return {{0, r * count + h}, {}};
-        return {{h + (rec - 1) * r, r}, {}};
-    default:
-        if (n == 0) return {{kClipperBase, kClipperBase}, {}};
-        return {{kClipperBase + rec, 1}, {}};
+        case TK_LOCK_DBASE4:
+            if (n == 0) return {{kDb4Base, 1}, {kDb4Base - count, count}};
+            return {{kDb4Base - rec, 1}, {kDb4Base, 1}};
+        case TK_LOCK_DBASE3:
+            if (n == 0) return {{0, r * count + h}, {}};
+            return {{h + (rec - 1) * r, r}, {}};
+        default:
+            if (n == 0) return {{kClipperBase, kClipperBase}, {}};
+            return {{kClipperBase + rec, 1}, {}};
     }
 }
 

@@ -5,8 +5,14 @@
 
 namespace tk::memo_hooks {
 
-int16_t OpenFile(DbfTable*, const char*, int16_t) { return TK_ERR_NO_FIELD; }
-int CreateFile(const char*, const char*, int16_t, int16_t) { return -1; }
+int16_t OpenFile(DbfTable*, const char*, int16_t)
+{
+    return TK_ERR_NO_FIELD;
+}
+int CreateFile(const char*, const char*, int16_t, int16_t)
+{
+    return -1;
+}
 void ReleaseAll(DbfTable* table)
 {
     table->memoHeader = nullptr;

@@ -18,7 +18,8 @@ namespace {
 // Runs one key change of the tree under the index's write lock.  A read-only table
 // and a refused lock give `refused`; bad arguments and failed changes -1.
 template <class Change>
-Status UnderWriteLock(DbfTable* table, IndexBlock& block, bool valid, int16_t refused, Change change)
+Status UnderWriteLock(DbfTable* table, IndexBlock& block, bool valid, int16_t refused,
+                      Change change)
 {
     if (table->openMode == TK_OPEN_READONLY) return Status::Refused(refused);
     if (!valid) return Status::Invalid();
@@ -65,8 +66,8 @@ Status NdxEngine::Reindex(DbfTable* table, IndexBlock& block)
         IndexWriteLock lock(block.handle());
         if (lock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
         HeaderReload(table);
-        status = Build(table, block.handle(), block.path, block.keyType, block.keyLength, block.expression,
-                       block.keyExpr.get());
+        status = Build(table, block.handle(), block.path, block.keyType, block.keyLength,
+                       block.expression, block.keyExpr.get());
     }
     Close();  // the rebuilt file has none of the old pages
     // The current record is read again from the file, so that a following replace

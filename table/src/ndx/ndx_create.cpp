@@ -58,7 +58,8 @@ public:
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
             char suffix[48];
-            std::snprintf(suffix, sizeof suffix, ".%ld_%u.tmp", long(getpid()), workCounter.fetch_add(1));
+            std::snprintf(suffix, sizeof suffix, ".%ld_%u.tmp", long(getpid()),
+                          workCounter.fetch_add(1));
             std::string path = target + suffix;
             int fd;
             do {

@@ -24,7 +24,8 @@ public:
     int16_t Top(DbfTable* table, IndexBlock& block) override;
     int16_t Bottom(DbfTable* table, IndexBlock& block) override;
     int16_t Skip(DbfTable* table, IndexBlock& block, int32_t count) override;
-    int32_t Find(IndexBlock& block, const uint8_t* key, int16_t* seekStatus, int32_t recno) override;
+    int32_t Find(IndexBlock& block, const uint8_t* key, int16_t* seekStatus,
+                 int32_t recno) override;
     int16_t Seek(DbfTable* table, IndexBlock& block, const void* key) override;
     void Sync(DbfTable* table, IndexBlock& block) override;
 

@@ -89,7 +89,8 @@ Status CheckPage(const Page& page, const Header& h, uint32_t pageLimit, PageKind
         uint32_t c = page.Child(i, es);
         if (!inFile(c) || c == page.number) return Status::Corrupt();
     }
-    if (rightMost != 0 && (!inFile(rightMost) || rightMost == page.number)) return Status::Corrupt();
+    if (rightMost != 0 && (!inFile(rightMost) || rightMost == page.number))
+        return Status::Corrupt();
     *kind = PageKind::Branch;
     return Status::Ok();
 }

@@ -75,20 +75,26 @@ inline constexpr uint16_t kNumericKeyLength = 8;
 inline constexpr uint16_t kMaxKeyLength = 244;
 inline constexpr uint16_t kMinKeysPerPage = 2;
 
-inline uint16_t EntrySizeFor(uint16_t keyLength) { return uint16_t(((keyLength + 3) & ~3) + 8); }
-inline uint16_t KeysPerPageFor(uint16_t entrySize) { return uint16_t(kPageEntryRoom / entrySize); }
+inline uint16_t EntrySizeFor(uint16_t keyLength)
+{
+    return uint16_t(((keyLength + 3) & ~3) + 8);
+}
+inline uint16_t KeysPerPageFor(uint16_t entrySize)
+{
+    return uint16_t(kPageEntryRoom / entrySize);
+}
 
 // The decoded header.
 struct Header {
-    uint32_t root = 1;          // page of the root
-    uint32_t nextPage = 2;      // page count as the header knows it
-    char typeLetter = 0;        // as stored; informational only
-    uint16_t keyLength = 0;     // bytes of a key
-    uint16_t keysPerPage = 0;   // entries a page holds
-    uint16_t numericFlag = 0;   // 1: keys are 8-byte doubles
-    uint16_t entrySize = 0;     // bytes of one entry
-    uint8_t unique = 0;         // never acted on
-    std::string expression;     // key expression text
+    uint32_t root = 1;         // page of the root
+    uint32_t nextPage = 2;     // page count as the header knows it
+    char typeLetter = 0;       // as stored; informational only
+    uint16_t keyLength = 0;    // bytes of a key
+    uint16_t keysPerPage = 0;  // entries a page holds
+    uint16_t numericFlag = 0;  // 1: keys are 8-byte doubles
+    uint16_t entrySize = 0;    // bytes of one entry
+    uint8_t unique = 0;        // never acted on
+    std::string expression;    // key expression text
 
     // A header for a new index: root 1, next page 2.
     static Header ForNew(char typeLetter, uint16_t keyLength, const std::string& expression);
@@ -115,11 +121,23 @@ public:
     {
         return bytes + kPageEntries + i * entrySize;
     }
-    uint32_t Child(size_t i, uint16_t es) const { return coding::GetLe32(Entry(i, es) + kEntryChild); }
-    uint32_t Recno(size_t i, uint16_t es) const { return coding::GetLe32(Entry(i, es) + kEntryRecno); }
+    uint32_t Child(size_t i, uint16_t es) const
+    {
+        return coding::GetLe32(Entry(i, es) + kEntryChild);
+    }
+    uint32_t Recno(size_t i, uint16_t es) const
+    {
+        return coding::GetLe32(Entry(i, es) + kEntryRecno);
+    }
     const uint8_t* Key(size_t i, uint16_t es) const { return Entry(i, es) + kEntryKey; }
-    uint32_t RightMost(uint16_t es) const { return coding::GetLe32(Entry(Count(), es) + kEntryChild); }
-    void SetRightMost(uint32_t child, uint16_t es) { coding::PutLe32(Entry(Count(), es) + kEntryChild, child); }
+    uint32_t RightMost(uint16_t es) const
+    {
+        return coding::GetLe32(Entry(Count(), es) + kEntryChild);
+    }
+    void SetRightMost(uint32_t child, uint16_t es)
+    {
+        coding::PutLe32(Entry(Count(), es) + kEntryChild, child);
+    }
     void Clear() { std::memset(bytes, 0, sizeof bytes); }
 };
 

@@ -60,7 +60,8 @@ int32_t NdxEngine::Find(IndexBlock& block, const uint8_t* key, int16_t* seekStat
     if (key == nullptr) return TK_ERR_FAILED;
     SeekOutcome outcome;
     uint32_t found = 0;
-    if (!tree_->Find(cursor_, key, block.keyLength, uint32_t(std::max(recno, 0)), &outcome, &found).ok())
+    if (!tree_->Find(cursor_, key, block.keyLength, uint32_t(std::max(recno, 0)), &outcome, &found)
+             .ok())
         return TK_ERR_FAILED;
     if (seekStatus) *seekStatus = int16_t(outcome);
     return int32_t(found);
@@ -71,8 +72,8 @@ int32_t NdxEngine::Find(IndexBlock& block, const uint8_t* key, int16_t* seekStat
 int16_t NdxEngine::Seek(DbfTable* table, IndexBlock& block, const void* key)
 {
     const uint8_t* search = static_cast<const uint8_t*>(key);
-    const size_t length = block.numericKey ? sizeof(double)
-                                           : strnlen(static_cast<const char*>(key), block.keyLength);
+    const size_t length =
+        block.numericKey ? sizeof(double) : strnlen(static_cast<const char*>(key), block.keyLength);
     SeekOutcome outcome;
     uint32_t found = 0;
     if (!tree_->Find(cursor_, search, length, 0, &outcome, &found).ok()) return TK_ERR_FAILED;
@@ -92,10 +93,11 @@ int16_t NdxEngine::Seek(DbfTable* table, IndexBlock& block, const void* key)
     for (;;) {
         if (table->record.data()[0] != kDeletedFlag) {
             if (index::StoredKey(block, stored.data()) != 0) return TK_ERR_FAILED;
-            if (CompareKeys(block.numericKey ? KeyKind::Numeric : KeyKind::Character, search, stored.data(),
-                            compare) != 0)
+            if (CompareKeys(block.numericKey ? KeyKind::Numeric : KeyKind::Character, search,
+                            stored.data(), compare) != 0)
                 return TK_SEEK_NEXT_GREATER;
-            return (block.numericKey || length == block.keyLength) ? TK_SEEK_FOUND : TK_SEEK_FOUND_SHORTER;
+            return (block.numericKey || length == block.keyLength) ? TK_SEEK_FOUND
+                                                                   : TK_SEEK_FOUND_SHORTER;
         }
         SkipOutcome moved;
         if (!tree_->Skip(cursor_, 1, &moved).ok()) return TK_ERR_FAILED;

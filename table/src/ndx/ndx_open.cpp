@@ -64,7 +64,10 @@ void NdxEngine::Close()
     cursor_.Reset();
 }
 
-uint16_t NdxEngine::KeyLength(const IndexBlock& block) const { return block.keyLength; }
+uint16_t NdxEngine::KeyLength(const IndexBlock& block) const
+{
+    return block.keyLength;
+}
 
 }  // namespace ndx
 }  // namespace tk

@@ -9,8 +9,8 @@
 
 #include "expr/expr.h"
 #include "index/key_form.h"
-#include "ndx/ndx_engine.h"
 #include "ndx/ndx_bulk_load.h"
+#include "ndx/ndx_engine.h"
 #include "ndx/ndx_key.h"
 #include "sort/memory_sort.h"
 #include "sort/record_file_sort.h"
@@ -48,8 +48,8 @@ public:
     {
         if (!spilled_ && file_.Create(dir_, "_ndx") != 0) return -1;
         spilled_ = true;
-        if (!buffer_.empty() &&
-            os::WriteAt(file_.handle(), buffer_.data(), buffer_.size(), written_) != int64_t(buffer_.size()))
+        if (!buffer_.empty() && os::WriteAt(file_.handle(), buffer_.data(), buffer_.size(),
+                                            written_) != int64_t(buffer_.size()))
             return -1;
         written_ += buffer_.size();
         buffer_.clear();
@@ -77,16 +77,20 @@ void BlankKey(const BuildKey& key, uint8_t* out)
 {
     static const uint8_t blankDate[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     const double zero = 0.0;
-    if (key.type == 'C') std::memset(out, ' ', key.length);
-    else if (key.type == 'D') index::StoredKeyFromValue('D', 8, 'D', blankDate, 8, out);
-    else std::memcpy(out, &zero, sizeof zero);
+    if (key.type == 'C')
+        std::memset(out, ' ', key.length);
+    else if (key.type == 'D')
+        index::StoredKeyFromValue('D', 8, 'D', blankDate, 8, out);
+    else
+        std::memcpy(out, &zero, sizeof zero);
 }
 
 int16_t FeedLoader(BulkLoader& loader, const uint8_t* entries, size_t count, size_t keyLength)
 {
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* e = entries + i * (keyLength + 4);
-        if (loader.Add(coding::GetLe32(e + keyLength), e) != Status::Ok()) return TK_ERR_INDEX_WRITE;
+        if (loader.Add(coding::GetLe32(e + keyLength), e) != Status::Ok())
+            return TK_ERR_INDEX_WRITE;
     }
     return 0;
 }
@@ -101,14 +105,16 @@ int16_t CollectKeys(DbfTable* table, const BuildKey& key, EntrySink& sink)
     const int32_t count = table->recordCount;
     for (int32_t first = 1; first <= count;) {
         const size_t n = std::min<size_t>(perChunk, size_t(count - first + 1));
-        const uint64_t offset = uint64_t(uint16_t(table->headerLength)) + uint64_t(first - 1) * recordLength;
+        const uint64_t offset =
+            uint64_t(uint16_t(table->headerLength)) + uint64_t(first - 1) * recordLength;
         int64_t got = os::ReadAt(table->tableFile.get(), chunk.data(), n * recordLength, offset);
         if (got < 0) return TK_ERR_INDEX_WRITE;
         const size_t whole = size_t(got) / recordLength;  // a short file ends the pass
         for (size_t i = 0; i < whole; ++i) {
             std::memcpy(table->record.data(), chunk.data() + i * recordLength, recordLength);
             table->recno = first + int32_t(i);
-            if (index::StoredKey(key.expr, key.type, key.length, entry.data()) != 0) BlankKey(key, entry.data());
+            if (index::StoredKey(key.expr, key.type, key.length, entry.data()) != 0)
+                BlankKey(key, entry.data());
             coding::PutLe32(entry.data() + key.length, uint32_t(table->recno));
             if (sink.Add(entry.data()) != 0) return TK_ERR_INDEX_WRITE;
         }
@@ -162,9 +168,11 @@ Status Build(DbfTable* table, os::FileHandle file, const std::string& indexPath,
         } else {
             if (sink.Spill() != 0) return restore(TK_ERR_INDEX_WRITE);
             sort::ScratchFile sorted;
-            const size_t bufferBytes = std::max(sortBudget.load(), layout.recordSize * sort::kMinBufferRecords);
+            const size_t bufferBytes =
+                std::max(sortBudget.load(), layout.recordSize * sort::kMinBufferRecords);
             if (sorted.Create(workDir, "_ndx") != 0 ||
-                sort::SortFile(sink.file().handle(), sorted.handle(), bufferBytes, layout, workDir) != 0)
+                sort::SortFile(sink.file().handle(), sorted.handle(), bufferBytes, layout,
+                               workDir) != 0)
                 return restore(TK_ERR_INDEX_WRITE);
             sink.file().Remove();
             const int64_t total = os::FileSize(sorted.handle());
@@ -185,6 +193,9 @@ Status Build(DbfTable* table, os::FileHandle file, const std::string& indexPath,
     }
 }
 
-size_t SetRebuildSortBudget(size_t bytes) { return sortBudget.exchange(bytes); }
+size_t SetRebuildSortBudget(size_t bytes)
+{
+    return sortBudget.exchange(bytes);
+}
 
 }  // namespace tk::ndx

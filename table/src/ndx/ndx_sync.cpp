@@ -23,8 +23,8 @@ void NdxEngine::Sync(DbfTable* table, IndexBlock& block)
     } catch (const std::bad_alloc&) {
         return;  // without memory the index has no position; its next move starts from an edge
     }
-    bool keyed = os::ReadAt(table->tableFile.get(), table->record.data(), length, RecordPosition(table, n)) ==
-                 int64_t(length);
+    bool keyed = os::ReadAt(table->tableFile.get(), table->record.data(), length,
+                            RecordPosition(table, n)) == int64_t(length);
     // The record buffer is given back on every path, an allocation failure of the key
     // included.
     try {

@@ -31,9 +31,9 @@ struct PathStep {
 
 // The position of an index between calls.
 struct Cursor {
-    std::vector<PathStep> path;           // root first
-    uint32_t leaf = 0;                    // page of the current key
-    uint32_t recno = 0;                   // record of the current key; 0 = none
+    std::vector<PathStep> path;                // root first
+    uint32_t leaf = 0;                         // page of the current key
+    uint32_t recno = 0;                        // record of the current key; 0 = none
     std::array<uint8_t, kMaxKeyLength> key{};  // the current key, to find it again
     void Reset()
     {
@@ -51,8 +51,8 @@ enum class SkipOutcome : int16_t { Moved = 0, AtTop = 1, AtBottom = 3 };
 // Statistics of a full check of the tree (tests and tools).
 struct TreeStats {
     uint64_t keys = 0;
-    uint32_t depth = 0;      // pages on the longest root-to-leaf path
-    uint32_t pages = 0;      // key pages reachable from the root
+    uint32_t depth = 0;  // pages on the longest root-to-leaf path
+    uint32_t pages = 0;  // key pages reachable from the root
 };
 
 class Tree {
@@ -101,7 +101,10 @@ private:
         uint16_t pos = 0;
     };
 
-    size_t KeyBytes() const { return kind_ == KeyKind::Numeric ? kNumericKeyLength : header_.keyLength; }
+    size_t KeyBytes() const
+    {
+        return kind_ == KeyKind::Numeric ? kNumericKeyLength : header_.keyLength;
+    }
     int Compare(const uint8_t* search, const uint8_t* stored, size_t length) const
     {
         return CompareKeys(kind_, search, stored, length);
@@ -133,8 +136,8 @@ private:
 
     // Changes.
     Status InsertInto(Descent& d, const uint8_t* key, uint32_t recno);
-    Status SplitAndWrite(Descent& d, std::vector<uint8_t>& cells, uint32_t rightMost,
-                         size_t level, bool leaf);
+    Status SplitAndWrite(Descent& d, std::vector<uint8_t>& cells, uint32_t rightMost, size_t level,
+                         bool leaf);
     Status SplitRoot(uint32_t self, const std::vector<uint8_t>& cells, size_t lowerCount,
                      uint32_t rightMost, const uint8_t* lowerMax);
     Status RemoveAt(Descent& d);

@@ -26,13 +26,15 @@ void CellsFromPage(const Page& page, uint16_t es, Cells* cells)
 // can make that page look like a branch.
 void ClearLeafChildren(Cells* cells, uint16_t es)
 {
-    for (size_t at = 0; at < cells->size(); at += es) coding::PutLe32(cells->data() + at + kEntryChild, 0);
+    for (size_t at = 0; at < cells->size(); at += es)
+        coding::PutLe32(cells->data() + at + kEntryChild, 0);
 }
 
 // Likewise a branch's record-number fields, which must read 0 in a page's first entry.
 void ClearBranchRecnos(Cells* cells, uint16_t es)
 {
-    for (size_t at = 0; at < cells->size(); at += es) coding::PutLe32(cells->data() + at + kEntryRecno, 0);
+    for (size_t at = 0; at < cells->size(); at += es)
+        coding::PutLe32(cells->data() + at + kEntryRecno, 0);
 }
 
 void PageFromCells(const uint8_t* cells, size_t count, uint32_t rightMost, uint16_t es, Page* page)
@@ -237,7 +239,8 @@ Status Tree::SplitRoot(uint32_t self, const Cells& cells, size_t lowerCount, uin
     uint32_t a;
     uint32_t b;
     Status st;
-    if ((st = AllocatePage(&a)) != Status::Ok() || (st = AllocatePage(&b)) != Status::Ok()) return st;
+    if ((st = AllocatePage(&a)) != Status::Ok() || (st = AllocatePage(&b)) != Status::Ok())
+        return st;
     Page pa;
     Page pb;
     Page root;
@@ -305,7 +308,8 @@ Status Tree::RemoveAt(Descent& d)
         } else {
             CellsFromPage(p, es, &cells);
             ClearBranchRecnos(&cells, es);
-            cells.erase(cells.begin() + size_t(lv.index) * es, cells.begin() + size_t(lv.index + 1) * es);
+            cells.erase(cells.begin() + size_t(lv.index) * es,
+                        cells.begin() + size_t(lv.index + 1) * es);
             maxChanged = (right == 0 && lv.index == pc - 1);
             PageFromCells(cells.data(), cells.size() / es, right, es, &p);
         }

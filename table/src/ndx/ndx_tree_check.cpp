@@ -18,7 +18,7 @@ Status Tree::Check(TreeStats* stats)
         uint32_t page;
         uint32_t depth;
         bool hasLow;
-        Key low;   // every key of the subtree is >= low
+        Key low;  // every key of the subtree is >= low
         bool hasHigh;
         Key high;  // ... and <= high
     };
@@ -42,7 +42,8 @@ Status Tree::Check(TreeStats* stats)
         };
         for (uint16_t i = 0; i < count; ++i) {
             if (!within(page.Key(i, es))) return Status::Corrupt();
-            if (i > 0 && Compare(page.Key(i - 1, es), page.Key(i, es), kb) > 0) return Status::Corrupt();
+            if (i > 0 && Compare(page.Key(i - 1, es), page.Key(i, es), kb) > 0)
+                return Status::Corrupt();
         }
         if (kind == PageKind::Leaf) {
             s.keys += count;
@@ -53,7 +54,11 @@ Status Tree::Check(TreeStats* stats)
             continue;
         }
         for (uint16_t i = 0; i < count; ++i) {
-            Frame c{page.Child(i, es), f.depth + 1, f.hasLow, f.low, true,
+            Frame c{page.Child(i, es),
+                    f.depth + 1,
+                    f.hasLow,
+                    f.low,
+                    true,
                     Key(page.Key(i, es), page.Key(i, es) + kb)};
             if (i > 0) {
                 c.hasLow = true;

@@ -54,7 +54,8 @@ Status Tree::ReadPage(uint32_t number, Page* page, PageKind* kind)
     if (n != kPageSize) return Status::Corrupt();
     page->number = number;
     Status st = CheckPage(*page, header_, PageLimit(), kind);
-    if (st.Is(Cause::Corrupt) && RefreshPageLimit()) st = CheckPage(*page, header_, PageLimit(), kind);
+    if (st.Is(Cause::Corrupt) && RefreshPageLimit())
+        st = CheckPage(*page, header_, PageLimit(), kind);
     return st;
 }
 

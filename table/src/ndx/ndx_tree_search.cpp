@@ -6,7 +6,10 @@
 namespace tk::ndx {
 
 namespace {
-uint16_t ChildCount(const Page& p, uint16_t es) { return uint16_t(p.Count() + (p.RightMost(es) ? 1 : 0)); }
+uint16_t ChildCount(const Page& p, uint16_t es)
+{
+    return uint16_t(p.Count() + (p.RightMost(es) ? 1 : 0));
+}
 }  // namespace
 
 // A page met twice on one path means the file's pointers form a cycle.
@@ -99,8 +102,14 @@ Status Tree::SiblingLeaf(Descent& d, bool forward, bool* atEdge)
     return Status::Ok();
 }
 
-Status Tree::NextLeaf(Descent& d, bool* atEnd) { return SiblingLeaf(d, true, atEnd); }
-Status Tree::PrevLeaf(Descent& d, bool* atStart) { return SiblingLeaf(d, false, atStart); }
+Status Tree::NextLeaf(Descent& d, bool* atEnd)
+{
+    return SiblingLeaf(d, true, atEnd);
+}
+Status Tree::PrevLeaf(Descent& d, bool* atStart)
+{
+    return SiblingLeaf(d, false, atStart);
+}
 
 // Steps over empty leaves (which only foreign or damaged files hold) towards the
 // inside of the tree; *empty when no key is left on that side.
@@ -143,8 +152,14 @@ Status Tree::Edge(Cursor& cursor, bool last)
     return Status::Ok();
 }
 
-Status Tree::Top(Cursor& cursor) { return Edge(cursor, false); }
-Status Tree::Bottom(Cursor& cursor) { return Edge(cursor, true); }
+Status Tree::Top(Cursor& cursor)
+{
+    return Edge(cursor, false);
+}
+Status Tree::Bottom(Cursor& cursor)
+{
+    return Edge(cursor, true);
+}
 
 // Lower-bound search from the root: the first entry whose key is not below `key` over
 // cmpLength bytes and, when recno is given, the entry of that record among the equal
@@ -205,8 +220,9 @@ Status Tree::Find(Cursor& cursor, const uint8_t* key, size_t searchLength, uint3
 {
     Status st = ReadHeader();
     if (st != Status::Ok()) return st;
-    size_t cmpLength = (kind_ == KeyKind::Numeric) ? kNumericKeyLength
-                                                   : std::min<size_t>(searchLength, header_.keyLength);
+    size_t cmpLength = (kind_ == KeyKind::Numeric)
+                           ? kNumericKeyLength
+                           : std::min<size_t>(searchLength, header_.keyLength);
     Descent d;
     SeekOutcome where;
     if ((st = Locate(d, key, cmpLength, recno, &where)) != Status::Ok()) return st;

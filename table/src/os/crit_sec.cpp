@@ -15,7 +15,13 @@ std::recursive_mutex& CritSecMutex()
 
 }  // namespace
 
-void EnterCritSec() { CritSecMutex().lock(); }
-void ExitCritSec() { CritSecMutex().unlock(); }
+void EnterCritSec()
+{
+    CritSecMutex().lock();
+}
+void ExitCritSec()
+{
+    CritSecMutex().unlock();
+}
 
 }  // namespace tk::os

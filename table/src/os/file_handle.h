@@ -12,14 +12,14 @@ class File {
 public:
     File() = default;
     explicit File(FileHandle handle) : handle_(handle) {}
-    ~File() { reset(); }
+    ~File() { Reset(); }
 
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    File(File&& other) noexcept : handle_(other.release()) {}
+    File(File&& other) noexcept : handle_(other.Release()) {}
     File& operator=(File&& other) noexcept
     {
-        if (this != &other) reset(other.release());
+        if (this != &other) Reset(other.Release());
         return *this;
     }
 
@@ -28,11 +28,11 @@ public:
     explicit operator bool() const { return isOpen(); }
 
     // Gives up ownership without closing; the caller closes the handle.
-    FileHandle release() { return std::exchange(handle_, kNoFile); }
+    FileHandle Release() { return std::exchange(handle_, kNoFile); }
 
     // Closes the handle held (if any) and takes `handle`.  Returns CloseFile's result
     // for the old handle (0 when none was open).
-    int reset(FileHandle handle = kNoFile)
+    int Reset(FileHandle handle = kNoFile)
     {
         FileHandle old = std::exchange(handle_, handle);
         return old != kNoFile ? CloseFile(old) : 0;

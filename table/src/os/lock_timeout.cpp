@@ -12,7 +12,10 @@ std::atomic<int> headerLockTimeoutMs{kLockTimeoutMs};
 
 }  // namespace
 
-int HeaderLockTimeoutMs() { return headerLockTimeoutMs.load(std::memory_order_relaxed); }
+int HeaderLockTimeoutMs()
+{
+    return headerLockTimeoutMs.load(std::memory_order_relaxed);
+}
 
 int SetHeaderLockTimeoutMs(int ms)
 {

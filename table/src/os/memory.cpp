@@ -11,6 +11,9 @@ void* MemAlloc(size_t size)
     return std::calloc(size == 0 ? 1 : size, 1);
 }
 
-void MemFree(void* block) { std::free(block); }
+void MemFree(void* block)
+{
+    std::free(block);
+}
 
 }  // namespace tk::os

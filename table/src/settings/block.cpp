@@ -1,9 +1,10 @@
 // The settings block and the getters the rest of the engine reads it through.
+#include "settings/block.h"
+
 #include <cstring>
 #include <string>
 
 #include "settings/settings.h"
-#include "settings/block.h"
 
 namespace tk::settings {
 
@@ -21,16 +22,49 @@ std::string DateFormat()
     return std::string(b.dateFormat);
 }
 
-char MemoFilterChar() { return char(TheBlock().memoFilter.load() & 0xFF); }
-char MemoFilterReplacement() { return char(TheBlock().memoFilter.load() >> 8); }
-bool Padding() { return TheBlock().padding.load() != 0; }
-bool Deleted() { return TheBlock().deleted.load() != 0; }
-int16_t DefaultLockType() { return TheBlock().defaultLockType.load(); }
-bool AutoPack() { return TheBlock().autoPack.load() != 0; }
-int16_t DefaultOpenMode() { return TheBlock().defaultOpenMode.load(); }
-int32_t CenturyBase() { return TheBlock().centuryBase.load(); }
-int32_t MemoBlockSize() { return TheBlock().memoBlockSize.load(); }
-int32_t SetMemoBlockSize(int32_t size) { return TheBlock().memoBlockSize.exchange(size); }
-bool AllowNulls() { return TheBlock().allowNulls.load() != 0; }
+char MemoFilterChar()
+{
+    return char(TheBlock().memoFilter.load() & 0xFF);
+}
+char MemoFilterReplacement()
+{
+    return char(TheBlock().memoFilter.load() >> 8);
+}
+bool Padding()
+{
+    return TheBlock().padding.load() != 0;
+}
+bool Deleted()
+{
+    return TheBlock().deleted.load() != 0;
+}
+int16_t DefaultLockType()
+{
+    return TheBlock().defaultLockType.load();
+}
+bool AutoPack()
+{
+    return TheBlock().autoPack.load() != 0;
+}
+int16_t DefaultOpenMode()
+{
+    return TheBlock().defaultOpenMode.load();
+}
+int32_t CenturyBase()
+{
+    return TheBlock().centuryBase.load();
+}
+int32_t MemoBlockSize()
+{
+    return TheBlock().memoBlockSize.load();
+}
+int32_t SetMemoBlockSize(int32_t size)
+{
+    return TheBlock().memoBlockSize.exchange(size);
+}
+bool AllowNulls()
+{
+    return TheBlock().allowNulls.load() != 0;
+}
 
 }  // namespace tk::settings

@@ -144,9 +144,8 @@ TABKIT_API int16_t SetDbfDateFormat(const char* format)
 
 TABKIT_API char* GetDbfDateFormat(char* buffer)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] {
-        return tk::settings::GetDbfDateFormat(buffer);
-    });
+    return tk::Guard(static_cast<char*>(nullptr),
+                     [&] { return tk::settings::GetDbfDateFormat(buffer); });
 }
 
 TABKIT_API int16_t SetDefaultLockType(int16_t type)

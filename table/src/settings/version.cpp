@@ -21,8 +21,7 @@ int16_t Version(uint8_t* major, uint8_t* minor, uint16_t* build)
     return 0;
 }
 
-int16_t VersionAndRev(uint8_t* major, uint8_t* minor, uint8_t* revision,
-                                       uint16_t* build)
+int16_t VersionAndRev(uint8_t* major, uint8_t* minor, uint8_t* revision, uint16_t* build)
 {
     if (revision != nullptr) *revision = kRevision;
     return Version(major, minor, build);
@@ -40,9 +39,8 @@ TABKIT_API int16_t tabKITVersion(uint8_t* major, uint8_t* minor, uint16_t* build
 TABKIT_API int16_t tabKITVersionAndRev(uint8_t* major, uint8_t* minor, uint8_t* revision,
                                        uint16_t* build)
 {
-    return tk::GuardStatus([&] {
-        return tk::settings::VersionAndRev(major, minor, revision, build);
-    });
+    return tk::GuardStatus(
+        [&] { return tk::settings::VersionAndRev(major, minor, revision, build); });
 }
 
 }  // extern "C"

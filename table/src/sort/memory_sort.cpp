@@ -25,7 +25,8 @@ int SortRecordsInMemory(uint8_t* records, size_t count, const RecordLayout& layo
         for (size_t i = 0; i < count; ++i) order[i] = uint32_t(i);
         const size_t size = layout.recordSize;
         std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-            return CompareRecords(layout, records + size_t(x) * size, records + size_t(y) * size) < 0;
+            return CompareRecords(layout, records + size_t(x) * size, records + size_t(y) * size) <
+                   0;
         });
         std::vector<uint8_t> sorted(count * size);
         for (size_t i = 0; i < count; ++i)

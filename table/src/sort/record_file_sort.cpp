@@ -15,8 +15,11 @@ namespace {
 // Sequential reading of one run through a chunk of whole records.
 class RunReader {
 public:
-    RunReader(os::FileHandle file, uint64_t bytes, uint8_t* area, size_t areaBytes, size_t recordSize)
-        : file_(file), left_(bytes), area_(area), areaBytes_(areaBytes), size_(recordSize) {}
+    RunReader(os::FileHandle file, uint64_t bytes, uint8_t* area, size_t areaBytes,
+              size_t recordSize)
+        : file_(file), left_(bytes), area_(area), areaBytes_(areaBytes), size_(recordSize)
+    {
+    }
 
     // The current record, or nullptr at the end; *failed on a read error.
     const uint8_t* Current(bool* failed)
@@ -51,7 +54,9 @@ private:
 class RunWriter {
 public:
     RunWriter(os::FileHandle file, uint8_t* area, size_t areaBytes)
-        : file_(file), area_(area), areaBytes_(areaBytes) {}
+        : file_(file), area_(area), areaBytes_(areaBytes)
+    {
+    }
     bool Put(const uint8_t* record, size_t size)
     {
         if (filled_ + size > areaBytes_ && !Flush()) return false;

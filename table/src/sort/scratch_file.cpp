@@ -14,7 +14,10 @@ namespace {
 std::atomic<unsigned> counter{0};
 }
 
-ScratchFile::~ScratchFile() { Remove(); }
+ScratchFile::~ScratchFile()
+{
+    Remove();
+}
 
 ScratchFile::ScratchFile(ScratchFile&& other) noexcept
     : handle_(std::exchange(other.handle_, os::kNoFile)), path_(std::move(other.path_))
@@ -40,7 +43,8 @@ int ScratchFile::Create(const std::string& directory, const char* prefix)
     Remove();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[64];
-        std::snprintf(name, sizeof name, "%s%ld_%u.tmp", prefix, long(getpid()), counter.fetch_add(1));
+        std::snprintf(name, sizeof name, "%s%ld_%u.tmp", prefix, long(getpid()),
+                      counter.fetch_add(1));
         std::string path = directory.empty() ? std::string(name) : directory + "/" + name;
         int fd;
         do {

@@ -33,19 +33,24 @@ struct Layout {
 int16_t ClampWidth(char type, int16_t width)
 {
     switch (type) {
-    case 'C': return std::min<int16_t>(width, 254);
-    case 'N': return std::min<int16_t>(width, 20);
-    case 'D': return 8;
-    case 'L': return 1;
-    case 'M': return 10;
-    default: return 0;
+        case 'C':
+            return std::min<int16_t>(width, 254);
+        case 'N':
+            return std::min<int16_t>(width, 20);
+        case 'D':
+            return 8;
+        case 'L':
+            return 1;
+        case 'M':
+            return 10;
+        default:
+            return 0;
     }
 }
 
 // Checks the definitions, writes the clamped widths back into them and gives the
 // upper-case names in `names`; fails with -5.
-Status CheckFields(int16_t count, FldDef* fields, Layout* layout,
-                    std::vector<std::string>* names)
+Status CheckFields(int16_t count, FldDef* fields, Layout* layout, std::vector<std::string>* names)
 {
     constexpr Status kBadField = Status::Invalid(TK_ERR_NO_FIELD);
     if (fields == nullptr || count < 1 || count > kMaxFields) return kBadField;
@@ -98,7 +103,8 @@ std::vector<uint8_t> NewTableImage(int16_t count, const FldDef* fields,
         std::memset(stored.name, 0, sizeof stored.name);
         std::memcpy(stored.name, names[size_t(i)].data(), names[size_t(i)].size());
         uint8_t* at = image.data() + dbf::kHeaderSize + dbf::kDescriptorSize * size_t(i);
-        dbf::EncodeDescriptor(stored, std::span<uint8_t, dbf::kDescriptorSize>(at, dbf::kDescriptorSize));
+        dbf::EncodeDescriptor(stored,
+                              std::span<uint8_t, dbf::kDescriptorSize>(at, dbf::kDescriptorSize));
     }
     image[headerLength - 1] = dbf::kDescriptorEnd;
     image[headerLength] = dbf::kFileEnd;
@@ -108,14 +114,18 @@ std::vector<uint8_t> NewTableImage(int16_t count, const FldDef* fields,
 Status WriteStatus(int error)
 {
     switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS: return Status::Refused(TK_ERR_ACCESS);
-    case EBADF: return Status::Io(TK_ERR_BAD_HANDLE);
-    case EIO:
-    case ENOSPC:
-    case EDQUOT: return Status::Io(TK_ERR_WRITE_FAULT);
-    default: return Status::Io(TK_ERR_OS);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return Status::Refused(TK_ERR_ACCESS);
+        case EBADF:
+            return Status::Io(TK_ERR_BAD_HANDLE);
+        case EIO:
+        case ENOSPC:
+        case EDQUOT:
+            return Status::Io(TK_ERR_WRITE_FAULT);
+        default:
+            return Status::Io(TK_ERR_OS);
     }
 }
 
@@ -141,14 +151,15 @@ DbfTable* CreateTable(const char* name, int16_t fieldCount, FldDef* fields, int1
     Status result = path ? CheckFields(fieldCount, fields, &layout, &names)
                          : Status::NotFound(TK_ERR_NOT_FOUND);
     if (result.ok())
-        result = WriteNewTable(*path, NewTableImage(fieldCount, fields, names, layout, databaseType));
+        result =
+            WriteNewTable(*path, NewTableImage(fieldCount, fields, names, layout, databaseType));
     if (!result.ok()) {
         *status = result.code();
         return nullptr;
     }
     if (layout.hasMemo) {
-        std::string memo = path::NewMemoPath(*path, SignatureOf(databaseType, true) ==
-                                                        dbf::kSigFoxMemo);
+        std::string memo =
+            path::NewMemoPath(*path, SignatureOf(databaseType, true) == dbf::kSigFoxMemo);
         // A memo file that cannot be made shows in the open's status.
         memo_hooks::CreateFile(memo.c_str(), path->c_str(), databaseType, memoBlockSize);
     }
@@ -161,13 +172,12 @@ DbfTable* CreateTable(const char* name, int16_t fieldCount, FldDef* fields, int1
 extern "C" {
 
 TABKIT_API DbfTable* DbfCreateFile(const char* name, int16_t fieldCount, FldDef* fields,
-                                   int16_t* status, int16_t databaseType,
-                                   int16_t memoBlockSize)
+                                   int16_t* status, int16_t databaseType, int16_t memoBlockSize)
 {
     return tk::GuardOut(status, static_cast<DbfTable*>(nullptr), [&] {
         int16_t ignored = 0;
-        return tk::CreateTable(name, fieldCount, fields, status ? status : &ignored,
-                               databaseType, memoBlockSize);
+        return tk::CreateTable(name, fieldCount, fields, status ? status : &ignored, databaseType,
+                               memoBlockSize);
     });
 }
 

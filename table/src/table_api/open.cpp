@@ -55,9 +55,9 @@ Status ReadDescriptors(const DbfTable* table, const dbf::Header& h, std::vector<
     while (at < area.size() && area[at] != dbf::kDescriptorEnd) {
         if (at + dbf::kDescriptorSize > area.size()) return kCorrupt;
         FldDef field;
-        dbf::DecodeDescriptor(std::span<const uint8_t, dbf::kDescriptorSize>(&area[at],
-                                                                             dbf::kDescriptorSize),
-                              &field);
+        dbf::DecodeDescriptor(
+            std::span<const uint8_t, dbf::kDescriptorSize>(&area[at], dbf::kDescriptorSize),
+            &field);
         out->push_back(field);
         at += dbf::kDescriptorSize;
     }
@@ -144,11 +144,15 @@ DbfTable* Open(const char* name, int16_t openMode, int16_t* status)
 int16_t DatabaseType(const DbfTable* table)
 {
     switch (uint8_t(table->signature)) {
-    case dbf::kSigPlain:
-    case dbf::kSigDb3Memo: return TK_DB_DBASE3;
-    case dbf::kSigDb4Memo: return TK_DB_DBASE4;
-    case dbf::kSigFoxMemo: return TK_DB_FOXPRO;
-    default: return -1;
+        case dbf::kSigPlain:
+        case dbf::kSigDb3Memo:
+            return TK_DB_DBASE3;
+        case dbf::kSigDb4Memo:
+            return TK_DB_DBASE4;
+        case dbf::kSigFoxMemo:
+            return TK_DB_FOXPRO;
+        default:
+            return -1;
     }
 }
 
@@ -159,9 +163,8 @@ extern "C" {
 
 TABKIT_API DbfTable* DbfOpen(const char* name, int16_t openMode, int16_t* status)
 {
-    return tk::GuardOut(status, static_cast<DbfTable*>(nullptr), [&] {
-        return tk::Open(name, openMode, status);
-    });
+    return tk::GuardOut(status, static_cast<DbfTable*>(nullptr),
+                        [&] { return tk::Open(name, openMode, status); });
 }
 
 TABKIT_API DbfTable* DbfUse(const char* name)

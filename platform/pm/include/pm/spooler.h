@@ -17,7 +17,8 @@ inline constexpr USHORT PRQ_STATE_STOPPED = 5;
 
 // Results of SplEnumQueue.
 inline constexpr ULONG SPL_NO_ERROR = 0;
-inline constexpr ULONG ERROR_NOT_SUPPORTED = 50;      // a computer name: remote spoolers are not reached
+inline constexpr ULONG ERROR_NOT_SUPPORTED =
+    50;  // a computer name: remote spoolers are not reached
 inline constexpr ULONG ERROR_INVALID_PARAMETER = 87;  // a null count pointer
 inline constexpr ULONG ERROR_INVALID_LEVEL = 124;     // a level other than 3
 inline constexpr ULONG ERROR_MORE_DATA = 234;         // some queues did not fit

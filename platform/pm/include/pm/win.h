@@ -27,11 +27,11 @@ inline constexpr ULONG SWP_ZORDER = 0x0004;
 
 // A window's position and size, as WinQueryWindowPos reports them.
 struct SWP {
-  LONG x;   // lower-left corner in the parent
-  LONG y;
-  LONG cx;  // width
-  LONG cy;  // height
-  HWND hwnd;
+    LONG x;  // lower-left corner in the parent
+    LONG y;
+    LONG cx;  // width
+    LONG cy;  // height
+    HWND hwnd;
 };
 
 // The system pointer `id` (SPTR_*) as a pointer handle; NULLHANDLE for an unknown id.

@@ -37,16 +37,16 @@ namespace kobel {
 /* A version as "%4.2lf" shows it: two decimals in a field of at least four characters
  * ("1.00", " inf"), with a decimal point whatever locale the program set, and every
  * digit of the largest value kept. */
-inline std::string formatVersion(double value) {
+inline std::string formatVersion(double value)
+{
     char digits[320]; /* -DBL_MAX has 309 digits before the point */
     auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
     std::string text(digits, result.ec == std::errc() ? result.ptr : digits);
-    if (text.size() < 4)
-        text.insert(0, 4 - text.size(), ' ');
+    if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
     return text;
 }
 
-}  /* namespace kobel */
+} /* namespace kobel */
 #endif
 
 #endif /* KOBEL_COMMON_H */

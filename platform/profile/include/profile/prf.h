@@ -19,7 +19,8 @@ HINI PrfOpenProfile(HAB hab, PCSZ fileName);
 // NUL of the value); a missing key (or a null handle) copies `defaultValue` (null counts as
 // "").  Returns the bytes placed, terminator included.  A text that does not fit in
 // `bufferMax` bytes is not cut: the buffer gets an empty string and the result is 0.
-ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultValue, PVOID buffer, ULONG bufferMax);
+ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultValue, PVOID buffer,
+                            ULONG bufferMax);
 
 // Copies the value of `key` in `app` into `buffer`, whose size `*bufferLength` gives; on
 // return `*bufferLength` holds the value's size.  FALSE leaves the buffer untouched (so a

@@ -16,23 +16,23 @@ class ProfileStore;
 
 class IProfile : public IBase {
 public:
-  explicit IProfile(const char* profileName);
-  IProfile(const IProfile&) = delete;
-  IProfile& operator=(const IProfile&) = delete;
-  ~IProfile();
+    explicit IProfile(const char* profileName);
+    IProfile(const IProfile&) = delete;
+    IProfile& operator=(const IProfile&) = delete;
+    ~IProfile();
 
-  // The application of the calls that name none of their own.
-  IProfile& setDefaultApplicationName(const char* applicationName);
+    // The application of the calls that name none of their own.
+    IProfile& setDefaultApplicationName(const char* applicationName);
 
-  Boolean containsKeyName(const char* keyName, const char* applicationName = nullptr) const;
-  // The value of the key, every byte of it; IInvalidParameter when there is none.
-  IString elementWithKey(const char* keyName, const char* applicationName = nullptr) const;
-  IProfile& addOrReplaceElementWithKey(const char* keyName, const IString& element,
-                                       const char* applicationName = nullptr);
+    Boolean containsKeyName(const char* keyName, const char* applicationName = nullptr) const;
+    // The value of the key, every byte of it; IInvalidParameter when there is none.
+    IString elementWithKey(const char* keyName, const char* applicationName = nullptr) const;
+    IProfile& addOrReplaceElementWithKey(const char* keyName, const IString& element,
+                                         const char* applicationName = nullptr);
 
 private:
-  IString applicationOrDefault(const char* applicationName) const;
+    IString applicationOrDefault(const char* applicationName) const;
 
-  std::unique_ptr<kobel::profile::ProfileStore> store_;
-  IString defaultApplication_;
+    std::unique_ptr<kobel::profile::ProfileStore> store_;
+    IString defaultApplication_;
 };

@@ -3,7 +3,7 @@
 
 class IBase {
 public:
-  using Boolean = bool;
-  static constexpr Boolean true_ = true;
-  static constexpr Boolean false_ = false;
+    using Boolean = bool;
+    static constexpr Boolean true_ = true;
+    static constexpr Boolean false_ = false;
 };

@@ -11,45 +11,62 @@ class IWindow;
 
 class KOBEL_UI_API IFileDialog : public IBase {
 public:
-  class Settings : public IBase {
-  public:
-    Settings() = default;  // an open dialog without title or pattern
-    Settings& setTitle(const IString& title) { title_ = title; return *this; }
-    Settings& setFileName(const IString& pattern) { fileName_ = pattern; return *this; }
-    Settings& setOpenDialog() { saveAs_ = false; return *this; }
-    Settings& setSaveAsDialog() { saveAs_ = true; return *this; }
-    IString title() const { return title_; }
-    IString fileName() const { return fileName_; }
-    Boolean isOpenDialog() const { return !saveAs_; }
-    Boolean isSaveAsDialog() const { return saveAs_; }
+    class Settings : public IBase {
+    public:
+        Settings() = default;  // an open dialog without title or pattern
+        Settings& setTitle(const IString& title)
+        {
+            title_ = title;
+            return *this;
+        }
+        Settings& setFileName(const IString& pattern)
+        {
+            fileName_ = pattern;
+            return *this;
+        }
+        Settings& setOpenDialog()
+        {
+            saveAs_ = false;
+            return *this;
+        }
+        Settings& setSaveAsDialog()
+        {
+            saveAs_ = true;
+            return *this;
+        }
+        IString title() const { return title_; }
+        IString fileName() const { return fileName_; }
+        Boolean isOpenDialog() const { return !saveAs_; }
+        Boolean isSaveAsDialog() const { return saveAs_; }
 
-  private:
-    IString title_;
-    IString fileName_;
-    bool saveAs_ = false;
-  };
+    private:
+        IString title_;
+        IString fileName_;
+        bool saveAs_ = false;
+    };
 
-  class Style {
-  public:
-    constexpr explicit Style(unsigned long bits = 0) : bits_(bits) {}
-    constexpr unsigned long asUnsignedLong() const { return bits_; }
+    class Style {
+    public:
+        constexpr explicit Style(unsigned long bits = 0) : bits_(bits) {}
+        constexpr unsigned long asUnsignedLong() const { return bits_; }
 
-  private:
-    unsigned long bits_;
-  };
-  static Style defaultStyle() { return Style(0); }
+    private:
+        unsigned long bits_;
+    };
+    static Style defaultStyle() { return Style(0); }
 
-  // parent null is the desktop.
-  IFileDialog(IWindow* parent, IWindow* owner, const Settings& settings, const Style& style = defaultStyle());
-  IFileDialog(const IFileDialog&) = delete;
-  IFileDialog& operator=(const IFileDialog&) = delete;
+    // parent null is the desktop.
+    IFileDialog(IWindow* parent, IWindow* owner, const Settings& settings,
+                const Style& style = defaultStyle());
+    IFileDialog(const IFileDialog&) = delete;
+    IFileDialog& operator=(const IFileDialog&) = delete;
 
-  Boolean pressedOK() const { return ok_; }
-  unsigned long selectedFileCount() const { return ok_ ? 1 : 0; }
-  // The chosen file's full path; empty when the dialog was cancelled.
-  IString fileName(unsigned long index = 0) const;
+    Boolean pressedOK() const { return ok_; }
+    unsigned long selectedFileCount() const { return ok_ ? 1 : 0; }
+    // The chosen file's full path; empty when the dialog was cancelled.
+    IString fileName(unsigned long index = 0) const;
 
 private:
-  bool ok_ = false;
-  IString chosen_;
+    bool ok_ = false;
+    IString chosen_;
 };

@@ -60,39 +60,39 @@ inline constexpr unsigned long MBID_ERROR = 0xFFFF;
 
 class KOBEL_UI_API IMessageBox : public IBase {
 public:
-  // The answers; each has the value of its MBID_ result.
-  enum Response : unsigned long {
-    ok = MBID_OK,
-    cancel = MBID_CANCEL,
-    abort = MBID_ABORT,
-    retry = MBID_RETRY,
-    ignore = MBID_IGNORE,
-    yes = MBID_YES,
-    no = MBID_NO,
-    help = MBID_HELP,
-    enter = MBID_ENTER,
-    unknown = MBID_ERROR
-  };
+    // The answers; each has the value of its MBID_ result.
+    enum Response : unsigned long {
+        ok = MBID_OK,
+        cancel = MBID_CANCEL,
+        abort = MBID_ABORT,
+        retry = MBID_RETRY,
+        ignore = MBID_IGNORE,
+        yes = MBID_YES,
+        no = MBID_NO,
+        help = MBID_HELP,
+        enter = MBID_ENTER,
+        unknown = MBID_ERROR
+    };
 
-  // owner null means the desktop: the box then has no owner title to fall back on.
-  explicit IMessageBox(IWindow* owner);
-  IMessageBox(const IMessageBox&) = delete;
-  IMessageBox& operator=(const IMessageBox&) = delete;
-  ~IMessageBox();
+    // owner null means the desktop: the box then has no owner title to fall back on.
+    explicit IMessageBox(IWindow* owner);
+    IMessageBox(const IMessageBox&) = delete;
+    IMessageBox& operator=(const IMessageBox&) = delete;
+    ~IMessageBox();
 
-  IMessageBox& setTitle(const IString& title);
-  IString title() const;
-  IWindow* owner() const;
+    IMessageBox& setTitle(const IString& title);
+    IString title() const;
+    IWindow* owner() const;
 
-  // Shows the box modally and returns the answer.
-  Response show(const IString& text, unsigned long style = MB_OK | MB_INFORMATION);
+    // Shows the box modally and returns the answer.
+    Response show(const IString& text, unsigned long style = MB_OK | MB_INFORMATION);
 
-  // The answer the box's default button gives (what Enter gives, and what a
-  // driver that does not choose gives).
-  static Response defaultResponse(unsigned long style);
+    // The answer the box's default button gives (what Enter gives, and what a
+    // driver that does not choose gives).
+    static Response defaultResponse(unsigned long style);
 
 private:
-  IWindow* owner_;
-  IString title_;
-  bool titleSet_ = false;
+    IWindow* owner_;
+    IString title_;
+    bool titleSet_ = false;
 };

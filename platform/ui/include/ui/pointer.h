@@ -12,9 +12,9 @@ inline constexpr unsigned long SPTR_WAIT = 3;
 
 class KOBEL_UI_API IPointer : public IBase {
 public:
-  // Sets the pointer to a system pointer (SPTR_ARROW, SPTR_WAIT, SPTR_TEXT).
-  // Returns false, changing nothing, for any other id.
-  static Boolean setSystemPointer(unsigned long systemPointerId);
-  // The system pointer now shown (SPTR_ARROW when nothing else was set).
-  static unsigned long systemPointer();
+    // Sets the pointer to a system pointer (SPTR_ARROW, SPTR_WAIT, SPTR_TEXT).
+    // Returns false, changing nothing, for any other id.
+    static Boolean setSystemPointer(unsigned long systemPointerId);
+    // The system pointer now shown (SPTR_ARROW when nothing else was set).
+    static unsigned long systemPointer();
 };

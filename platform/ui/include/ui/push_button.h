@@ -7,22 +7,22 @@
 
 class KOBEL_UI_API IPushButton : public IControl {
 public:
-  static Style defaultStyle();
+    static Style defaultStyle();
 
-  IPushButton(unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& rectangle = IRectangle(),
-              const Style& style = defaultStyle());
-  ~IPushButton() override;
+    IPushButton(unsigned long id, IWindow* parent, IWindow* owner,
+                const IRectangle& rectangle = IRectangle(), const Style& style = defaultStyle());
+    ~IPushButton() override;
 
-  IPushButton& setText(const IString& text);
-  // The text as set, "~" included.
-  IString text() const;
-  // The default button is pressed by Enter anywhere in its frame.
-  IPushButton& enableDefault(Boolean on = true);
-  IPushButton& disableDefault();
-  Boolean isDefault() const;
-  // Presses the button as the user would: its owner receives the command.
-  IPushButton& click();
+    IPushButton& setText(const IString& text);
+    // The text as set, "~" included.
+    IString text() const;
+    // The default button is pressed by Enter anywhere in its frame.
+    IPushButton& enableDefault(Boolean on = true);
+    IPushButton& disableDefault();
+    Boolean isDefault() const;
+    // Presses the button as the user would: its owner receives the command.
+    IPushButton& click();
 
 private:
-  IString text_;
+    IString text_;
 };

@@ -6,10 +6,10 @@
 
 class IResourceId : public IBase {
 public:
-  IResourceId(unsigned long id) : id_(id) {}
-  unsigned long id() const { return id_; }
-  operator unsigned long() const { return id_; }
+    IResourceId(unsigned long id) : id_(id) {}
+    unsigned long id() const { return id_; }
+    operator unsigned long() const { return id_; }
 
 private:
-  unsigned long id_;
+    unsigned long id_;
 };

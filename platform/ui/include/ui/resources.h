@@ -41,46 +41,46 @@ inline constexpr unsigned long VK_F12 = 0x2B;
 // One menu item; a submenu carries its items. Texts are stored as the resource
 // holds them: "~" before the mnemonic, "\t" before the shortcut text.
 struct IMenuItemTemplate {
-  unsigned long id = 0;
-  std::string text;
-  unsigned long style = MIS_TEXT;
-  unsigned long attribute = 0;
-  std::vector<IMenuItemTemplate> items;
+    unsigned long id = 0;
+    std::string text;
+    unsigned long style = MIS_TEXT;
+    unsigned long attribute = 0;
+    std::vector<IMenuItemTemplate> items;
 };
 
 struct IMenuTemplate {
-  unsigned long codePage = 437;
-  std::vector<IMenuItemTemplate> items;
+    unsigned long codePage = 437;
+    std::vector<IMenuItemTemplate> items;
 };
 
 struct IAcceleratorEntry {
-  unsigned long flags = 0;  // AF_ flags
-  unsigned long key = 0;    // a character for AF_CHAR, a VK_ key for AF_VIRTUALKEY
-  unsigned long command = 0;
+    unsigned long flags = 0;  // AF_ flags
+    unsigned long key = 0;    // a character for AF_CHAR, a VK_ key for AF_VIRTUALKEY
+    unsigned long command = 0;
 };
 
 struct IAcceleratorTable {
-  unsigned long codePage = 437;
-  std::vector<IAcceleratorEntry> entries;
+    unsigned long codePage = 437;
+    std::vector<IAcceleratorEntry> entries;
 };
 
 class KOBEL_UI_API IResources {
 public:
-  // Registering an id again replaces the earlier resource.
-  static void addMenu(const IResourceId& id, const IMenuTemplate& menu);
-  static void addAcceleratorTable(const IResourceId& id, const IAcceleratorTable& table);
-  static void addString(const IResourceId& id, const IString& text);
-  // An icon as image file data (any format Qt reads: PNG, ICO, XPM).
-  static void addIcon(const IResourceId& id, const std::vector<unsigned char>& imageData);
+    // Registering an id again replaces the earlier resource.
+    static void addMenu(const IResourceId& id, const IMenuTemplate& menu);
+    static void addAcceleratorTable(const IResourceId& id, const IAcceleratorTable& table);
+    static void addString(const IResourceId& id, const IString& text);
+    // An icon as image file data (any format Qt reads: PNG, ICO, XPM).
+    static void addIcon(const IResourceId& id, const std::vector<unsigned char>& imageData);
 
-  // The resource with this id; IInvalidParameter when there is none.
-  static const IMenuTemplate& menu(const IResourceId& id);
-  static const IAcceleratorTable& acceleratorTable(const IResourceId& id);
-  static IString string(const IResourceId& id);
-  static const std::vector<unsigned char>& icon(const IResourceId& id);
+    // The resource with this id; IInvalidParameter when there is none.
+    static const IMenuTemplate& menu(const IResourceId& id);
+    static const IAcceleratorTable& acceleratorTable(const IResourceId& id);
+    static IString string(const IResourceId& id);
+    static const std::vector<unsigned char>& icon(const IResourceId& id);
 
-  static bool hasMenu(const IResourceId& id);
-  static bool hasAcceleratorTable(const IResourceId& id);
-  static bool hasString(const IResourceId& id);
-  static bool hasIcon(const IResourceId& id);
+    static bool hasMenu(const IResourceId& id);
+    static bool hasAcceleratorTable(const IResourceId& id);
+    static bool hasString(const IResourceId& id);
+    static bool hasIcon(const IResourceId& id);
 };
