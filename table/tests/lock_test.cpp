@@ -147,16 +147,16 @@ TEST_F(Locks, AFailedReleaseOfTheHeldLockIsReported)
 {
     const tk::os::FileHandle file = a->tableFile.get();
     ASSERT_EQ(DbfClipperLock(a, 5), 0);
-    a->tableFile.release();  // every lock call through the handle now fails
+    a->tableFile.Release();  // every lock call through the handle now fails
     EXPECT_EQ(DbfClipperLock(a, 7), TK_ERR_DATE);
     EXPECT_EQ(DbfUnlock(a, 5), -1);
     EXPECT_EQ(DbfQueryLock(a), 5) << "the lock is still remembered";
-    a->tableFile.reset(file);
+    a->tableFile.Reset(file);
     ASSERT_EQ(DbfUnlock(a, 5), 0);
     ASSERT_EQ(DbfDB4Lock(a, 0), 0);
-    a->tableFile.release();
+    a->tableFile.Release();
     EXPECT_EQ(DbfClipperLock(a, 0), TK_ERR_DATE) << "the other scheme's file lock";
-    a->tableFile.reset(file);
+    a->tableFile.Reset(file);
     EXPECT_EQ(DbfQueryLock(a), 0);
     EXPECT_EQ(a->heldLockType, TK_LOCK_DBASE4);
 }

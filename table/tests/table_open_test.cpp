@@ -213,7 +213,7 @@ TEST(TableClose, ReleasesAnOpenMemoFileWhateverTheSignature)
     tk::os::FileHandle fd = tk::os::kNoFile;
     int16_t status = tk::os::OpenFile((dir / "m.dbt").c_str(), 1, tk::os::FileRole::Memo, &fd);
     ASSERT_EQ(status, 0);
-    t->memoFile.reset(fd);
+    t->memoFile.Reset(fd);
     ASSERT_EQ(t->signature, 0x03);
     EXPECT_EQ(DbfClose(t), 0);
     EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the memo descriptor is closed";

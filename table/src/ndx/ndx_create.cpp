@@ -38,7 +38,7 @@ Status HoldTarget(const std::string& path, os::File* held)
     const int16_t code = os::OpenFile(path.c_str(), TK_OPEN_EXCLUSIVE, os::FileRole::Table, &fd);
     if (code == TK_ERR_NOT_FOUND) return Status::Ok();
     if (code != 0) return Status::Refused(TK_ERR_INDEX_WRITE);
-    held->reset(fd);
+    held->Reset(fd);
     return Status::Ok();
 }
 
@@ -51,7 +51,7 @@ class WorkFile {
 public:
     ~WorkFile()
     {
-        file_.reset();
+        file_.Reset();
         if (!path_.empty()) ::unlink(path_.c_str());
     }
     Status Create(const std::string& target)
@@ -66,7 +66,7 @@ public:
                 fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             } while (fd < 0 && errno == EINTR);
             if (fd >= 0) {
-                file_.reset(fd);
+                file_.Reset(fd);
                 path_ = std::move(path);
                 return Status::Ok();
             }
@@ -117,7 +117,7 @@ Status NdxEngine::Create(DbfTable* table, const char* name, const char* expressi
     HeaderReload(table);
     TK_TRY(Build(table, work.handle(), path, char(type), keyLength, expression, key.get()));
     TK_TRY(work.Publish(path));
-    target.reset();
+    target.Reset();
     os::File file(os::OpenIndexFile(path.c_str(), table->openMode, false));
     if (!file.isOpen()) return Status::Io(TK_ERR_INDEX_OPEN);
     return OpenInto(table, std::move(file), path, block);

@@ -138,7 +138,7 @@ Status WriteNewTable(const std::string& path, const std::vector<uint8_t>& image)
     errno = 0;
     if (os::WriteAt(file.get(), image.data(), image.size(), 0) != int64_t(image.size()))
         return WriteStatus(errno);
-    return file.reset() == 0 ? Status::Ok() : Status::Io(TK_ERR_WRITE_FAULT);
+    return file.Reset() == 0 ? Status::Ok() : Status::Io(TK_ERR_WRITE_FAULT);
 }
 
 // DbfCreateFile with a status pointer that is never null.
