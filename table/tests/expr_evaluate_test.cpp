@@ -176,6 +176,8 @@ TEST_F(EvaluateTest, DeletionFlag)
     });
 }
 
+// ------------------------------------------------------- capacity and failure
+
 class CapacityTest : public EvaluateTest {
 protected:
     uint8_t Run(const char* text, int16_t* length, void* out, int16_t* decimals = nullptr)

@@ -209,6 +209,4 @@ TEST_F(EvaluateTest, DecimalsAreTheLargestOfTheNumericFieldsRead)
     EXPECT_EQ(Evaluate(table.get(), "IIF(.T.,NUM,AMT)").decimals, 2);  // both evaluated
 }
 
-// ------------------------------------------------------- capacity and failure
-
 }  // namespace
