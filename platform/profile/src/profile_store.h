@@ -29,7 +29,7 @@ public:
 
     // Creates or replaces a value in what the file holds at the time of the call (so writes
     // through other handles and processes are kept: writers of one profile take turns on
-    // the lock file "<profile>.lock" beside it); false, with nothing changed and errno set,
+    // a lock of its directory); false, with nothing changed and errno set,
     // when the file could not be read, locked or replaced.  Empty names are refused.
     bool write(std::string_view app, std::string_view key, std::string_view bytes);
     // Removes one key, or a whole application; removing what is not there succeeds.

@@ -8,9 +8,17 @@
 
 namespace kobel::profile {
 
+std::string WriterLock::directoryOf(const std::string& profilePath)
+{
+    const size_t slash = profilePath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return profilePath.substr(0, slash);
+}
+
 WriterLock::WriterLock(const std::string& profilePath)
 {
-    int fd = ::open(lockPathFor(profilePath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(directoryOf(profilePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error_ = errno;
         return;

@@ -5,15 +5,15 @@
 
 namespace kobel::profile {
 
-// Holds an exclusive lock on the lock file beside a profile ("<profile>.lock") from
-// construction to destruction, waiting while another writer holds it.
+// Holds an exclusive lock on the directory that holds a profile, from construction to
+// destruction, waiting while another writer holds it.
 //
 // A write replaces the profile by renaming a new file over it, so a lock on the profile
-// itself would sit on an inode that the next writer no longer sees; the lock file is
-// never renamed, and it is left in place afterwards, since removing it while another
-// writer waits would let a third one lock a new file of the same name.  The lock
-// belongs to the open file description (flock), so two handles in one process exclude
-// each other as two processes do.
+// itself would sit on an inode that the next writer no longer sees.  The directory stays
+// while its profiles are replaced, and locking it leaves no file of its own beside the
+// profile.  Writers of other profiles in the same directory wait their turn too; a write
+// takes a few milliseconds.  The lock belongs to the open file description (flock), so
+// two handles in one process exclude each other as two processes do.
 class WriterLock {
 public:
     explicit WriterLock(const std::string& profilePath);
@@ -21,12 +21,13 @@ public:
     WriterLock& operator=(const WriterLock&) = delete;
     ~WriterLock();
 
-    // False when the lock file could not be opened or created (a read-only directory, say)
-    // or the lock was refused; error() then tells why.
+    // False when the directory could not be opened (it has gone, say) or the lock was
+    // refused; error() then tells why.
     bool held() const { return fd_ >= 0; }
     int error() const { return error_; }
 
-    static std::string lockPathFor(const std::string& profilePath) { return profilePath + ".lock"; }
+    // The directory part of a profile path ("." for a bare name).
+    static std::string directoryOf(const std::string& profilePath);
 
 private:
     int fd_ = -1;

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -76,8 +75,8 @@ TEST(ProfileWriters, ProcessesWritingDifferentKeysAtOnceKeepEveryWrite)
     }
 }
 
-// The lock file stays beside the profile, and only the lock file and the profile are left.
-TEST(ProfileWriters, LeaveTheProfileAndItsLockFileOnly)
+// Writers leave nothing beside the profile: no lock file, no temporary file.
+TEST(ProfileWriters, LeaveTheProfileOnly)
 {
     TempDir dir;
     std::string path = dir.file("HOME.KBK");
@@ -87,26 +86,34 @@ TEST(ProfileWriters, LeaveTheProfileAndItsLockFileOnly)
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"HOME.KBK", "HOME.KBK.lock"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"HOME.KBK"}));
 }
 
-// Something that is no lock file stands in its place: a write fails at once, naming why,
-// and the profile is as it was; a remove that finds nothing to remove still succeeds.
-TEST(ProfileWriters, WriteFailsClearlyWhenTheLockFileCannotBeOpened)
+// The profile's directory has gone since the open: a write fails at once, naming why;
+// a remove that finds nothing to remove still succeeds.
+TEST(ProfileWriters, WriteFailsClearlyWhenTheDirectoryHasGone)
 {
     TempDir dir;
-    std::string path = dir.file("HOME.KBK");
+    std::string folder = dir.file("books");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::string path = folder + "/HOME.KBK";
     auto store = ProfileStore::open(path);
     ASSERT_TRUE(store);
-    std::string before = readFile(path);
-    std::filesystem::create_directory(WriterLock::lockPathFor(path));
+    std::filesystem::remove_all(folder);
     errno = 0;
     EXPECT_FALSE(store->write("Kobel", "k", "v"));
-    EXPECT_EQ(errno, EISDIR);
-    EXPECT_EQ(readFile(path), before);
-    EXPECT_EQ(store->find("Kobel", "k"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_TRUE(store->remove("Kobel", "never there"));
+}
+
+// The lock is the directory's, whatever the form of the path.
+TEST(ProfileWriters, TheLockIsTakenOnTheProfilesDirectory)
+{
+    EXPECT_EQ(WriterLock::directoryOf("/home/a/HOME.KBK"), "/home/a");
+    EXPECT_EQ(WriterLock::directoryOf("/HOME.KBK"), "/");
+    EXPECT_EQ(WriterLock::directoryOf("HOME.KBK"), ".");
+    EXPECT_EQ(WriterLock::directoryOf("books/HOME.KBK"), "books");
 }
 
 // The writer runs in a child; the superuser's child gives up its rights first, since
