@@ -20,10 +20,10 @@ using namespace tk::ndx;
 void Walk(Tree& tree, bool forward)
 {
     Cursor c;
-    if ((forward ? tree.Top(c) : tree.Bottom(c)) != Status::Ok) return;
+    if (!(forward ? tree.Top(c) : tree.Bottom(c)).ok()) return;
     for (int i = 0; i < 2000; ++i) {
         SkipOutcome out;
-        if (tree.Skip(c, forward ? 1 : -1, &out) != Status::Ok) return;
+        if (!tree.Skip(c, forward ? 1 : -1, &out).ok()) return;
         if (out != SkipOutcome::Moved) return;
     }
 }
@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size && write(fd, data, size) != ssize_t(size)) std::abort();
     const KeyKind kind = (size && (data[0] & 1)) ? KeyKind::Numeric : KeyKind::Character;
     Tree tree(fd, kind);
-    if (tree.ReadHeader() == Status::Ok) {
+    if (tree.ReadHeader().ok()) {
         TreeStats stats;
-        bool sound = tree.Check(&stats) == Status::Ok;
+        bool sound = tree.Check(&stats).ok();
         Walk(tree, true);
         Walk(tree, false);
         uint8_t key[kMaxKeyLength];
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         (void)tree.Remove(c, key, 100040);
         (void)tree.Update(c, 100001, key, key);
-        if (sound && tree.Check(&stats) != Status::Ok) std::abort();
+        if (sound && !tree.Check(&stats).ok()) std::abort();
     }
     close(fd);
     return 0;
