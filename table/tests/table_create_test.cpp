@@ -2,11 +2,13 @@
 // and creation over a table that is open elsewhere.
 #include <gtest/gtest.h>
 
+#include "io_fault.h"
 #include "table_fixture.h"
 
 namespace {
 
 using tktest::Field;
+using tktest::IoFault;
 using tktest::TempDir;
 
 TEST(TableCreate, NewFileIsHeaderDescriptorsAndEndMarks)
@@ -142,6 +144,38 @@ TEST(TableCreate, OverATableOpenElsewhereIsRefusedAndLosesNothing)
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(DbfReccount(fresh), 0);
     DbfClose(fresh);
+}
+
+TEST(TableCreate, AFailedWriteLeavesNoFile)
+{
+    struct Case {
+        const char* what;
+        void (*arm)(IoFault&);
+    };
+    const Case cases[] = {
+        {"failed write", [](IoFault& f) { f.FailNth(IoFault::IoOp::Write, 1, EIO); }},
+        {"disk full at once", [](IoFault& f) { f.DiskFullAt(0); }},
+        {"disk full in the descriptors", [](IoFault& f) { f.DiskFullAt(40); }},
+    };
+    TempDir dir;
+    const std::string path = dir / "fail.dbf";
+    std::vector<FldDef> fields = tktest::SampleFields();
+    for (const Case& c : cases) {
+        int16_t status = 0;
+        {
+            IoFault fault;
+            c.arm(fault);
+            EXPECT_EQ(DbfCreate(path.c_str(), int16_t(fields.size()), fields.data(), &status),
+                      nullptr)
+                << c.what;
+        }
+        EXPECT_EQ(status, TK_ERR_WRITE_FAULT) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
+    }
+    // Without the fault the same name is created.
+    DbfTable* t = tktest::CreateTable(path, fields);
+    ASSERT_NE(t, nullptr);
+    DbfClose(t);
 }
 
 TEST(TableCreate, TempNamesAreReservedExclusively)
