@@ -76,6 +76,9 @@ int HeaderWrite(DbfTable* table, int16_t lock);
 // Loads record n into `record` and makes it current; returns n, or -1 when n is
 // beyond the count (after a header reload) or the read fails or comes back short.
 int32_t RecordLoad(DbfTable* table, int32_t n);
+// Reads record n (within the count, after a header reload if need be) into `into`,
+// recordLength bytes; changes neither the cursor nor the record buffer.
+bool RecordFetch(DbfTable* table, int32_t n, uint8_t* into);
 // Where record n begins in the table file, in 64 bits.
 uint64_t RecordPosition(const DbfTable* table, int32_t n);
 // Moves by `step` records for DbfTop/DbfBottom (see the record cursor).
