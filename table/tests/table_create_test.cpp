@@ -185,22 +185,22 @@ TEST(TableCreate, TempNamesAreReservedExclusively)
     char a[300], b[300], c[300];
     std::snprintf(a, sizeof a, "%s", prefix.c_str());
     std::snprintf(b, sizeof b, "%s", prefix.c_str());
-    ASSERT_EQ(tk::TempTableName(a, sizeof a), 0);
-    ASSERT_EQ(tk::TempTableName(b, sizeof b), 0);
+    ASSERT_TRUE(tk::TempTableName(a, sizeof a).ok());
+    ASSERT_TRUE(tk::TempTableName(b, sizeof b).ok());
     EXPECT_EQ(std::string(a), prefix + "$$1.DBF");
     EXPECT_EQ(std::string(b), prefix + "$$2.DBF");
     EXPECT_TRUE(std::filesystem::exists(a));
     std::snprintf(c, sizeof c, "%s", prefix.c_str());
-    ASSERT_EQ(tk::TempFileName(c, sizeof c), 0);
+    ASSERT_TRUE(tk::TempFileName(c, sizeof c).ok());
     EXPECT_EQ(std::string(c), prefix + "$$1");
     // A buffer too small for the name is refused and left as it was.
     char small[8] = "ab/";
-    EXPECT_NE(tk::TempFileName(small, sizeof small), 0);
+    EXPECT_FALSE(tk::TempFileName(small, sizeof small).ok());
     EXPECT_STREQ(small, "ab/");
     // A directory that does not exist ends the search at once.
     char missing[300];
     std::snprintf(missing, sizeof missing, "%s/no/such/", dir.path().c_str());
-    EXPECT_NE(tk::TempTableName(missing, sizeof missing), 0);
+    EXPECT_FALSE(tk::TempTableName(missing, sizeof missing).ok());
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ Status Append::WriteRecords(uint64_t offset, const uint8_t* content, int32_t k)
 Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
 {
     if (k < 1 || (content != nullptr && k != 1)) return Status::Invalid();
-    if (header_.Acquire(kAppendLockTries) != 0) return Status::Refused(TK_ERR_FAILED);
+    TK_TRY(header_.Acquire(kAppendLockTries));
     std::array<uint8_t, dbf::kHeaderSize> bytes{};
     if (os::ReadAt(table_->tableFile.get(), bytes.data(), bytes.size(), 0) != int64_t(bytes.size()))
         return Status::Io();
@@ -116,7 +116,7 @@ Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
     if (written.ok()) {
         table_->dirty = 1;
         table_->recordCount = count + k;
-        if (HeaderWrite(table_, 0) != 0) written = Status::Io();
+        if (!HeaderWrite(table_, 0).ok()) written = Status::Io();
     }
     if (!written.ok()) {
         table_->recordCount = count;

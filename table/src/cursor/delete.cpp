@@ -25,7 +25,7 @@ bool WriteFlag(DbfTable* table, int32_t n, uint8_t flag)
 // write only, without disturbing whatever other lock the handle holds.
 Status SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
 {
-    if (n < 1 || n > table->recordCount) HeaderReload(table);
+    if (n < 1 || n > table->recordCount) (void)HeaderReload(table);
     if (n < 1 || n > table->recordCount) return Status::NotFound();
     std::optional<locks::Range> taken;
     if (table->heldLock != 0 && table->heldLock != n) {

@@ -77,7 +77,7 @@ Status Bottom(DbfTable* table);
 SkipStatus NaturalSkipStep(DbfTable* table, int32_t step)
 {
     const int64_t target = int64_t(table->recno) + step;
-    if (target > table->recordCount) HeaderReload(table);
+    if (target > table->recordCount) (void)HeaderReload(table);
     if (target > table->recordCount) {
         if (!Bottom(table).ok()) return TK_SKIP_FAILED;
         BlankPastEnd(table);
@@ -100,7 +100,7 @@ SkipStatus UndeletedStep(DbfTable* table, int32_t step)
 {
     const int64_t target = int64_t(table->recno) + step;
     if (target < 1) return TK_SKIP_TOP;
-    if (target > table->recordCount) HeaderReload(table);
+    if (target > table->recordCount) (void)HeaderReload(table);
     if (target > table->recordCount) {
         BlankPastEnd(table);
         return TK_SKIP_BOTTOM;
@@ -149,7 +149,7 @@ SkipStatus Skip(DbfTable* table, int32_t count)
 
 Status Top(DbfTable* table)
 {
-    if (table->recordCount <= 0) HeaderReload(table);
+    if (table->recordCount <= 0) (void)HeaderReload(table);
     if (table->recordCount <= 0) {
         table->noRecord = true;
         return Status::Ok();
@@ -177,7 +177,7 @@ Status Bottom(DbfTable* table)
 
 Status Refresh(DbfTable* table)
 {
-    if (HeaderReload(table) != 0) return Status::Io();
+    TK_TRY(HeaderReload(table));
     return RecordGo(table, table->recno) == table->recno ? Status::Ok() : Status::Fail();
 }
 

@@ -10,7 +10,7 @@ namespace {
 bool InRange(DbfTable* table, int32_t n)
 {
     if (n >= 1 && n <= table->recordCount) return true;
-    return HeaderReload(table) == 0 && n >= 1 && n <= table->recordCount;
+    return HeaderReload(table).ok() && n >= 1 && n <= table->recordCount;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ Status TakeLock(DbfTable* table, int32_t n, int16_t scheme)
     }
     // The whole-file ranges of the dBASE schemes span the records by count: a count
     // that missed another process's appends would leave their record locks outside.
-    if (n <= 0 || n > table->recordCount) HeaderReload(table);
+    if (n <= 0 || n > table->recordCount) (void)HeaderReload(table);
     if (n < 0 || n > table->recordCount) return kRecordOutOfRange;
     if (table->heldLock == n && table->heldLockType == scheme) return Status::Ok();
     if (table->heldLock > 0 && !Unlock(table, table->heldLock).ok()) return kReleaseFailed;

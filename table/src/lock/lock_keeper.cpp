@@ -28,7 +28,7 @@ int LockKeeper::Acquire()
     heldLock_ = table_->heldLock;
     heldLockType_ = table_->heldLockType;
     kept_ = heldLock_ > 0 ? Range{table_->heldLockOffset, table_->heldLockLength} : Range{};
-    HeaderReload(table_);
+    (void)HeaderReload(table_);
     const int16_t scheme = settings::DefaultLockType();
     const SchemeRanges ranges = RangesFor(table_, scheme, 0);
     if (locks::Acquire(table_, {ranges.own, {}}) != 0) return -1;

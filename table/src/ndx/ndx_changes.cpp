@@ -65,7 +65,7 @@ Status NdxEngine::Reindex(DbfTable* table, IndexBlock& block)
         if (tableLock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
         IndexWriteLock lock(block.handle());
         if (lock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
-        HeaderReload(table);
+        (void)HeaderReload(table);
         status = Build(table, block.handle(), block.path, block.keyType, block.keyLength,
                        block.expression, block.keyExpr.get());
     }

@@ -126,7 +126,7 @@ Status NdxEngine::Create(DbfTable* table, const char* name, const char* expressi
     TK_TRY(HoldTarget(path, &target));
     WorkFile work;
     TK_TRY(work.Create(path));
-    HeaderReload(table);
+    (void)HeaderReload(table);
     TK_TRY(Build(table, work.handle(), path, char(type), keyLength, expression, key.get()));
     os::File file;
     TK_TRY(work.Publish(path, table->openMode, &file));
