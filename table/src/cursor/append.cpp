@@ -66,7 +66,7 @@ Status NewRecordsLock::Acquire(int32_t first, int32_t last)
     const uint64_t begin = std::min(a.own.offset, b.own.offset);
     const uint64_t end = std::max(a.own.offset + a.own.length, b.own.offset + b.own.length);
     const locks::SchemeRanges ranges{{begin, end - begin}, a.probe};
-    if (locks::Acquire(table_, ranges) != 0) return Status::Refused(TK_ERR_FAILED);
+    TK_TRY(locks::Acquire(table_, ranges));
     range_ = ranges.own;
     held_ = true;
     return Status::Ok();
@@ -75,7 +75,7 @@ Status NewRecordsLock::Acquire(int32_t first, int32_t last)
 void NewRecordsLock::Release()
 {
     if (!held_) return;
-    locks::Release(table_, range_);
+    (void)locks::Release(table_, range_);
     held_ = false;
 }
 

@@ -121,7 +121,7 @@ Status NdxEngine::Create(DbfTable* table, const char* name, const char* expressi
     if (slot < 0) return Status::Refused(slot);
 
     locks::LockKeeper lock(table);
-    if (lock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
+    if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
     os::File target;
     TK_TRY(HoldTarget(path, &target));
     WorkFile work;
