@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -123,6 +124,63 @@ TEST_F(IndexMemory, SeeksAndMovesInIndexOrderFailCleanly)
         EXPECT_EQ(idxtest::Walk(table_), order) << c.what;
     }
     SetPadding(0);
+}
+
+// A move in index order that runs out of memory fails and leaves the table on the
+// record it stood on, with its buffer, and the index in step with it.
+TEST_F(IndexMemory, AGoInIndexOrderThatRunsOutStaysWhereItStood)
+{
+    ASSERT_EQ(IndexOpen(table_, (dir_ / "PAYEE").c_str(), 0), 0);
+    const std::vector<int32_t> order = idxtest::Walk(table_);
+    ASSERT_EQ(order.size(), 40u);
+    long failed = 0;
+    for (long k = 1; k < 10000; ++k) {
+        ASSERT_EQ(DbfGo(table_, order[4]), order[4]);
+        const std::vector<uint8_t> before = table_->record;
+        const int32_t result = FailingAt(k, [&] { return DbfGo(table_, order[20]); });
+        if (result == INT32_MIN) break;
+        int32_t next = order[21];
+        if (result < 0) {
+            ++failed;
+            EXPECT_EQ(result, -1) << "allocation " << k;
+            EXPECT_EQ(DbfRecno(table_), order[4]) << "allocation " << k;
+            EXPECT_EQ(table_->record, before) << "allocation " << k;
+            next = order[5];
+        } else {
+            EXPECT_EQ(result, order[20]) << "allocation " << k;
+        }
+        EXPECT_EQ(DbfSkip(table_, 1), TK_SKIP_MOVED) << "allocation " << k;
+        EXPECT_EQ(DbfRecno(table_), next) << "allocation " << k;
+    }
+    EXPECT_GE(failed, 1);
+}
+
+// A seek on another slot puts the current index on the record found; when that runs
+// out of memory the seek fails instead of leaving the current index behind.
+TEST_F(IndexMemory, ASeekOnAnotherSlotFailsWhenTheCurrentIndexCannotFollow)
+{
+    ASSERT_EQ(IndexOpen(table_, (dir_ / "PAYEE").c_str(), 0), 0);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "NUM").c_str(), "NUM", 0), 1);
+    ASSERT_EQ(IndexSetCurrent(table_, 0), 0);
+    const std::vector<int32_t> order = idxtest::Walk(table_);
+    long failed = 0;
+    for (long k = 1; k < 10000; ++k) {
+        ASSERT_EQ(DbfGo(table_, order[4]), order[4]);
+        const double num = 1000 + (20 * 37) % 500;
+        const int32_t result = FailingAt(k, [&] { return DbfNSeek(table_, &num, 1); });
+        if (result == INT32_MIN) break;
+        if (result < 0) {
+            ++failed;
+            continue;
+        }
+        // The current index stands where the table stands.
+        const auto at = std::find(order.begin(), order.end(), DbfRecno(table_));
+        ASSERT_NE(at, order.end());
+        ASSERT_NE(at + 1, order.end());
+        EXPECT_EQ(DbfSkip(table_, 1), TK_SKIP_MOVED) << "allocation " << k;
+        EXPECT_EQ(DbfRecno(table_), *(at + 1)) << "allocation " << k;
+    }
+    EXPECT_GE(failed, 1);
 }
 
 }  // namespace

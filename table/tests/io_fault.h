@@ -1,5 +1,5 @@
 // Failing reads and writes on purpose, through the transfer hook of the OS layer: the
-// k-th read or write of one file fails with a chosen errno, or writes past a size fail
+// k-th read or write of one file (or of any) fails with a chosen errno, or writes past a size fail
 // as on a full disk.  The hook is removed when the object goes.
 #pragma once
 
@@ -14,7 +14,11 @@ class IoFault {
 public:
     using IoOp = tk::os::IoOp;
 
-    explicit IoFault(tk::os::FileHandle file) : file_(file) { tk::os::SetIoHook(&Hook, this); }
+    // Faults on `file` only, or on every file of the process (kNoFile).
+    explicit IoFault(tk::os::FileHandle file = tk::os::kNoFile) : file_(file)
+    {
+        tk::os::SetIoHook(&Hook, this);
+    }
     ~IoFault() { tk::os::SetIoHook(nullptr, nullptr); }
     IoFault(const IoFault&) = delete;
     IoFault& operator=(const IoFault&) = delete;
@@ -34,7 +38,7 @@ private:
     static int Hook(const tk::os::IoRequest& r, void* context)
     {
         auto* self = static_cast<IoFault*>(context);
-        if (r.file != self->file_) return 0;
+        if (self->file_ != tk::os::kNoFile && r.file != self->file_) return 0;
         ++(r.op == IoOp::Read ? self->reads_ : self->writes_);
         if (r.op == IoOp::Write && r.offset != tk::os::kNoOffset &&
             r.offset + r.count > self->diskSize_)

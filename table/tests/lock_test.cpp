@@ -132,7 +132,7 @@ TEST_F(Locks, Dbase3FileLockIsReleasedAsItWasLocked)
     EXPECT_EQ(tktest::AppendNamed(a, "r10"), 10);
     EXPECT_EQ(DbfQueryLock(a), 0);
     tk::HeaderLock header(b);
-    EXPECT_NE(header.Acquire(1), 0);
+    EXPECT_FALSE(header.Acquire(1).ok());
     EXPECT_EQ(DbfDB3Lock(b, 9), -1);
     // The count shrinks while the lock is held: the release still names the range
     // as locked, so no byte stays locked behind.

@@ -2,11 +2,13 @@
 // and creation over a table that is open elsewhere.
 #include <gtest/gtest.h>
 
+#include "io_fault.h"
 #include "table_fixture.h"
 
 namespace {
 
 using tktest::Field;
+using tktest::IoFault;
 using tktest::TempDir;
 
 TEST(TableCreate, NewFileIsHeaderDescriptorsAndEndMarks)
@@ -144,6 +146,38 @@ TEST(TableCreate, OverATableOpenElsewhereIsRefusedAndLosesNothing)
     DbfClose(fresh);
 }
 
+TEST(TableCreate, AFailedWriteLeavesNoFile)
+{
+    struct Case {
+        const char* what;
+        void (*arm)(IoFault&);
+    };
+    const Case cases[] = {
+        {"failed write", [](IoFault& f) { f.FailNth(IoFault::IoOp::Write, 1, EIO); }},
+        {"disk full at once", [](IoFault& f) { f.DiskFullAt(0); }},
+        {"disk full in the descriptors", [](IoFault& f) { f.DiskFullAt(40); }},
+    };
+    TempDir dir;
+    const std::string path = dir / "fail.dbf";
+    std::vector<FldDef> fields = tktest::SampleFields();
+    for (const Case& c : cases) {
+        int16_t status = 0;
+        {
+            IoFault fault;
+            c.arm(fault);
+            EXPECT_EQ(DbfCreate(path.c_str(), int16_t(fields.size()), fields.data(), &status),
+                      nullptr)
+                << c.what;
+        }
+        EXPECT_EQ(status, TK_ERR_WRITE_FAULT) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
+    }
+    // Without the fault the same name is created.
+    DbfTable* t = tktest::CreateTable(path, fields);
+    ASSERT_NE(t, nullptr);
+    DbfClose(t);
+}
+
 TEST(TableCreate, TempNamesAreReservedExclusively)
 {
     TempDir dir;
@@ -151,22 +185,22 @@ TEST(TableCreate, TempNamesAreReservedExclusively)
     char a[300], b[300], c[300];
     std::snprintf(a, sizeof a, "%s", prefix.c_str());
     std::snprintf(b, sizeof b, "%s", prefix.c_str());
-    ASSERT_EQ(tk::TempTableName(a, sizeof a), 0);
-    ASSERT_EQ(tk::TempTableName(b, sizeof b), 0);
+    ASSERT_TRUE(tk::TempTableName(a, sizeof a).ok());
+    ASSERT_TRUE(tk::TempTableName(b, sizeof b).ok());
     EXPECT_EQ(std::string(a), prefix + "$$1.DBF");
     EXPECT_EQ(std::string(b), prefix + "$$2.DBF");
     EXPECT_TRUE(std::filesystem::exists(a));
     std::snprintf(c, sizeof c, "%s", prefix.c_str());
-    ASSERT_EQ(tk::TempFileName(c, sizeof c), 0);
+    ASSERT_TRUE(tk::TempFileName(c, sizeof c).ok());
     EXPECT_EQ(std::string(c), prefix + "$$1");
     // A buffer too small for the name is refused and left as it was.
     char small[8] = "ab/";
-    EXPECT_NE(tk::TempFileName(small, sizeof small), 0);
+    EXPECT_FALSE(tk::TempFileName(small, sizeof small).ok());
     EXPECT_STREQ(small, "ab/");
     // A directory that does not exist ends the search at once.
     char missing[300];
     std::snprintf(missing, sizeof missing, "%s/no/such/", dir.path().c_str());
-    EXPECT_NE(tk::TempTableName(missing, sizeof missing), 0);
+    EXPECT_FALSE(tk::TempTableName(missing, sizeof missing).ok());
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST(TableOpen, HeaderReloadKeepsTheLayoutTheBuffersWereMadeFor)
     int fd = ::open((dir / "r.dbf").c_str(), O_WRONLY);
     ASSERT_EQ(pwrite(fd, bytes.data(), 32, 0), 32);
     ::close(fd);
-    EXPECT_NE(tk::HeaderReload(t), 0);
+    EXPECT_FALSE(tk::HeaderReload(t).ok());
     EXPECT_EQ(t->recordLength, recordLength);
     EXPECT_EQ(DbfGo(t, 3), -1);
     EXPECT_EQ(DbfReccount(t), 1);

@@ -103,7 +103,7 @@ TEST(TempNames, AFailedSearchLeavesTheBufferAsItWas)
         std::vector<char> buffer(c.size, '#');
         std::memcpy(buffer.data(), c.given.c_str(), c.given.size() + 1);
         const std::vector<char> before = buffer;
-        EXPECT_NE(tk::TempTableName(buffer.data(), buffer.size()), 0);
+        EXPECT_FALSE(tk::TempTableName(buffer.data(), buffer.size()).ok());
         EXPECT_EQ(buffer, before);
     }
 }

@@ -66,7 +66,7 @@ Status NewRecordsLock::Acquire(int32_t first, int32_t last)
     const uint64_t begin = std::min(a.own.offset, b.own.offset);
     const uint64_t end = std::max(a.own.offset + a.own.length, b.own.offset + b.own.length);
     const locks::SchemeRanges ranges{{begin, end - begin}, a.probe};
-    if (locks::Acquire(table_, ranges) != 0) return Status::Refused(TK_ERR_FAILED);
+    TK_TRY(locks::Acquire(table_, ranges));
     range_ = ranges.own;
     held_ = true;
     return Status::Ok();
@@ -75,7 +75,7 @@ Status NewRecordsLock::Acquire(int32_t first, int32_t last)
 void NewRecordsLock::Release()
 {
     if (!held_) return;
-    locks::Release(table_, range_);
+    (void)locks::Release(table_, range_);
     held_ = false;
 }
 
@@ -101,7 +101,7 @@ Status Append::WriteRecords(uint64_t offset, const uint8_t* content, int32_t k)
 Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
 {
     if (k < 1 || (content != nullptr && k != 1)) return Status::Invalid();
-    if (header_.Acquire(kAppendLockTries) != 0) return Status::Refused(TK_ERR_FAILED);
+    TK_TRY(header_.Acquire(kAppendLockTries));
     std::array<uint8_t, dbf::kHeaderSize> bytes{};
     if (os::ReadAt(table_->tableFile.get(), bytes.data(), bytes.size(), 0) != int64_t(bytes.size()))
         return Status::Io();
@@ -116,7 +116,7 @@ Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
     if (written.ok()) {
         table_->dirty = 1;
         table_->recordCount = count + k;
-        if (HeaderWrite(table_, 0) != 0) written = Status::Io();
+        if (!HeaderWrite(table_, 0).ok()) written = Status::Io();
     }
     if (!written.ok()) {
         table_->recordCount = count;

@@ -25,12 +25,12 @@ bool WriteFlag(DbfTable* table, int32_t n, uint8_t flag)
 // write only, without disturbing whatever other lock the handle holds.
 Status SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
 {
-    if (n < 1 || n > table->recordCount) HeaderReload(table);
+    if (n < 1 || n > table->recordCount) (void)HeaderReload(table);
     if (n < 1 || n > table->recordCount) return Status::NotFound();
     std::optional<locks::Range> taken;
     if (table->heldLock != 0 && table->heldLock != n) {
         const locks::SchemeRanges ranges = locks::RangesFor(table, settings::DefaultLockType(), n);
-        if (locks::Acquire(table, ranges) != 0) return Status::Refused(TK_ERR_FAILED);
+        TK_TRY(locks::Acquire(table, ranges));
         taken = ranges.own;
     }
     Status result = Status::NotFound();
@@ -38,7 +38,7 @@ Status SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
         table->record.data()[0] = flag;
         result = WriteFlag(table, n, flag) ? Status::Ok() : Status::Io();
     }
-    if (taken) locks::Release(table, *taken);
+    if (taken) (void)locks::Release(table, *taken);
     return result;
 }
 
@@ -52,14 +52,14 @@ bool IsMarkedDeleted(const DbfTable* table)
 int16_t MarkAll(DbfTable* table, uint8_t flag)
 {
     locks::LockKeeper lock(table);
-    if (lock.Acquire() != 0) return -1;
+    if (!lock.Acquire().ok()) return -1;
     // No key depends on the flag alone; index maintenance is suspended for the pass.
     const int16_t slots = table->slotCount;
     table->slotCount = 0;
     bool ok = true;
     for (int32_t n = 1; n <= table->recordCount && ok; ++n) ok = WriteFlag(table, n, flag);
     table->slotCount = slots;
-    if (lock.Restore() != 0) ok = false;
+    if (!lock.Restore().ok()) ok = false;
     DbfTop(table);
     return ok ? 0 : -1;
 }

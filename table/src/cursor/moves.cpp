@@ -1,5 +1,6 @@
 // Moving the record cursor: to a record, by records, to the top and the bottom, in
 // natural order or in the order of the current index.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -30,22 +31,43 @@ void BlankPastEnd(DbfTable* table)
     table->noRecord = true;
 }
 
-// Puts the current index's cursor on record n (the search may load other records).
-void SyncIndexCursor(DbfTable* table, int32_t n)
+// Loads record n and puts the current index's cursor on it.  The record is read into
+// the spare buffer and traded with the record buffer only for the key's evaluation
+// and search, so that a failure there (out of memory) trades them back: the move
+// fails with the buffer and the position as they were.
+Status LoadInIndexOrder(DbfTable* table, int32_t n)
 {
     const int16_t length = index_hooks::KeyLength(table, table->currentSlot);
-    if (length <= 0) return;
+    const size_t recordLength = size_t(uint16_t(table->recordLength));
+    if (length <= 0 || table->incoming.size() < recordLength)
+        return RecordLoad(table, n) == n ? Status::Ok() : Status::Fail();
+    std::vector<uint8_t> key;
     try {
-        std::vector<uint8_t> key(size_t(length) + 1);
-        if (!index_hooks::EvaluateKey(table, table->currentSlot, n, key.data(), int16_t(key.size()))
-                 .ok())
-            return;
-        int16_t seekStatus = 0;
-        index_hooks::FindKey(table, 1, key.data(), &seekStatus, n);
+        key.resize(size_t(length) + 1);
     } catch (const std::bad_alloc&) {
-        return;
+        return Status::NoMemory();
     }
-    RecordLoad(table, n);
+    if (!RecordFetch(table, n, table->incoming.data())) return Status::Fail();
+    uint8_t* record = table->record.data();
+    uint8_t* other = table->incoming.data();
+    std::swap_ranges(record, record + recordLength, other);
+    const int32_t recno = table->recno;
+    const bool noRecord = table->noRecord;
+    table->recno = n;
+    table->noRecord = false;
+    try {
+        if (index_hooks::EvaluateKey(table, table->currentSlot, n, key.data(), int16_t(key.size()))
+                .ok()) {
+            int16_t seekStatus = 0;
+            index_hooks::FindKey(table, 1, key.data(), &seekStatus, n);
+        }
+    } catch (const std::bad_alloc&) {
+        std::swap_ranges(record, record + recordLength, other);
+        table->recno = recno;
+        table->noRecord = noRecord;
+        return Status::NoMemory();
+    }
+    return Status::Ok();
 }
 
 Status Top(DbfTable* table);
@@ -55,7 +77,7 @@ Status Bottom(DbfTable* table);
 SkipStatus NaturalSkipStep(DbfTable* table, int32_t step)
 {
     const int64_t target = int64_t(table->recno) + step;
-    if (target > table->recordCount) HeaderReload(table);
+    if (target > table->recordCount) (void)HeaderReload(table);
     if (target > table->recordCount) {
         if (!Bottom(table).ok()) return TK_SKIP_FAILED;
         BlankPastEnd(table);
@@ -78,7 +100,7 @@ SkipStatus UndeletedStep(DbfTable* table, int32_t step)
 {
     const int64_t target = int64_t(table->recno) + step;
     if (target < 1) return TK_SKIP_TOP;
-    if (target > table->recordCount) HeaderReload(table);
+    if (target > table->recordCount) (void)HeaderReload(table);
     if (target > table->recordCount) {
         BlankPastEnd(table);
         return TK_SKIP_BOTTOM;
@@ -90,8 +112,11 @@ SkipStatus UndeletedStep(DbfTable* table, int32_t step)
 
 int32_t RecordGo(DbfTable* table, int32_t n)
 {
-    if (RecordLoad(table, n) != n) return -1;
-    if (table->currentSlot >= 0) SyncIndexCursor(table, n);
+    if (table->currentSlot >= 0) {
+        if (!LoadInIndexOrder(table, n).ok()) return -1;
+    } else if (RecordLoad(table, n) != n) {
+        return -1;
+    }
     if (table->memoBuffers != nullptr) memo_hooks::FillBuffers(table, n);
     return n;
 }
@@ -124,7 +149,7 @@ SkipStatus Skip(DbfTable* table, int32_t count)
 
 Status Top(DbfTable* table)
 {
-    if (table->recordCount <= 0) HeaderReload(table);
+    if (table->recordCount <= 0) (void)HeaderReload(table);
     if (table->recordCount <= 0) {
         table->noRecord = true;
         return Status::Ok();
@@ -152,7 +177,7 @@ Status Bottom(DbfTable* table)
 
 Status Refresh(DbfTable* table)
 {
-    if (HeaderReload(table) != 0) return Status::Io();
+    TK_TRY(HeaderReload(table));
     return RecordGo(table, table->recno) == table->recno ? Status::Ok() : Status::Fail();
 }
 

@@ -98,7 +98,7 @@ Status AppendRecord(DbfTable* table)
 Status RewriteRecord(DbfTable* table, int32_t n)
 {
     if (n <= 0) return Status::Invalid();
-    if (n > table->recordCount) HeaderReload(table);
+    if (n > table->recordCount) (void)HeaderReload(table);
     if (n > table->recordCount) return Status::NotFound();
     BlankNuls(table);
     std::vector<Key> oldKeys;

@@ -26,18 +26,19 @@ bool HeldLockCoversHeader(const DbfTable* table)
 
 }  // namespace
 
-int HeaderLock::Acquire(int tries)
+Status HeaderLock::Acquire(int tries)
 {
-    if (taken_ || table_->openMode == TK_OPEN_NOHDRLOCK || HeldLockCoversHeader(table_)) return 0;
+    if (taken_ || table_->openMode == TK_OPEN_NOHDRLOCK || HeldLockCoversHeader(table_))
+        return Status::Ok();
     const bool shared = table_->openMode == TK_OPEN_READONLY;
     for (int i = 0; i < tries; ++i) {
         if (os::LockRange(table_->tableFile.get(), 0, uint16_t(table_->headerLength),
                           os::HeaderLockTimeoutMs(), shared) == 0) {
             taken_ = true;
-            return 0;
+            return Status::Ok();
         }
     }
-    return -1;
+    return Status::Refused(TK_ERR_FAILED);
 }
 
 void HeaderLock::Release()
@@ -47,7 +48,7 @@ void HeaderLock::Release()
     taken_ = false;
 }
 
-int HeaderReload(DbfTable* table)
+Status HeaderReload(DbfTable* table)
 {
     std::array<uint8_t, dbf::kHeaderSize> bytes{};
     for (int i = 0; i < kHeaderReloadTries; ++i) {
@@ -57,23 +58,23 @@ int HeaderReload(DbfTable* table)
         // describes another layout is not taken over.
         if (h.headerLength != uint16_t(table->headerLength) ||
             h.recordLength != uint16_t(table->recordLength) || h.recordCount > INT32_MAX)
-            return -1;
+            return Status::Stale();
         table->signature = h.signature;
         table->updateYear = h.updateYear;
         table->updateMonth = h.updateMonth;
         table->updateDay = h.updateDay;
         table->recordCount = int32_t(h.recordCount);
-        return 0;
+        return Status::Ok();
     }
-    return -1;
+    return Status::Io();
 }
 
-int HeaderWrite(DbfTable* table, int16_t lock)
+Status HeaderWrite(DbfTable* table, int16_t lock)
 {
     HeaderLock headerLock(table);
-    if (lock && headerLock.Acquire(1) != 0) return -1;
+    if (lock) TK_TRY(headerLock.Acquire(1));
     std::array<uint8_t, dbf::kHeaderSize> bytes{};
-    if (!ReadHeaderBytes(table, bytes)) return -1;
+    if (!ReadHeaderBytes(table, bytes)) return Status::Io();
     bytes[dbf::kOffUpdateYear] = table->updateYear;
     bytes[dbf::kOffUpdateMonth] = table->updateMonth;
     bytes[dbf::kOffUpdateDay] = table->updateDay;
@@ -82,8 +83,8 @@ int HeaderWrite(DbfTable* table, int16_t lock)
         dbf::PutRecordCount(bytes, uint32_t(table->recordCount));
     return os::WriteAt(table->tableFile.get(), bytes.data(), bytes.size(), 0) ==
                    int64_t(bytes.size())
-               ? 0
-               : -1;
+               ? Status::Ok()
+               : Status::Io();
 }
 
 }  // namespace tk

@@ -10,10 +10,18 @@ namespace {
 bool InRange(DbfTable* table, int32_t n)
 {
     if (n >= 1 && n <= table->recordCount) return true;
-    return HeaderReload(table) == 0 && n >= 1 && n <= table->recordCount;
+    return HeaderReload(table).ok() && n >= 1 && n <= table->recordCount;
 }
 
 }  // namespace
+
+bool RecordFetch(DbfTable* table, int32_t n, uint8_t* into)
+{
+    if (!InRange(table, n)) return false;
+    const int64_t length = uint16_t(table->recordLength);
+    return os::ReadAt(table->tableFile.get(), into, size_t(length), RecordPosition(table, n)) ==
+           length;
+}
 
 uint64_t RecordPosition(const DbfTable* table, int32_t n)
 {
@@ -25,13 +33,10 @@ uint64_t RecordPosition(const DbfTable* table, int32_t n)
 // current record (which a later write would store).
 int32_t RecordLoad(DbfTable* table, int32_t n)
 {
-    if (!InRange(table, n)) return -1;
-    const size_t length = size_t(uint16_t(table->recordLength));
     // A control block made without the spare buffer reads in place.
     uint8_t* into = table->incoming.empty() ? table->record.data() : table->incoming.data();
-    if (os::ReadAt(table->tableFile.get(), into, length, RecordPosition(table, n)) !=
-        int64_t(length))
-        return -1;
+    if (!RecordFetch(table, n, into)) return -1;
+    const size_t length = size_t(uint16_t(table->recordLength));
     if (into != table->record.data()) std::memcpy(table->record.data(), into, length);
     table->recno = n;
     table->noRecord = false;

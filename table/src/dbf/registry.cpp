@@ -45,15 +45,15 @@ bool SameAlias(const std::string& alias, const char* wanted)
 
 }  // namespace
 
-int RegistryAdd(DbfTable* table, const char* path)
+Status RegistryAdd(DbfTable* table, const char* path)
 {
     try {
         OpenTableEntry entry{path::Alias(path), path, table};
         std::lock_guard lock(RegistryMutex());
         Entries().push_back(std::move(entry));
-        return 0;
+        return Status::Ok();
     } catch (const std::bad_alloc&) {
-        return -1;
+        return Status::NoMemory();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/status.h"
 #include "os/file_handle.h"
 #include "os/os.h"
 #include "tabkit.h"
@@ -64,18 +65,20 @@ struct DbfTable {
     const uint8_t* FieldData(int i) const { return record.data() + fieldOffsets[size_t(i)]; }
 };
 
-// Internal operations shared by the areas of the engine.  They report plain success
-// (0) or failure (non-zero) unless a comment says otherwise.
+// Internal operations shared by the areas of the engine.
 namespace tk {
 
 // Re-reads the 32-byte header (count, lengths, signature, date); no lock is taken.
-int HeaderReload(DbfTable* table);
+Status HeaderReload(DbfTable* table);
 // Rewrites the header's date and count (the larger count wins); `lock` takes the
 // header lock first unless the table is open in mode 4.
-int HeaderWrite(DbfTable* table, int16_t lock);
+Status HeaderWrite(DbfTable* table, int16_t lock);
 // Loads record n into `record` and makes it current; returns n, or -1 when n is
 // beyond the count (after a header reload) or the read fails or comes back short.
 int32_t RecordLoad(DbfTable* table, int32_t n);
+// Reads record n (within the count, after a header reload if need be) into `into`,
+// recordLength bytes; changes neither the cursor nor the record buffer.
+bool RecordFetch(DbfTable* table, int32_t n, uint8_t* into);
 // Where record n begins in the table file, in 64 bits.
 uint64_t RecordPosition(const DbfTable* table, int32_t n);
 // Moves by `step` records for DbfTop/DbfBottom (see the record cursor).
@@ -86,18 +89,18 @@ int16_t SkipUndeleted(DbfTable* table, int32_t step);
 int32_t RecordGo(DbfTable* table, int32_t n);
 
 // The open-table registry (process-wide, in opening order).  RegistryAdd fails only
-// when memory runs out.
-int RegistryAdd(DbfTable* table, const char* path);
+// when memory runs out (-50).
+Status RegistryAdd(DbfTable* table, const char* path);
 void RegistryRemove(DbfTable* table);
 bool RegistryContains(DbfTable* table);
 DbfTable* RegistryFirst();
 
 // Temporary names: the caller puts a directory or prefix into `buffer` (of `size`
 // bytes); the first free name "$$<n>.DBF" (TempTableName) or "$$<n>" (TempFileName) is
-// appended and reserved by creating that file exclusively (empty).  0, or failure
-// with the buffer unchanged when no name is free or it would not fit.
-int TempTableName(char* buffer, size_t size);
-int TempFileName(char* buffer, size_t size);
+// appended and reserved by creating that file exclusively (empty).  On failure (no
+// name is free, or it would not fit) the buffer is unchanged.
+Status TempTableName(char* buffer, size_t size);
+Status TempFileName(char* buffer, size_t size);
 
 // The header lock (bytes 0 to headerLength - 1) that serialises appends and header
 // rewrites.  Taken only when the open mode is not 4, and not again when a lock this
@@ -108,9 +111,9 @@ public:
     ~HeaderLock() { Release(); }
     HeaderLock(const HeaderLock&) = delete;
     HeaderLock& operator=(const HeaderLock&) = delete;
-    // Tries up to `tries` times (the header-lock time-out each, 2000 ms unless a test lowers it); 0
-    // when granted (or not needed).
-    int Acquire(int tries);
+    // Tries up to `tries` times (the header-lock time-out each, 2000 ms unless a test
+    // lowers it); fails as refused when no try was granted.
+    Status Acquire(int tries);
     void Release();
 
 private:

@@ -59,7 +59,7 @@ int16_t ChangeName(DbfTable* table, int16_t field, const char* name)
 
     // The descriptor in memory still holds the old name, so the header rewrite
     // changes nothing but the date and count.
-    if (tk::HeaderWrite(table, 0) != 0) return kFailed;
+    if (!tk::HeaderWrite(table, 0).ok()) return kFailed;
     FldDef& def = table->fields[field];
     if (!WriteNameBytes(table, field, upper)) {
         WriteNameBytes(table, field, def.name);  // best effort: the old bytes back

@@ -45,8 +45,9 @@ public:
     // A seek key: the text for a character index, an 8-byte double otherwise.
     virtual int16_t Seek(DbfTable* table, IndexBlock& block, const void* key) = 0;
     // Puts the position on the table's current record as it is stored, leaving the
-    // record buffer as it is.
-    virtual void Sync(DbfTable* table, IndexBlock& block) = 0;
+    // record buffer as it is.  Fails only when memory runs out (-50), leaving the
+    // engine without a position.
+    virtual Status Sync(DbfTable* table, IndexBlock& block) = 0;
 
     virtual Status Insert(DbfTable* table, IndexBlock& block, const uint8_t* key,
                           int32_t recno) = 0;

@@ -47,7 +47,10 @@ int16_t SeekOnSlot(DbfTable* table, const void* key, int16_t slot)
     const int16_t status = SeekCurrent(table, key, settings::Padding());
     table->currentSlot = restore.remembered;
     if (restore.remembered != slot) {
-        if (IndexBlock* current = CurrentBlock(table)) current->engine->Sync(table, *current);
+        IndexBlock* current = CurrentBlock(table);
+        if (const Status synced = current ? current->engine->Sync(table, *current) : Status::Ok();
+            !synced.ok())
+            return synced.code();
     }
     return status;
 }

@@ -55,8 +55,10 @@ void ChooseCurrentAfterClose(DbfTable* table)
         IndexBlock* block = BlockOf(table, s);
         if (block && block->open()) {
             table->currentSlot = s;
-            // The new current index never moves from a position it had long ago.
-            block->engine->Sync(table, *block);
+            // The new current index never moves from a position it had long ago.  The
+            // close itself has succeeded: an index left without a position (no memory)
+            // starts its next move from an edge.
+            (void)block->engine->Sync(table, *block);
             return;
         }
     }

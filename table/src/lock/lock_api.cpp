@@ -23,7 +23,7 @@ Status Unlock(DbfTable* table, int32_t record)
 {
     if (table->heldLock < 0) return Status::Ok();
     if (table->heldLock == 0 && record != 0) return kFileLockHeld;
-    if (Release(table, {table->heldLockOffset, table->heldLockLength}) != 0) return kRefused;
+    if (!Release(table, {table->heldLockOffset, table->heldLockLength}).ok()) return kRefused;
     table->heldLock = -1;
     return Status::Ok();
 }
@@ -36,13 +36,13 @@ Status TakeLock(DbfTable* table, int32_t n, int16_t scheme)
     }
     // The whole-file ranges of the dBASE schemes span the records by count: a count
     // that missed another process's appends would leave their record locks outside.
-    if (n <= 0 || n > table->recordCount) HeaderReload(table);
+    if (n <= 0 || n > table->recordCount) (void)HeaderReload(table);
     if (n < 0 || n > table->recordCount) return kRecordOutOfRange;
     if (table->heldLock == n && table->heldLockType == scheme) return Status::Ok();
     if (table->heldLock > 0 && !Unlock(table, table->heldLock).ok()) return kReleaseFailed;
 
     const SchemeRanges ranges = RangesFor(table, scheme, n);
-    if (Acquire(table, ranges) != 0) return kRefused;
+    if (!Acquire(table, ranges).ok()) return kRefused;
     table->heldLock = n;
     table->heldLockType = scheme;
     table->heldLockOffset = ranges.own.offset;

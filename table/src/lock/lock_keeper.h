@@ -23,12 +23,12 @@ public:
     LockKeeper& operator=(const LockKeeper&) = delete;
 
     // Takes the file lock in the default scheme (after reading the record count
-    // again, which the dBASE ranges span).  0, or -1 when another handle's lock
-    // refuses it; the caller's lock is then as it was.
-    int Acquire();
-    // Gives back what the caller held before Acquire; 0, or -1 when a release failed.
-    // Run by the destructor when not called.
-    int Restore();
+    // again, which the dBASE ranges span).  Fails as refused (-1) when another
+    // handle's lock refuses it; the caller's lock is then as it was.
+    Status Acquire();
+    // Gives back what the caller held before Acquire; fails (-1) when a release
+    // failed.  Run by the destructor when not called.
+    Status Restore();
 
 private:
     DbfTable* table_;

@@ -14,10 +14,12 @@ bool Shared(const DbfTable* table)
     return table->openMode == TK_OPEN_READONLY;
 }
 
-int Lock(DbfTable* table, Range range)
+Status Lock(DbfTable* table, Range range)
 {
     return os::LockRange(table->tableFile.get(), range.offset, range.length, os::kLockTimeoutMs,
-                         Shared(table));
+                         Shared(table)) == 0
+               ? Status::Ok()
+               : Status::Refused(TK_ERR_FAILED);
 }
 
 }  // namespace
@@ -41,21 +43,22 @@ SchemeRanges RangesFor(const DbfTable* table, int16_t scheme, int32_t n)
     }
 }
 
-int Acquire(DbfTable* table, const SchemeRanges& ranges)
+Status Acquire(DbfTable* table, const SchemeRanges& ranges)
 {
-    if (Lock(table, ranges.own) != 0) return -1;
-    if (ranges.probe.length == 0) return 0;
-    if (Lock(table, ranges.probe) != 0) {
-        Release(table, ranges.own);
-        return -1;
+    TK_TRY(Lock(table, ranges.own));
+    if (ranges.probe.length == 0) return Status::Ok();
+    if (const Status probed = Lock(table, ranges.probe); !probed.ok()) {
+        (void)Release(table, ranges.own);
+        return probed;
     }
-    Release(table, ranges.probe);
-    return 0;
+    (void)Release(table, ranges.probe);
+    return Status::Ok();
 }
 
-int Release(DbfTable* table, Range range)
+Status Release(DbfTable* table, Range range)
 {
-    return os::UnlockRange(table->tableFile.get(), range.offset, range.length);
+    return os::UnlockRange(table->tableFile.get(), range.offset, range.length) == 0 ? Status::Ok()
+                                                                                    : Status::Io();
 }
 
 }  // namespace tk::locks

@@ -33,8 +33,9 @@ SchemeRanges RangesFor(const DbfTable* table, int16_t scheme, int32_t n);
 
 // Takes the ranges of a scheme through the table's handle without recording them
 // in the handle: own range first, then the probe, backing out of the own range when
-// the probe is refused.  0 granted, -1 refused.  Never holds the critical section.
-int Acquire(DbfTable* table, const SchemeRanges& ranges);
-int Release(DbfTable* table, Range range);
+// the probe is refused.  Fails as refused (-1).  Never holds the critical section.
+Status Acquire(DbfTable* table, const SchemeRanges& ranges);
+// Releases exactly a range that was taken; fails (-1) when the system refuses.
+Status Release(DbfTable* table, Range range);
 
 }  // namespace tk::locks

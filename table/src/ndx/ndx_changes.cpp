@@ -24,7 +24,7 @@ Status UnderWriteLock(DbfTable* table, IndexBlock& block, bool valid, int16_t re
     if (table->openMode == TK_OPEN_READONLY) return Status::Refused(refused);
     if (!valid) return Status::Invalid();
     IndexWriteLock lock(block.handle());
-    if (lock.Acquire() != 0) return Status::Refused(refused);
+    if (!lock.Acquire().ok()) return Status::Refused(refused);
     const Status st = change();
     return st.ok() ? st : Status::Fail(TK_ERR_FAILED, st.cause());
 }
@@ -62,10 +62,10 @@ Status NdxEngine::Reindex(DbfTable* table, IndexBlock& block)
     Status status;
     {
         locks::LockKeeper tableLock(table);
-        if (tableLock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
+        if (!tableLock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
         IndexWriteLock lock(block.handle());
-        if (lock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
-        HeaderReload(table);
+        if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
+        (void)HeaderReload(table);
         status = Build(table, block.handle(), block.path, block.keyType, block.keyLength,
                        block.expression, block.keyExpr.get());
     }

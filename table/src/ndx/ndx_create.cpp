@@ -16,6 +16,7 @@
 #include "ndx/ndx_key_type.h"
 #include "ndx/ndx_layout.h"
 #include "os/file_handle.h"
+#include "os/share_lock.h"
 #include "tabkit.h"
 
 namespace tk::ndx {
@@ -68,6 +69,10 @@ public:
             if (fd >= 0) {
                 file_.Reset(fd);
                 path_ = std::move(path);
+                // Held exclusively from the start: the slot keeps this descriptor once
+                // the file has the target's name, with the share its open mode gives.
+                if (os::TakeShareLock(fd, os::Share::DenyReadWrite) != 0)
+                    return Status::Io(TK_ERR_INDEX_WRITE);
                 return Status::Ok();
             }
             if (errno != EEXIST) break;
@@ -75,12 +80,19 @@ public:
         return Status::Io(TK_ERR_INDEX_WRITE);
     }
     os::FileHandle handle() const { return file_.get(); }
-    // Flushes the file and gives it the target's name.
-    Status Publish(const std::string& target)
+    // Flushes the file, gives it the target's name and hands its descriptor to `out`
+    // with the share of `openMode`.  The descriptor keeps its exclusive share until
+    // then, so no other handle can open the index between the rename and the slot
+    // taking it.
+    Status Publish(const std::string& target, int16_t openMode, os::File* out)
     {
         if (os::Flush(file_.get()) != 0 || std::rename(path_.c_str(), target.c_str()) != 0)
             return Status::Io(TK_ERR_INDEX_WRITE);
         path_.clear();
+        const os::Share share = os::ShareOfMode(openMode);
+        if (share != os::Share::DenyReadWrite && os::TakeShareLock(file_.get(), share) != 0)
+            return Status::Io(TK_ERR_INDEX_OPEN);
+        *out = std::move(file_);
         return Status::Ok();
     }
 
@@ -109,17 +121,16 @@ Status NdxEngine::Create(DbfTable* table, const char* name, const char* expressi
     if (slot < 0) return Status::Refused(slot);
 
     locks::LockKeeper lock(table);
-    if (lock.Acquire() != 0) return Status::Refused(TK_ERR_ACCESS);
+    if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
     os::File target;
     TK_TRY(HoldTarget(path, &target));
     WorkFile work;
     TK_TRY(work.Create(path));
-    HeaderReload(table);
+    (void)HeaderReload(table);
     TK_TRY(Build(table, work.handle(), path, char(type), keyLength, expression, key.get()));
-    TK_TRY(work.Publish(path));
+    os::File file;
+    TK_TRY(work.Publish(path, table->openMode, &file));
     target.Reset();
-    os::File file(os::OpenIndexFile(path.c_str(), table->openMode, false));
-    if (!file.isOpen()) return Status::Io(TK_ERR_INDEX_OPEN);
     return OpenInto(table, std::move(file), path, block);
 }
 

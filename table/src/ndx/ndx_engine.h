@@ -27,7 +27,7 @@ public:
     int32_t Find(IndexBlock& block, const uint8_t* key, int16_t* seekStatus,
                  int32_t recno) override;
     int16_t Seek(DbfTable* table, IndexBlock& block, const void* key) override;
-    void Sync(DbfTable* table, IndexBlock& block) override;
+    Status Sync(DbfTable* table, IndexBlock& block) override;
 
     Status Insert(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno) override;
     Status Delete(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno) override;

@@ -15,12 +15,13 @@ IndexWriteLock::~IndexWriteLock()
     if (held_) os::UnlockRange(file_, kIndexLockOffset, 1);
 }
 
-int IndexWriteLock::Acquire()
+Status IndexWriteLock::Acquire()
 {
-    if (held_) return 0;
-    if (os::LockRange(file_, kIndexLockOffset, 1, kIndexLockTimeoutMs) != 0) return -1;
+    if (held_) return Status::Ok();
+    if (os::LockRange(file_, kIndexLockOffset, 1, kIndexLockTimeoutMs) != 0)
+        return Status::Refused(TK_ERR_FAILED);
     held_ = true;
-    return 0;
+    return Status::Ok();
 }
 
 }  // namespace tk::ndx

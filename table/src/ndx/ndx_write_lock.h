@@ -4,6 +4,7 @@
 // share byte beside it), far beyond every table lock scheme.
 #pragma once
 
+#include "base/status.h"
 #include "os/os.h"
 
 namespace tk::ndx {
@@ -14,7 +15,7 @@ public:
     ~IndexWriteLock();
     IndexWriteLock(const IndexWriteLock&) = delete;
     IndexWriteLock& operator=(const IndexWriteLock&) = delete;
-    int Acquire();  // 0, or -1 when another writer kept it past the time-out
+    Status Acquire();  // refused (-1) when another writer kept it past the time-out
 
 private:
     os::FileHandle file_;

@@ -19,9 +19,7 @@ struct Access {
 
 Access AccessOf(int16_t openMode)
 {
-    if (openMode == TK_OPEN_EXCLUSIVE) return {O_RDWR, Share::DenyReadWrite};
-    if (openMode == TK_OPEN_READONLY) return {O_RDONLY, Share::DenyNone};
-    return {O_RDWR, Share::DenyNone};
+    return {openMode == TK_OPEN_READONLY ? O_RDONLY : O_RDWR, ShareOfMode(openMode)};
 }
 
 // open(2) that survives EINTR.  O_NONBLOCK keeps a FIFO given by mistake from

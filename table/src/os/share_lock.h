@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "os/os.h"
+#include "tabkit.h"
 
 namespace tk::os {
 
@@ -15,6 +16,12 @@ namespace tk::os {
 inline constexpr uint64_t kShareLockOffset = uint64_t(1) << 62;
 
 enum class Share { DenyNone, DenyReadWrite };
+
+// The share of an open mode: mode 2 denies every other open, the others none.
+inline Share ShareOfMode(int16_t openMode)
+{
+    return openMode == TK_OPEN_EXCLUSIVE ? Share::DenyReadWrite : Share::DenyNone;
+}
 
 // Takes (or converts to) the share lock without waiting.  Returns 0, or an engine
 // status: -51 when another open excludes it, else the errno's status.

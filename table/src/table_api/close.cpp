@@ -31,7 +31,7 @@ Status Close(DbfTable* raw)
 {
     OwnedTable table(raw);
     Status result = Status::Ok();
-    if (table->dirty && HeaderWrite(table.get(), 1) != 0) result = Status::Io(TK_ERR_FAILED);
+    if (table->dirty && !HeaderWrite(table.get(), 1).ok()) result = Status::Io(TK_ERR_FAILED);
     // Every block is freed whatever the slot count says: a bulk rewrite lowers the
     // count to 0 or -1 while it suspends index maintenance, and the blocks are still held.
     RegistryRemove(table.get());

@@ -1,5 +1,7 @@
 // Creating a table from field definitions.  Every definition is checked before any
 // file is touched.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -129,6 +131,9 @@ Status WriteStatus(int error)
     }
 }
 
+// Writes the new file; a file it made but could not fill is removed again, while its
+// exclusive share lock still keeps every other open out, so that a failed create
+// leaves no empty or partial table behind.
 Status WriteNewTable(const std::string& path, const std::vector<uint8_t>& image)
 {
     os::FileHandle handle = os::kNoFile;
@@ -136,9 +141,15 @@ Status WriteNewTable(const std::string& path, const std::vector<uint8_t>& image)
         return Status::Fail(code, Cause::Io);
     os::File file(handle);
     errno = 0;
-    if (os::WriteAt(file.get(), image.data(), image.size(), 0) != int64_t(image.size()))
-        return WriteStatus(errno);
-    return file.Reset() == 0 ? Status::Ok() : Status::Io(TK_ERR_WRITE_FAULT);
+    Status result = os::WriteAt(file.get(), image.data(), image.size(), 0) == int64_t(image.size())
+                        ? Status::Ok()
+                        : WriteStatus(errno);
+    if (!result.ok()) ::unlink(path.c_str());
+    if (file.Reset() != 0 && result.ok()) {
+        ::unlink(path.c_str());
+        result = Status::Io(TK_ERR_WRITE_FAULT);
+    }
+    return result;
 }
 
 // DbfCreateFile with a status pointer that is never null.

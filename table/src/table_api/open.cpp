@@ -127,7 +127,7 @@ Status OpenTable(const std::string& path, int16_t openMode, OwnedTable* out)
         TK_TRY(OpenFileStatus(memo_hooks::OpenFile(table.get(), memo.c_str(), openMode)));
     }
     // An unregistered table would never be closed by DbfCloseAll.
-    if (RegistryAdd(table.get(), path.c_str()) != 0) return Status::NoMemory();
+    TK_TRY(RegistryAdd(table.get(), path.c_str()));
     *out = std::move(table);
     return Status::Ok();
 }
