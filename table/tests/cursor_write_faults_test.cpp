@@ -155,7 +155,7 @@ TEST_F(WriteFaults, AnAppendRefusedTheHeaderLockWritesNothing)
     int16_t status = 1;
     DbfTable* holder = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
     ASSERT_NE(holder, nullptr);
-    ASSERT_EQ(tk::os::LockRange(holder->tableFile.get(), 0, uint16_t(t->headerLength), 0), 0);
+    ASSERT_TRUE(tk::os::LockRange(holder->tableFile.get(), 0, uint16_t(t->headerLength), 0).ok());
 
     DbfClearRecBuf(t);
     tktest::PutField(t, 0, "REFUSED");
@@ -173,7 +173,7 @@ TEST_F(WriteFaults, AnAppendRefusedTheHeaderLockWritesNothing)
     EXPECT_EQ(DbfClose(free), 0);
     ASSERT_NO_FATAL_FAILURE(ExpectFileHoldsExactly(6));
 
-    ASSERT_EQ(tk::os::UnlockRange(holder->tableFile.get(), 0, uint16_t(t->headerLength)), 0);
+    ASSERT_TRUE(tk::os::UnlockRange(holder->tableFile.get(), 0, uint16_t(t->headerLength)).ok());
     EXPECT_EQ(tktest::AppendNamed(t, "GRANTED"), 7);
     ASSERT_EQ(DbfGo(t, 4), 4);
     EXPECT_EQ(tktest::GetField(t, 0), "MODE4     ");

@@ -37,10 +37,10 @@ protected:
         t.get()->openMode = TK_OPEN_EXCLUSIVE;
         t.get()->headerLength = int16_t(header.size());
     }
-    void TearDown() override { t.get()->tableFile.Reset(); }
+    void TearDown() override { (void)t.get()->tableFile.Reset(); }
     void UseFile(int flags)
     {
-        t.get()->tableFile.Reset(open(path_.c_str(), flags | O_CLOEXEC));
+        (void)t.get()->tableFile.Reset(open(path_.c_str(), flags | O_CLOEXEC));
         ASSERT_GE(t.get()->tableFile.get(), 0);
     }
     // The 11 name bytes of field f's descriptor in the file.
@@ -123,7 +123,7 @@ TEST_F(FieldRename, FailedWriteKeepsTheOldNameAndSaysSo)
     EXPECT_EQ(FldRef(t.get(), "AMT"), kAmt);
     EXPECT_EQ(FldRef(t.get(), "TOTAL"), -1);
     EXPECT_EQ(NameOnDisk(kAmt), std::string("AMT\0\0\0\0\0\0\0\0", 11));
-    t.get()->tableFile.Reset();
+    (void)t.get()->tableFile.Reset();
     EXPECT_EQ(FldChangeName(t.get(), kAmt, "TOTAL"), -1);
     EXPECT_EQ(Name(kAmt), "AMT");
 }

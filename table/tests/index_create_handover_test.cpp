@@ -40,8 +40,8 @@ extern "C" int open(const char* path, int flags, ...)
     if (gRival.armed && gRival.path == path) {
         gRival.armed = false;
         tk::os::FileHandle fd = tk::os::kNoFile;
-        if (tk::os::OpenFile(path, TK_OPEN_EXCLUSIVE, tk::os::FileRole::Table, &fd) == 0)
-            gRival.held.Reset(fd);
+        if (tk::os::OpenFile(path, TK_OPEN_EXCLUSIVE, tk::os::FileRole::Table, &fd).ok())
+            (void)gRival.held.Reset(fd);
         else
             gRival.armed = true;
     }
@@ -53,8 +53,8 @@ namespace {
 int16_t OpenAs(const std::string& path, int16_t mode, tk::os::File* out)
 {
     tk::os::FileHandle fd = tk::os::kNoFile;
-    const int16_t code = tk::os::OpenFile(path.c_str(), mode, tk::os::FileRole::Table, &fd);
-    out->Reset(fd);
+    const int16_t code = tk::os::OpenFile(path.c_str(), mode, tk::os::FileRole::Table, &fd).code();
+    (void)out->Reset(fd);
     return code;
 }
 
@@ -83,13 +83,13 @@ TEST(IndexCreateHandover, NoOtherHandleCanTakeTheNewIndexBeforeItsSlot)
         EXPECT_EQ(IndexCreate(t, index.c_str(), "PAYEE", 0), 0);
         gRival.armed = false;
         EXPECT_FALSE(gRival.held.isOpen()) << "another handle held the new index";
-        gRival.held.Reset();
+        (void)gRival.held.Reset();
 
         // The slot holds the index with the share of the table's mode, and serves.
         tk::os::File other;
         EXPECT_EQ(OpenAs(index, TK_OPEN_EXCLUSIVE, &other), TK_ERR_ACCESS);
         EXPECT_EQ(OpenAs(index, TK_OPEN_SHARED, &other), c.sharedOpen);
-        other.Reset();
+        (void)other.Reset();
         EXPECT_LE(DbfSeek(t, "GROCER"), TK_SEEK_FOUND_SHORTER);
         EXPECT_EQ(idxtest::Field(t, "PAYEE").substr(0, 7), "GROCER ");
         EXPECT_EQ(idxtest::Walk(t).size(), 6u);
@@ -102,7 +102,7 @@ TEST(IndexCreateHandover, NoOtherHandleCanTakeTheNewIndexBeforeItsSlot)
         EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
         EXPECT_EQ(IndexClose(t, 0), 0);
         EXPECT_EQ(OpenAs(index, TK_OPEN_EXCLUSIVE, &other), 0);
-        other.Reset();
+        (void)other.Reset();
         DbfClose(t);
     }
 }

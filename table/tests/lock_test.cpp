@@ -151,12 +151,12 @@ TEST_F(Locks, AFailedReleaseOfTheHeldLockIsReported)
     EXPECT_EQ(DbfClipperLock(a, 7), TK_ERR_DATE);
     EXPECT_EQ(DbfUnlock(a, 5), -1);
     EXPECT_EQ(DbfQueryLock(a), 5) << "the lock is still remembered";
-    a->tableFile.Reset(file);
+    (void)a->tableFile.Reset(file);
     ASSERT_EQ(DbfUnlock(a, 5), 0);
     ASSERT_EQ(DbfDB4Lock(a, 0), 0);
     a->tableFile.Release();
     EXPECT_EQ(DbfClipperLock(a, 0), TK_ERR_DATE) << "the other scheme's file lock";
-    a->tableFile.Reset(file);
+    (void)a->tableFile.Reset(file);
     EXPECT_EQ(DbfQueryLock(a), 0);
     EXPECT_EQ(a->heldLockType, TK_LOCK_DBASE4);
 }

@@ -44,7 +44,7 @@ TEST_F(NdxFile, CyclesAndTruncationAreReportedNotFollowed)
     EXPECT_EQ((tree.Check(nullptr)).cause(), tk::Cause::Corrupt);
     // A file cut short of the pages its header counts.
     ASSERT_EQ(tk::os::WriteAt(fd_, saved.data(), 512, uint64_t(child) * 512), 512);
-    ASSERT_EQ(tk::os::SetFileSize(fd_, 512 * 2), 0);
+    ASSERT_TRUE(tk::os::SetFileSize(fd_, 512 * 2).ok());
     EXPECT_NE(tree.Check(nullptr), Status::Ok());
     EXPECT_NE(tree.Bottom(c), Status::Ok());
 }
@@ -172,7 +172,7 @@ TEST_F(NdxFile, FailedWritesAreReported)
     EXPECT_EQ((tree.Insert(c, U(Key30(1)), 1)).cause(), tk::Cause::Io);
     BulkLoader loader(ro, Header::ForNew('C', 30, "K"));
     EXPECT_EQ((loader.Finish()).cause(), tk::Cause::Io);
-    tk::os::CloseFile(ro);
+    (void)tk::os::CloseFile(ro);
 }
 
 TEST_F(NdxFile, UpdateOfAMissingOldKeyStillInsertsTheNewOne)

@@ -47,7 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        if (fd_ != tk::os::kNoFile) tk::os::CloseFile(fd_);
+        if (fd_ != tk::os::kNoFile) (void)tk::os::CloseFile(fd_);
     }
     ndxtest::TempDir dir_;
     tk::os::FileHandle fd_ = tk::os::kNoFile;

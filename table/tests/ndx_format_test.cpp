@@ -193,7 +193,7 @@ TEST_F(NdxFile, BulkLoadLaysOutFullPagesBottomUp)
         TreeStats stats;
         ASSERT_EQ((tree.Check(&stats)).cause(), tk::Cause::None);
         EXPECT_EQ(stats.keys, uint64_t(c.records));
-        tk::os::CloseFile(fd);
+        (void)tk::os::CloseFile(fd);
     }
 }
 
@@ -240,7 +240,7 @@ TEST_F(NdxFile, AnInsertedEntryFollowsTheLayoutToTheByte)
         want[8] = 0x04, want[9] = 0x03, want[10] = 0x02, want[11] = 0x01;
         std::memcpy(&want[12], c.key.data(), c.key.size());
         EXPECT_EQ(ReadPageBytes(fd_, 1), want) << c.type;
-        tk::os::CloseFile(fd_);
+        (void)tk::os::CloseFile(fd_);
         fd_ = tk::os::kNoFile;
     }
 }
@@ -273,7 +273,7 @@ TEST_F(NdxFile, AscendingAppendsKeepTheTreeBalanced)
     }
     ASSERT_EQ((wideTree.Check(&stats)).cause(), tk::Cause::None);
     EXPECT_LE(stats.depth, 14u);
-    tk::os::CloseFile(wide);
+    (void)tk::os::CloseFile(wide);
 }
 
 TEST(NdxKeyOrder, DoublesCompareInATotalOrder)

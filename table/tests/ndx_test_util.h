@@ -25,7 +25,7 @@ inline tk::os::FileHandle CreateEmptyIndex(const std::string& path, char type, u
     if (fd == tk::os::kNoFile) return fd;
     tk::ndx::BulkLoader loader(fd, tk::ndx::Header::ForNew(type, keyLength, expression));
     if (loader.Finish() != tk::Status::Ok()) {
-        tk::os::CloseFile(fd);
+        (void)tk::os::CloseFile(fd);
         return tk::os::kNoFile;
     }
     return fd;

@@ -60,7 +60,7 @@ protected:
         tree_ = std::make_unique<Tree>(file_, c.kind);
         model_ = std::multimap<std::string, uint32_t, KeyLess>(KeyLess{c.kind});
     }
-    void TearDown() override { tk::os::CloseFile(file_); }
+    void TearDown() override { (void)tk::os::CloseFile(file_); }
 
     size_t KeyBytes() const
     {

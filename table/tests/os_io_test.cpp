@@ -22,8 +22,8 @@ namespace {
 
 class IoTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(CreateFile(dir_.File("T.DBF").c_str(), &file_), 0); }
-    void TearDown() override { CloseFile(file_); }
+    void SetUp() override { ASSERT_TRUE(CreateFile(dir_.File("T.DBF").c_str(), &file_).ok()); }
+    void TearDown() override { (void)CloseFile(file_); }
     TempDir dir_;
     FileHandle file_ = kNoFile;
 };
@@ -51,9 +51,9 @@ TEST_F(IoTest, TheHookFailsTheTransfersItIsAskedTo)
         EXPECT_EQ(errno, ENOSPC);
         EXPECT_EQ(WriteAt(file_, "xy", 2, 10), 2);
         FileHandle other = kNoFile;
-        ASSERT_EQ(CreateFile(dir_.File("U.DBF").c_str(), &other), 0);
+        ASSERT_TRUE(CreateFile(dir_.File("U.DBF").c_str(), &other).ok());
         EXPECT_EQ(WriteAt(other, "xyz", 3, 20), 3);
-        CloseFile(other);
+        (void)CloseFile(other);
     }
     EXPECT_EQ(std::string(buffer, 10), "ef23456789");
     EXPECT_EQ(WriteAt(file_, "xyz", 3, 100), 3);
@@ -100,22 +100,23 @@ TEST_F(IoTest, CurrentPositionTransfers)
 
 TEST_F(IoTest, SizesAndFlush)
 {
-    EXPECT_EQ(SetFileSize(file_, 1000), 0);
+    EXPECT_TRUE(SetFileSize(file_, 1000).ok());
     EXPECT_EQ(FileSize(file_), 1000);
-    EXPECT_EQ(SetFileSize(file_, 10), 0);
+    EXPECT_TRUE(SetFileSize(file_, 10).ok());
     EXPECT_EQ(FileSize(file_), 10);
-    EXPECT_EQ(Flush(file_), 0);
+    EXPECT_TRUE(Flush(file_).ok());
 }
 
 TEST_F(IoTest, ReadOnlyHandlesRefuseWrites)
 {
-    CloseFile(file_);  // made by a create, it excludes every other open
+    (void)CloseFile(file_);  // made by a create, it excludes every other open
     file_ = kNoFile;
     FileHandle reader = kNoFile;
-    ASSERT_EQ(OpenFile(dir_.File("T.DBF").c_str(), TK_OPEN_READONLY, FileRole::Table, &reader), 0);
+    ASSERT_TRUE(
+        OpenFile(dir_.File("T.DBF").c_str(), TK_OPEN_READONLY, FileRole::Table, &reader).ok());
     EXPECT_EQ(WriteAt(reader, "x", 1, 0), -1);
     EXPECT_EQ(Write(reader, "x", 1), -1);
-    CloseFile(reader);
+    (void)CloseFile(reader);
 }
 
 TEST(IoFailures, BadHandlesAndOffsetsFail)
@@ -124,15 +125,15 @@ TEST(IoFailures, BadHandlesAndOffsetsFail)
     EXPECT_EQ(ReadAt(kNoFile, &c, 1, 0), -1);
     EXPECT_EQ(WriteAt(kNoFile, &c, 1, 0), -1);
     EXPECT_EQ(FileSize(kNoFile), -1);
-    EXPECT_EQ(SetFileSize(kNoFile, 0), -1);
-    EXPECT_EQ(Flush(kNoFile), -1);
-    EXPECT_EQ(CloseFile(kNoFile), -1);
+    EXPECT_EQ(SetFileSize(kNoFile, 0).code(), -1);
+    EXPECT_EQ(Flush(kNoFile).code(), -1);
+    EXPECT_EQ(CloseFile(kNoFile).code(), -1);
     TempDir dir;
     FileHandle file = kNoFile;
-    ASSERT_EQ(CreateFile(dir.File("T.DBF").c_str(), &file), 0);
+    ASSERT_TRUE(CreateFile(dir.File("T.DBF").c_str(), &file).ok());
     EXPECT_EQ(ReadAt(file, &c, 1, UINT64_MAX), -1);
     EXPECT_EQ(WriteAt(file, &c, 1, uint64_t(INT64_MAX)), -1);
-    CloseFile(file);
+    (void)CloseFile(file);
 }
 
 void IgnoreSignal(int) {}

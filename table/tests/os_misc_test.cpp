@@ -92,8 +92,8 @@ TEST(StatusFromErrno, MapsOpenFailures)
         {0, TK_ERR_OS, TK_ERR_OS},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StatusFromErrno(c.error, FileRole::Table), c.table) << c.error;
-        EXPECT_EQ(StatusFromErrno(c.error, FileRole::Memo), c.memo) << c.error;
+        EXPECT_EQ(StatusFromErrno(c.error, FileRole::Table).code(), c.table) << c.error;
+        EXPECT_EQ(StatusFromErrno(c.error, FileRole::Memo).code(), c.memo) << c.error;
     }
 }
 

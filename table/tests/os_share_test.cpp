@@ -22,8 +22,8 @@ constexpr int16_t kCreate = 0;  // stands for CreateFile in the tables below
 // Opens (or creates) `path` as `how` says; 0 and the handle, or the status.
 int16_t OpenAs(const std::string& path, int16_t how, FileHandle* file)
 {
-    if (how == kCreate) return CreateFile(path.c_str(), file);
-    return OpenFile(path.c_str(), how, FileRole::Table, file);
+    if (how == kCreate) return CreateFile(path.c_str(), file).code();
+    return OpenFile(path.c_str(), how, FileRole::Table, file).code();
 }
 
 bool Excludes(int16_t first, int16_t second)
@@ -43,10 +43,10 @@ void WriteFile(const std::string& path, const std::string& content)
 std::string ReadWhole(const std::string& path)
 {
     FileHandle file = kNoFile;
-    if (OpenFile(path.c_str(), TK_OPEN_READONLY, FileRole::Table, &file) != 0) return "<no open>";
+    if (!OpenFile(path.c_str(), TK_OPEN_READONLY, FileRole::Table, &file).ok()) return "<no open>";
     std::string content(size_t(FileSize(file)), '\0');
     ReadAt(file, content.data(), content.size(), 0);
-    CloseFile(file);
+    (void)CloseFile(file);
     return content;
 }
 
@@ -70,8 +70,8 @@ TEST_F(ShareTest, HandlesOfOneProcessExcludeAsTheirModesSay)
             int16_t code = OpenAs(path_, second, &b);
             EXPECT_EQ(code, Excludes(first, second) ? TK_ERR_ACCESS : 0);
             EXPECT_EQ(b == kNoFile, code != 0);
-            if (b != kNoFile) CloseFile(b);
-            CloseFile(a);
+            if (b != kNoFile) (void)CloseFile(b);
+            (void)CloseFile(a);
         }
     }
 }
@@ -89,7 +89,7 @@ TEST_F(ShareTest, AnotherProcessIsExcludedByOurOpen)
                 return code == 0 ? 0 : code == TK_ERR_ACCESS ? 1 : 2;
             });
             EXPECT_EQ(child.Wait(), Excludes(ours, theirs) ? 1 : 0);
-            CloseFile(a);
+            (void)CloseFile(a);
         }
     }
 }
@@ -110,7 +110,7 @@ TEST_F(ShareTest, OurOpenIsExcludedByAnotherProcess)
             FileHandle a = kNoFile;
             int16_t code = OpenAs(path_, ours, &a);
             EXPECT_EQ(code, Excludes(theirs, ours) ? TK_ERR_ACCESS : 0);
-            if (a != kNoFile) CloseFile(a);
+            if (a != kNoFile) (void)CloseFile(a);
             child.Release();
             EXPECT_EQ(child.Wait(), 0);
         }
@@ -124,13 +124,13 @@ TEST_F(ShareTest, CreateNeverTruncatesAFileOpenElsewhere)
         FileHandle mine = kNoFile;
         ASSERT_EQ(OpenAs(path_, mode, &mine), 0);
         FileHandle created = kNoFile;
-        EXPECT_EQ(CreateFile(path_.c_str(), &created), TK_ERR_ACCESS);
+        EXPECT_EQ(CreateFile(path_.c_str(), &created).code(), TK_ERR_ACCESS);
         Child child([&](Child&) {
             FileHandle theirs = kNoFile;
-            return CreateFile(path_.c_str(), &theirs) == TK_ERR_ACCESS ? 0 : 1;
+            return CreateFile(path_.c_str(), &theirs).code() == TK_ERR_ACCESS ? 0 : 1;
         });
         EXPECT_EQ(child.Wait(), 0);
-        CloseFile(mine);
+        (void)CloseFile(mine);
         EXPECT_EQ(ReadWhole(path_), "0123456789");
     }
 }
@@ -138,40 +138,40 @@ TEST_F(ShareTest, CreateNeverTruncatesAFileOpenElsewhere)
 TEST_F(ShareTest, CreateOverAClosedFileEmptiesIt)
 {
     FileHandle file = kNoFile;
-    ASSERT_EQ(CreateFile(path_.c_str(), &file), 0);
+    ASSERT_TRUE(CreateFile(path_.c_str(), &file).ok());
     EXPECT_EQ(FileSize(file), 0);
-    CloseFile(file);
+    (void)CloseFile(file);
 }
 
 TEST_F(ShareTest, CreateMakesANewFile)
 {
     std::string fresh = dir_.File("NEW.DBF");
     FileHandle file = kNoFile;
-    ASSERT_EQ(CreateFile(fresh.c_str(), &file), 0);
+    ASSERT_TRUE(CreateFile(fresh.c_str(), &file).ok());
     EXPECT_EQ(WriteAt(file, "abc", 3, 0), 3);
-    CloseFile(file);
+    (void)CloseFile(file);
     EXPECT_EQ(ReadWhole(fresh), "abc");
 }
 
 TEST_F(ShareTest, ClosingReleasesTheShareLock)
 {
     FileHandle a = kNoFile, b = kNoFile;
-    ASSERT_EQ(OpenFile(path_.c_str(), TK_OPEN_EXCLUSIVE, FileRole::Table, &a), 0);
-    ASSERT_EQ(CloseFile(a), 0);
-    ASSERT_EQ(OpenFile(path_.c_str(), TK_OPEN_EXCLUSIVE, FileRole::Table, &b), 0);
-    CloseFile(b);
+    ASSERT_TRUE(OpenFile(path_.c_str(), TK_OPEN_EXCLUSIVE, FileRole::Table, &a).ok());
+    ASSERT_TRUE(CloseFile(a).ok());
+    ASSERT_TRUE(OpenFile(path_.c_str(), TK_OPEN_EXCLUSIVE, FileRole::Table, &b).ok());
+    (void)CloseFile(b);
 }
 
 TEST_F(ShareTest, IndexFilesShareLikeTables)
 {
     FileHandle table = kNoFile;
-    ASSERT_EQ(OpenFile(path_.c_str(), TK_OPEN_SHARED, FileRole::Table, &table), 0);
+    ASSERT_TRUE(OpenFile(path_.c_str(), TK_OPEN_SHARED, FileRole::Table, &table).ok());
     EXPECT_EQ(OpenIndexFile(path_.c_str(), TK_OPEN_EXCLUSIVE, false), kNoFile);
     EXPECT_EQ(OpenIndexFile(path_.c_str(), TK_OPEN_SHARED, true), kNoFile);  // no truncation
     FileHandle shared = OpenIndexFile(path_.c_str(), TK_OPEN_READONLY, false);
     EXPECT_NE(shared, kNoFile);
-    CloseFile(shared);
-    CloseFile(table);
+    (void)CloseFile(shared);
+    (void)CloseFile(table);
     EXPECT_EQ(ReadWhole(path_), "0123456789");
 
     FileHandle created = OpenIndexFile(path_.c_str(), TK_OPEN_SHARED, true);
@@ -179,8 +179,8 @@ TEST_F(ShareTest, IndexFilesShareLikeTables)
     EXPECT_EQ(FileSize(created), 0);
     FileHandle second = OpenIndexFile(path_.c_str(), TK_OPEN_SHARED, false);  // shared after create
     EXPECT_NE(second, kNoFile);
-    CloseFile(second);
-    CloseFile(created);
+    (void)CloseFile(second);
+    (void)CloseFile(created);
 }
 
 TEST(OpenFailures, StatusesOfTheOpenTable)
@@ -188,19 +188,24 @@ TEST(OpenFailures, StatusesOfTheOpenTable)
     TempDir dir;
     FileHandle file = kNoFile;
     std::string missing = dir.File("MISSING.DBF");
-    EXPECT_EQ(OpenFile(missing.c_str(), TK_OPEN_SHARED, FileRole::Table, &file), TK_ERR_NOT_FOUND);
-    EXPECT_EQ(file, kNoFile);
-    EXPECT_EQ(OpenFile(missing.c_str(), TK_OPEN_SHARED, FileRole::Memo, &file), TK_ERR_MEMO_OPEN);
-    std::string inMissingDir = dir.File("NODIR/T.DBF");
-    EXPECT_EQ(OpenFile(inMissingDir.c_str(), TK_OPEN_SHARED, FileRole::Table, &file),
+    EXPECT_EQ(OpenFile(missing.c_str(), TK_OPEN_SHARED, FileRole::Table, &file).code(),
               TK_ERR_NOT_FOUND);
-    EXPECT_EQ(CreateFile(inMissingDir.c_str(), &file), TK_ERR_NOT_FOUND);
+    EXPECT_EQ(file, kNoFile);
+    EXPECT_EQ(OpenFile(missing.c_str(), TK_OPEN_SHARED, FileRole::Memo, &file).code(),
+              TK_ERR_MEMO_OPEN);
+    std::string inMissingDir = dir.File("NODIR/T.DBF");
+    EXPECT_EQ(OpenFile(inMissingDir.c_str(), TK_OPEN_SHARED, FileRole::Table, &file).code(),
+              TK_ERR_NOT_FOUND);
+    EXPECT_EQ(CreateFile(inMissingDir.c_str(), &file).code(), TK_ERR_NOT_FOUND);
     std::string directory = dir.File("");
-    EXPECT_EQ(OpenFile(directory.c_str(), TK_OPEN_READONLY, FileRole::Table, &file), TK_ERR_ACCESS);
-    EXPECT_EQ(OpenFile(directory.c_str(), TK_OPEN_SHARED, FileRole::Table, &file), TK_ERR_ACCESS);
-    EXPECT_EQ(CreateFile(directory.c_str(), &file), TK_ERR_ACCESS);
+    EXPECT_EQ(OpenFile(directory.c_str(), TK_OPEN_READONLY, FileRole::Table, &file).code(),
+              TK_ERR_ACCESS);
+    EXPECT_EQ(OpenFile(directory.c_str(), TK_OPEN_SHARED, FileRole::Table, &file).code(),
+              TK_ERR_ACCESS);
+    EXPECT_EQ(CreateFile(directory.c_str(), &file).code(), TK_ERR_ACCESS);
     std::string tooLong = dir.File(std::string(300, 'x'));
-    EXPECT_EQ(OpenFile(tooLong.c_str(), TK_OPEN_SHARED, FileRole::Table, &file), TK_ERR_NOT_FOUND);
+    EXPECT_EQ(OpenFile(tooLong.c_str(), TK_OPEN_SHARED, FileRole::Table, &file).code(),
+              TK_ERR_NOT_FOUND);
     EXPECT_EQ(OpenIndexFile(missing.c_str(), TK_OPEN_SHARED, false), kNoFile);
 }
 
@@ -215,9 +220,10 @@ TEST(OpenFailures, TooManyOpenFiles)
         while (open("/dev/null", O_RDONLY) >= 0) {
         }
         FileHandle file = kNoFile;
-        if (OpenFile(path.c_str(), TK_OPEN_SHARED, FileRole::Table, &file) != TK_ERR_TOO_MANY_FILES)
+        if (OpenFile(path.c_str(), TK_OPEN_SHARED, FileRole::Table, &file).code() !=
+            TK_ERR_TOO_MANY_FILES)
             return 1;
-        return CreateFile(dir.File("N.DBF").c_str(), &file) == TK_ERR_TOO_MANY_FILES ? 0 : 2;
+        return CreateFile(dir.File("N.DBF").c_str(), &file).code() == TK_ERR_TOO_MANY_FILES ? 0 : 2;
     });
     EXPECT_EQ(child.Wait(), 0);
 }
@@ -228,8 +234,9 @@ TEST(OpenFailures, AFifoIsRefusedWithoutBlocking)
     std::string fifo = dir.File("PIPE.DBF");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     FileHandle file = kNoFile;
-    EXPECT_EQ(OpenFile(fifo.c_str(), TK_OPEN_READONLY, FileRole::Table, &file), TK_ERR_ACCESS);
-    EXPECT_EQ(CreateFile(fifo.c_str(), &file), TK_ERR_ACCESS);
+    EXPECT_EQ(OpenFile(fifo.c_str(), TK_OPEN_READONLY, FileRole::Table, &file).code(),
+              TK_ERR_ACCESS);
+    EXPECT_EQ(CreateFile(fifo.c_str(), &file).code(), TK_ERR_ACCESS);
 }
 
 // Run by an unprivileged user: as root, a child drops to "nobody" first.
@@ -244,10 +251,10 @@ TEST(OpenFailures, WithoutPermissionTheOpenIsDenied)
         const uid_t nobody = 65534;
         if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) return 3;
         FileHandle file = kNoFile;
-        if (OpenFile(path.c_str(), TK_OPEN_SHARED, FileRole::Table, &file) != TK_ERR_ACCESS)
+        if (OpenFile(path.c_str(), TK_OPEN_SHARED, FileRole::Table, &file).code() != TK_ERR_ACCESS)
             return 1;
-        if (CreateFile(path.c_str(), &file) != TK_ERR_ACCESS) return 2;
-        return OpenFile(path.c_str(), TK_OPEN_READONLY, FileRole::Table, &file) == 0 ? 0 : 4;
+        if (CreateFile(path.c_str(), &file).code() != TK_ERR_ACCESS) return 2;
+        return OpenFile(path.c_str(), TK_OPEN_READONLY, FileRole::Table, &file).ok() ? 0 : 4;
     });
     EXPECT_EQ(child.Wait(), 0);
 }
@@ -257,13 +264,13 @@ TEST(OpenFlags, DescriptorsAreNotInherited)
     TempDir dir;
     std::string path = dir.File("T.DBF");
     FileHandle file = kNoFile;
-    ASSERT_EQ(CreateFile(path.c_str(), &file), 0);
+    ASSERT_TRUE(CreateFile(path.c_str(), &file).ok());
     EXPECT_TRUE(fcntl(file, F_GETFD) & FD_CLOEXEC);
-    CloseFile(file);
-    ASSERT_EQ(OpenFile(path.c_str(), TK_OPEN_READONLY, FileRole::Table, &file), 0);
+    (void)CloseFile(file);
+    ASSERT_TRUE(OpenFile(path.c_str(), TK_OPEN_READONLY, FileRole::Table, &file).ok());
     EXPECT_TRUE(fcntl(file, F_GETFD) & FD_CLOEXEC);
     EXPECT_FALSE(fcntl(file, F_GETFL) & O_NONBLOCK);
-    CloseFile(file);
+    (void)CloseFile(file);
 }
 
 }  // namespace

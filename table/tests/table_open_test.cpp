@@ -211,9 +211,10 @@ TEST(TableClose, ReleasesAnOpenMemoFileWhateverTheSignature)
     DbfTable* t = tktest::CreateTable(dir / "m.dbf", tktest::SampleFields());
     tktest::WriteBytes(dir / "m.dbt", {0x1A});
     tk::os::FileHandle fd = tk::os::kNoFile;
-    int16_t status = tk::os::OpenFile((dir / "m.dbt").c_str(), 1, tk::os::FileRole::Memo, &fd);
+    int16_t status =
+        tk::os::OpenFile((dir / "m.dbt").c_str(), 1, tk::os::FileRole::Memo, &fd).code();
     ASSERT_EQ(status, 0);
-    t->memoFile.Reset(fd);
+    (void)t->memoFile.Reset(fd);
     ASSERT_EQ(t->signature, 0x03);
     EXPECT_EQ(DbfClose(t), 0);
     EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the memo descriptor is closed";

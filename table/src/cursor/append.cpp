@@ -21,7 +21,7 @@ constexpr size_t kWriteChunk = 64 * 1024;
 void CutBack(DbfTable* table, uint64_t end)
 {
     const uint8_t mark = dbf::kFileEnd;
-    os::SetFileSize(table->tableFile.get(), end);
+    (void)os::SetFileSize(table->tableFile.get(), end);
     os::WriteAt(table->tableFile.get(), &mark, 1, end);
 }
 

@@ -122,7 +122,7 @@ Status FlushWrite(DbfTable* table, int32_t n)
 {
     // A record whose index update failed is written all the same; it is flushed too.
     const Status written = WriteRecord(table, n);
-    const bool flushed = os::Flush(table->tableFile.get()) == 0;
+    const bool flushed = os::Flush(table->tableFile.get()).ok();
     return written.ok() && flushed ? Status::Ok() : Status::Io();
 }
 

@@ -33,7 +33,8 @@ Status HeaderLock::Acquire(int tries)
     const bool shared = table_->openMode == TK_OPEN_READONLY;
     for (int i = 0; i < tries; ++i) {
         if (os::LockRange(table_->tableFile.get(), 0, uint16_t(table_->headerLength),
-                          os::HeaderLockTimeoutMs(), shared) == 0) {
+                          os::HeaderLockTimeoutMs(), shared)
+                .ok()) {
             taken_ = true;
             return Status::Ok();
         }
@@ -44,7 +45,7 @@ Status HeaderLock::Acquire(int tries)
 void HeaderLock::Release()
 {
     if (!taken_) return;
-    os::UnlockRange(table_->tableFile.get(), 0, uint16_t(table_->headerLength));
+    (void)os::UnlockRange(table_->tableFile.get(), 0, uint16_t(table_->headerLength));
     taken_ = false;
 }
 

@@ -45,7 +45,7 @@ void CloseBlock(IndexBlock* block)
 {
     block->engine.reset();
     block->keyExpr.reset();
-    block->file.Reset();
+    (void)block->file.Reset();
 }
 
 void ChooseCurrentAfterClose(DbfTable* table)

@@ -17,7 +17,8 @@ bool Shared(const DbfTable* table)
 Status Lock(DbfTable* table, Range range)
 {
     return os::LockRange(table->tableFile.get(), range.offset, range.length, os::kLockTimeoutMs,
-                         Shared(table)) == 0
+                         Shared(table))
+                   .ok()
                ? Status::Ok()
                : Status::Refused(TK_ERR_FAILED);
 }
@@ -57,7 +58,7 @@ Status Acquire(DbfTable* table, const SchemeRanges& ranges)
 
 Status Release(DbfTable* table, Range range)
 {
-    return os::UnlockRange(table->tableFile.get(), range.offset, range.length) == 0 ? Status::Ok()
+    return os::UnlockRange(table->tableFile.get(), range.offset, range.length).ok() ? Status::Ok()
                                                                                     : Status::Io();
 }
 

@@ -36,10 +36,10 @@ uint16_t StoredKeyLength(uint8_t type, int16_t length)
 Status HoldTarget(const std::string& path, os::File* held)
 {
     os::FileHandle fd = os::kNoFile;
-    const int16_t code = os::OpenFile(path.c_str(), TK_OPEN_EXCLUSIVE, os::FileRole::Table, &fd);
-    if (code == TK_ERR_NOT_FOUND) return Status::Ok();
-    if (code != 0) return Status::Refused(TK_ERR_INDEX_WRITE);
-    held->Reset(fd);
+    const Status opened = os::OpenFile(path.c_str(), TK_OPEN_EXCLUSIVE, os::FileRole::Table, &fd);
+    if (opened.code() == TK_ERR_NOT_FOUND) return Status::Ok();
+    if (!opened.ok()) return Status::Refused(TK_ERR_INDEX_WRITE);
+    (void)held->Reset(fd);
     return Status::Ok();
 }
 
@@ -52,7 +52,7 @@ class WorkFile {
 public:
     ~WorkFile()
     {
-        file_.Reset();
+        (void)file_.Reset();
         if (!path_.empty()) ::unlink(path_.c_str());
     }
     Status Create(const std::string& target)
@@ -67,11 +67,11 @@ public:
                 fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             } while (fd < 0 && errno == EINTR);
             if (fd >= 0) {
-                file_.Reset(fd);
+                (void)file_.Reset(fd);
                 path_ = std::move(path);
                 // Held exclusively from the start: the slot keeps this descriptor once
                 // the file has the target's name, with the share its open mode gives.
-                if (os::TakeShareLock(fd, os::Share::DenyReadWrite) != 0)
+                if (!os::TakeShareLock(fd, os::Share::DenyReadWrite).ok())
                     return Status::Io(TK_ERR_INDEX_WRITE);
                 return Status::Ok();
             }
@@ -86,11 +86,11 @@ public:
     // taking it.
     Status Publish(const std::string& target, int16_t openMode, os::File* out)
     {
-        if (os::Flush(file_.get()) != 0 || std::rename(path_.c_str(), target.c_str()) != 0)
+        if (!os::Flush(file_.get()).ok() || std::rename(path_.c_str(), target.c_str()) != 0)
             return Status::Io(TK_ERR_INDEX_WRITE);
         path_.clear();
         const os::Share share = os::ShareOfMode(openMode);
-        if (share != os::Share::DenyReadWrite && os::TakeShareLock(file_.get(), share) != 0)
+        if (share != os::Share::DenyReadWrite && !os::TakeShareLock(file_.get(), share).ok())
             return Status::Io(TK_ERR_INDEX_OPEN);
         *out = std::move(file_);
         return Status::Ok();
@@ -130,7 +130,7 @@ Status NdxEngine::Create(DbfTable* table, const char* name, const char* expressi
     TK_TRY(Build(table, work.handle(), path, char(type), keyLength, expression, key.get()));
     os::File file;
     TK_TRY(work.Publish(path, table->openMode, &file));
-    target.Reset();
+    (void)target.Reset();
     return OpenInto(table, std::move(file), path, block);
 }
 

@@ -157,7 +157,7 @@ Status Build(DbfTable* table, os::FileHandle file, const std::string& indexPath,
         int16_t status = CollectKeys(table, buildKey, sink);
         if (status != 0) return restore(status);
 
-        if (os::SetFileSize(file, 0) != 0) return restore(TK_ERR_INDEX_WRITE);
+        if (!os::SetFileSize(file, 0).ok()) return restore(TK_ERR_INDEX_WRITE);
         BulkLoader loader(file, Header::ForNew(keyType, keyLength, expression));
         if (!sink.spilled()) {
             std::vector<uint8_t>& entries = sink.buffer();

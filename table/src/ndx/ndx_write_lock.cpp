@@ -12,13 +12,13 @@ constexpr int kIndexLockTimeoutMs = 10000;
 
 IndexWriteLock::~IndexWriteLock()
 {
-    if (held_) os::UnlockRange(file_, kIndexLockOffset, 1);
+    if (held_) (void)os::UnlockRange(file_, kIndexLockOffset, 1);
 }
 
 Status IndexWriteLock::Acquire()
 {
     if (held_) return Status::Ok();
-    if (os::LockRange(file_, kIndexLockOffset, 1, kIndexLockTimeoutMs) != 0)
+    if (!os::LockRange(file_, kIndexLockOffset, 1, kIndexLockTimeoutMs).ok())
         return Status::Refused(TK_ERR_FAILED);
     held_ = true;
     return Status::Ok();

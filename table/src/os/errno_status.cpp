@@ -1,4 +1,4 @@
-// The one table from errno values to the engine's status codes of file opens.
+// The one table from errno values to the engine's statuses of file opens.
 #include <cerrno>
 
 #include "os/os.h"
@@ -6,7 +6,7 @@
 
 namespace tk::os {
 
-int16_t StatusFromErrno(int error, FileRole role)
+Status StatusFromErrno(int error, FileRole role)
 {
     switch (error) {
         case EACCES:
@@ -16,16 +16,16 @@ int16_t StatusFromErrno(int error, FileRole role)
         case ETXTBSY:
         case EAGAIN:  // a share lock held elsewhere: sharing violation
         case ENOLCK:  // no room for another lock: sharing buffer exhausted
-            return TK_ERR_ACCESS;
+            return Status::Refused(TK_ERR_ACCESS);
         case ENOENT:
         case ENOTDIR:
         case ENAMETOOLONG:  // no file can have such a name
-            return role == FileRole::Memo ? TK_ERR_MEMO_OPEN : TK_ERR_NOT_FOUND;
+            return Status::NotFound(role == FileRole::Memo ? TK_ERR_MEMO_OPEN : TK_ERR_NOT_FOUND);
         case EMFILE:
         case ENFILE:
-            return TK_ERR_TOO_MANY_FILES;
+            return Status::Io(TK_ERR_TOO_MANY_FILES);
         default:
-            return TK_ERR_OS;
+            return Status::Io(TK_ERR_OS);
     }
 }
 

@@ -12,14 +12,14 @@ class File {
 public:
     File() = default;
     explicit File(FileHandle handle) : handle_(handle) {}
-    ~File() { Reset(); }
+    ~File() { (void)Reset(); }
 
     File(const File&) = delete;
     File& operator=(const File&) = delete;
     File(File&& other) noexcept : handle_(other.Release()) {}
     File& operator=(File&& other) noexcept
     {
-        if (this != &other) Reset(other.Release());
+        if (this != &other) (void)Reset(other.Release());
         return *this;
     }
 
@@ -30,12 +30,12 @@ public:
     // Gives up ownership without closing; the caller closes the handle.
     FileHandle Release() { return std::exchange(handle_, kNoFile); }
 
-    // Closes the handle held (if any) and takes `handle`.  Returns CloseFile's result
-    // for the old handle (0 when none was open).
-    int Reset(FileHandle handle = kNoFile)
+    // Closes the handle held (if any) and takes `handle`.  Gives CloseFile's result
+    // for the old handle (success when none was open).
+    Status Reset(FileHandle handle = kNoFile)
     {
         FileHandle old = std::exchange(handle_, handle);
-        return old != kNoFile ? CloseFile(old) : 0;
+        return old != kNoFile ? CloseFile(old) : Status::Ok();
     }
 
 private:

@@ -67,13 +67,13 @@ int64_t Transfer(FileHandle file, uint64_t offset, size_t count, Direction direc
 
 // A call that returns 0 or -1, repeated while a signal interrupts it.
 template <typename Call>
-int RetryOnInterrupt(Call call)
+Status RetryOnInterrupt(Call call)
 {
     int rc;
     do {
         rc = call();
     } while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : -1;
+    return rc == 0 ? Status::Ok() : Status::Io();
 }
 
 }  // namespace
@@ -133,13 +133,13 @@ int64_t FileSize(FileHandle file)
     return int64_t(st.st_size);
 }
 
-int SetFileSize(FileHandle file, uint64_t size)
+Status SetFileSize(FileHandle file, uint64_t size)
 {
-    if (size > kMaxOffset) return -1;
+    if (size > kMaxOffset) return Status::Invalid();
     return RetryOnInterrupt([&] { return ftruncate(file, off_t(size)); });
 }
 
-int Flush(FileHandle file)
+Status Flush(FileHandle file)
 {
     return RetryOnInterrupt([&] { return fsync(file); });
 }

@@ -34,15 +34,15 @@ int OpenRaw(const char* path, int flags)
 }
 
 // A table, memo or index file must be a regular file; a directory or a device is
-// refused as access denied.  Returns 0 or a status.
-int16_t CheckRegular(FileHandle fd)
+// refused as access denied.
+Status CheckRegular(FileHandle fd)
 {
     struct stat st {};
-    if (fstat(fd, &st) != 0) return TK_ERR_OS;
-    if (!S_ISREG(st.st_mode)) return TK_ERR_ACCESS;
+    if (fstat(fd, &st) != 0) return Status::Io(TK_ERR_OS);
+    if (!S_ISREG(st.st_mode)) return Status::Refused(TK_ERR_ACCESS);
     int fl = fcntl(fd, F_GETFL);
-    if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) return TK_ERR_OS;
-    return 0;
+    if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) return Status::Io(TK_ERR_OS);
+    return Status::Ok();
 }
 
 void CloseQuietly(FileHandle fd)
@@ -52,50 +52,49 @@ void CloseQuietly(FileHandle fd)
     errno = saved;
 }
 
-// Opens `path` and takes its share lock; 0 and the handle, or a status.
-int16_t OpenShared(const char* path, int flags, Share share, FileRole role, FileHandle* out)
+// Opens `path` and takes its share lock, giving the handle.
+Status OpenShared(const char* path, int flags, Share share, FileRole role, FileHandle* out)
 {
     FileHandle fd = OpenRaw(path, flags);
     if (fd < 0) return StatusFromErrno(errno, role);
-    int16_t code = CheckRegular(fd);
-    if (code == 0) code = TakeShareLock(fd, share);
-    if (code != 0) {
+    Status status = CheckRegular(fd);
+    if (status.ok()) status = TakeShareLock(fd, share);
+    if (!status.ok()) {
         CloseQuietly(fd);
-        return code;
+        return status;
     }
     *out = fd;
-    return 0;
+    return Status::Ok();
 }
 
 // Opens or makes `path` for writing, and empties it only once the exclusive share
 // lock is held, so that a file open elsewhere is never destroyed.
-int16_t CreateExclusive(const char* path, FileHandle* out)
+Status CreateExclusive(const char* path, FileHandle* out)
 {
     FileHandle fd = kNoFile;
-    int16_t code = OpenShared(path, O_RDWR | O_CREAT, Share::DenyReadWrite, FileRole::Table, &fd);
-    if (code != 0) return code;
-    if (SetFileSize(fd, 0) != 0) {
-        code = StatusFromErrno(errno, FileRole::Table);
+    TK_TRY(OpenShared(path, O_RDWR | O_CREAT, Share::DenyReadWrite, FileRole::Table, &fd));
+    if (!SetFileSize(fd, 0).ok()) {
+        const Status status = StatusFromErrno(errno, FileRole::Table);
         CloseQuietly(fd);
-        return code;
+        return status;
     }
     *out = fd;
-    return 0;
+    return Status::Ok();
 }
 
 }  // namespace
 
-int16_t OpenFile(const char* path, int16_t openMode, FileRole role, FileHandle* out)
+Status OpenFile(const char* path, int16_t openMode, FileRole role, FileHandle* out)
 {
-    if (path == nullptr || out == nullptr) return TK_ERR_OS;
+    if (path == nullptr || out == nullptr) return Status::Invalid(TK_ERR_OS);
     *out = kNoFile;
     Access access = AccessOf(openMode);
     return OpenShared(path, access.flags, access.share, role, out);
 }
 
-int16_t CreateFile(const char* path, FileHandle* out)
+Status CreateFile(const char* path, FileHandle* out)
 {
-    if (path == nullptr || out == nullptr) return TK_ERR_OS;
+    if (path == nullptr || out == nullptr) return Status::Invalid(TK_ERR_OS);
     *out = kNoFile;
     return CreateExclusive(path, out);
 }
@@ -106,25 +105,26 @@ FileHandle OpenIndexFile(const char* path, int16_t openMode, bool create)
     Access access = AccessOf(openMode);
     FileHandle fd = kNoFile;
     if (!create) {
-        if (OpenShared(path, access.flags, access.share, FileRole::Table, &fd) != 0) return kNoFile;
+        if (!OpenShared(path, access.flags, access.share, FileRole::Table, &fd).ok())
+            return kNoFile;
         return fd;
     }
     // A new index is emptied under the exclusive lock, then shared as its mode says.
-    if (CreateExclusive(path, &fd) != 0) return kNoFile;
-    if (access.share != Share::DenyReadWrite && TakeShareLock(fd, access.share) != 0) {
+    if (!CreateExclusive(path, &fd).ok()) return kNoFile;
+    if (access.share != Share::DenyReadWrite && !TakeShareLock(fd, access.share).ok()) {
         CloseQuietly(fd);
         return kNoFile;
     }
     return fd;
 }
 
-int CloseFile(FileHandle file)
+Status CloseFile(FileHandle file)
 {
-    if (file < 0) return -1;
+    if (file < 0) return Status::Invalid();
     // Linux releases the descriptor even when close reports EINTR; retrying could
     // close a descriptor another thread has just been given.
-    if (close(file) != 0 && errno != EINTR) return -1;
-    return 0;
+    if (close(file) != 0 && errno != EINTR) return Status::Io();
+    return Status::Ok();
 }
 
 }  // namespace tk::os

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/status.h"
+
 namespace tk::os {
 
 // A raw file descriptor; kNoFile when none is open.
@@ -26,21 +28,22 @@ enum class FileRole { Table, Memo };
 
 // Opens an existing table or memo file with the access and share flags of the open
 // mode (2 exclusive read/write, 3 read-only shared, anything else read/write shared).
-// Returns 0 and the handle, or a status: -51 access/sharing, -53 not found (-58 for a
-// memo file), -52 too many files, -999 otherwise.
-int16_t OpenFile(const char* path, int16_t openMode, FileRole role, FileHandle* out);
+// Gives the handle, or a failure whose code is -51 access/sharing (Refused), -53 not
+// found (-58 for a memo file; NotFound), -52 too many files or -999 otherwise (Io).
+Status OpenFile(const char* path, int16_t openMode, FileRole role, FileHandle* out);
 
 // Creates a new table or memo file (exclusive share), replacing an existing one only
-// once the exclusive share lock is held.  Returns 0, -51, -53, -52 or -999.
-int16_t CreateFile(const char* path, FileHandle* out);
+// once the exclusive share lock is held.  Fails with -51, -53, -52 or -999 as OpenFile.
+Status CreateFile(const char* path, FileHandle* out);
 
 // Opens an index file: modes 2 exclusive read/write, 3 read-only shared, others
 // read/write shared.  `create` makes a new file (or replaces one) instead.
 // Returns the handle or kNoFile.
 FileHandle OpenIndexFile(const char* path, int16_t openMode, bool create);
 
-// Closes a handle (its share lock and byte-range locks go with it); 0 or -1.
-int CloseFile(FileHandle file);
+// Closes a handle (its share lock and byte-range locks go with it).  Fails (-1) for
+// no handle (Invalid) or a failed close (Io).
+Status CloseFile(FileHandle file);
 
 // Positioned transfers that survive EINTR and short counts.  They return the number
 // of bytes transferred (less than asked only at end of file for reads), or -1.
@@ -54,17 +57,20 @@ enum class Whence { Start, Current, End };
 // Moves the current position; returns the new position or -1.
 int64_t Seek(FileHandle file, int64_t offset, Whence whence);
 
-int64_t FileSize(FileHandle file);                // -1 on failure
-int SetFileSize(FileHandle file, uint64_t size);  // 0 or -1
-int Flush(FileHandle file);                       // 0 or -1 (fsync)
+int64_t FileSize(FileHandle file);  // -1 on failure
+// Cuts or extends the file; fails (-1) for a size beyond any offset (Invalid) or a
+// failed call (Io).
+Status SetFileSize(FileHandle file, uint64_t size);
+Status Flush(FileHandle file);  // fsync; fails (-1, Io)
 
 // Byte-range locks that exclude every other handle, of this process or another.
 // Exclusive unless `shared`; polled until timeoutMs has passed (0 = one try).
-// Returns 0 when granted, -1 when refused or on failure.
-int LockRange(FileHandle file, uint64_t offset, uint64_t length, int timeoutMs,
-              bool shared = false);
-// Releases exactly a range that was locked; 0 or -1.
-int UnlockRange(FileHandle file, uint64_t offset, uint64_t length);
+// Fails with -1: Refused when another handle holds the range until the time-out,
+// Invalid for an empty range or one reaching the share byte, Io on any other failure.
+Status LockRange(FileHandle file, uint64_t offset, uint64_t length, int timeoutMs,
+                 bool shared = false);
+// Releases exactly a range that was locked; fails with -1 (Invalid or Io).
+Status UnlockRange(FileHandle file, uint64_t offset, uint64_t length);
 
 // The process-wide critical section (a recursive mutex).  Never hold it while
 // waiting for a byte-range lock.
@@ -90,7 +96,8 @@ struct Date {
 };
 Date Today();
 
-// Maps an errno value to an engine status (the table of open failures).
-int16_t StatusFromErrno(int error, FileRole role);
+// The failure of an errno value: its code from the table of open failures, and the
+// cause Refused (-51), NotFound (-53, -58) or Io (anything else).
+Status StatusFromErrno(int error, FileRole role);
 
 }  // namespace tk::os

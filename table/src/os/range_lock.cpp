@@ -46,27 +46,27 @@ Try SetLock(FileHandle file, short type, uint64_t offset, uint64_t length)
 
 }  // namespace
 
-int LockRange(FileHandle file, uint64_t offset, uint64_t length, int timeoutMs, bool shared)
+Status LockRange(FileHandle file, uint64_t offset, uint64_t length, int timeoutMs, bool shared)
 {
-    if (!RangeAllowed(offset, length)) return -1;
+    if (!RangeAllowed(offset, length)) return Status::Invalid();
     const short type = shared ? F_RDLCK : F_WRLCK;
     const Clock::time_point deadline = Clock::now() + milliseconds(std::max(timeoutMs, 0));
     milliseconds pause = kFirstPause;
     for (;;) {
         Try result = SetLock(file, type, offset, length);
-        if (result == Try::Granted) return 0;
-        if (result == Try::Failed) return -1;
+        if (result == Try::Granted) return Status::Ok();
+        if (result == Try::Failed) return Status::Io();
         Clock::time_point now = Clock::now();
-        if (now >= deadline) return -1;
+        if (now >= deadline) return Status::Refused(TK_ERR_FAILED);
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, kLongestPause);
     }
 }
 
-int UnlockRange(FileHandle file, uint64_t offset, uint64_t length)
+Status UnlockRange(FileHandle file, uint64_t offset, uint64_t length)
 {
-    if (!RangeAllowed(offset, length)) return -1;
-    return SetLock(file, F_UNLCK, offset, length) == Try::Granted ? 0 : -1;
+    if (!RangeAllowed(offset, length)) return Status::Invalid();
+    return SetLock(file, F_UNLCK, offset, length) == Try::Granted ? Status::Ok() : Status::Io();
 }
 
 }  // namespace tk::os

@@ -9,7 +9,7 @@
 
 namespace tk::os {
 
-int16_t TakeShareLock(FileHandle file, Share share)
+Status TakeShareLock(FileHandle file, Share share)
 {
     struct flock lock {};
     lock.l_type = share == Share::DenyReadWrite ? F_WRLCK : F_RDLCK;
@@ -17,9 +17,9 @@ int16_t TakeShareLock(FileHandle file, Share share)
     lock.l_start = off_t(kShareLockOffset);
     lock.l_len = 1;
     for (;;) {
-        if (fcntl(file, F_OFD_SETLK, &lock) == 0) return 0;
+        if (fcntl(file, F_OFD_SETLK, &lock) == 0) return Status::Ok();
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EACCES) return TK_ERR_ACCESS;
+        if (errno == EAGAIN || errno == EACCES) return Status::Refused(TK_ERR_ACCESS);
         return StatusFromErrno(errno, FileRole::Table);
     }
 }

@@ -23,8 +23,8 @@ inline Share ShareOfMode(int16_t openMode)
     return openMode == TK_OPEN_EXCLUSIVE ? Share::DenyReadWrite : Share::DenyNone;
 }
 
-// Takes (or converts to) the share lock without waiting.  Returns 0, or an engine
-// status: -51 when another open excludes it, else the errno's status.
-int16_t TakeShareLock(FileHandle file, Share share);
+// Takes (or converts to) the share lock without waiting.  Fails with -51 (Refused)
+// when another open excludes it, else with the errno's status.
+Status TakeShareLock(FileHandle file, Share share);
 
 }  // namespace tk::os

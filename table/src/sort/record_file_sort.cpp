@@ -191,7 +191,7 @@ int SortRecordFile(const char* inputPath, const char* outputPath, size_t bufferB
     const std::string dir = DirectoryOf(target);
     int rc = out.Create(dir, "_srt");
     if (rc == 0) rc = SortFile(in, out.handle(), bufferBytes, layout, dir);
-    os::CloseFile(in);
+    (void)os::CloseFile(in);
     if (rc == 0) rc = out.RenameTo(target);
     return rc;
 }
@@ -212,8 +212,8 @@ int MergeRunFiles(const char* firstPath, const char* secondPath, const char* out
             uint64_t(sb) % layout.recordSize == 0)
             rc = MergeRuns(a, uint64_t(sa), b, uint64_t(sb), out.handle(), bufferBytes, layout);
     }
-    if (a != os::kNoFile) os::CloseFile(a);
-    if (b != os::kNoFile) os::CloseFile(b);
+    if (a != os::kNoFile) (void)os::CloseFile(a);
+    if (b != os::kNoFile) (void)os::CloseFile(b);
     if (rc == 0) rc = out.RenameTo(target);
     return rc;
 }

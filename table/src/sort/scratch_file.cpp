@@ -62,7 +62,7 @@ int ScratchFile::Create(const std::string& directory, const char* prefix)
 
 void ScratchFile::Remove()
 {
-    if (handle_ != os::kNoFile) os::CloseFile(handle_);
+    if (handle_ != os::kNoFile) (void)os::CloseFile(handle_);
     handle_ = os::kNoFile;
     if (!path_.empty()) ::unlink(path_.c_str());
     path_.clear();
@@ -72,7 +72,7 @@ int ScratchFile::RenameTo(const std::string& target)
 {
     if (path_.empty()) return -1;
     if (std::rename(path_.c_str(), target.c_str()) != 0) return -1;
-    if (handle_ != os::kNoFile) os::CloseFile(handle_);
+    if (handle_ != os::kNoFile) (void)os::CloseFile(handle_);
     handle_ = os::kNoFile;
     path_.clear();
     return 0;

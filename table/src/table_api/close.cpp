@@ -36,7 +36,7 @@ Status Close(DbfTable* raw)
     // count to 0 or -1 while it suspends index maintenance, and the blocks are still held.
     RegistryRemove(table.get());
     index_hooks::CloseAll(table.get());
-    if (table->tableFile.Reset() != 0) result = Status::Io(TK_ERR_FAILED);
+    if (!table->tableFile.Reset().ok()) result = Status::Io(TK_ERR_FAILED);
     return result;
 }
 

@@ -137,15 +137,15 @@ Status WriteStatus(int error)
 Status WriteNewTable(const std::string& path, const std::vector<uint8_t>& image)
 {
     os::FileHandle handle = os::kNoFile;
-    if (int16_t code = os::CreateFile(path.c_str(), &handle); code != 0)
-        return Status::Fail(code, Cause::Io);
+    if (const Status made = os::CreateFile(path.c_str(), &handle); !made.ok())
+        return Status::Fail(made.code(), Cause::Io);
     os::File file(handle);
     errno = 0;
     Status result = os::WriteAt(file.get(), image.data(), image.size(), 0) == int64_t(image.size())
                         ? Status::Ok()
                         : WriteStatus(errno);
     if (!result.ok()) ::unlink(path.c_str());
-    if (file.Reset() != 0 && result.ok()) {
+    if (!file.Reset().ok() && result.ok()) {
         ::unlink(path.c_str());
         result = Status::Io(TK_ERR_WRITE_FAULT);
     }

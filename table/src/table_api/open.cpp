@@ -109,8 +109,8 @@ Status OpenTable(const std::string& path, int16_t openMode, OwnedTable* out)
 {
     OwnedTable table(new DbfTable);
     os::FileHandle file = os::kNoFile;
-    TK_TRY(OpenFileStatus(os::OpenFile(path.c_str(), openMode, os::FileRole::Table, &file)));
-    table->tableFile.Reset(file);
+    TK_TRY(os::OpenFile(path.c_str(), openMode, os::FileRole::Table, &file));
+    (void)table->tableFile.Reset(file);
     table->openMode = openMode;
     table->heldLock = -1;
     table->heldLockType = settings::DefaultLockType();
