@@ -90,7 +90,7 @@ TEST(MemorySort, SortsAnyInputStably)
     for (const char* pattern : {"sorted", "reversed", "equal", "few", "random"}) {
         for (size_t n : {0u, 1u, 2u, 1000u, 50000u}) {
             auto r = Records(Keys(pattern, n));
-            ASSERT_EQ(tk::sort::SortRecordsInMemory(r.data(), n, Layout()), 0);
+            ASSERT_TRUE(tk::sort::SortRecordsInMemory(r.data(), n, Layout()).ok());
             ASSERT_NO_FATAL_FAILURE(ExpectSortedStable(r)) << pattern << " " << n;
         }
     }
@@ -101,7 +101,7 @@ TEST(MemorySort, UsesTheGivenComparison)
     RecordLayout l = Layout();
     l.compare = [](const uint8_t* a, const uint8_t* b, size_t n) { return -std::memcmp(a, b, n); };
     auto r = Records(Keys("random", 500));
-    ASSERT_EQ(tk::sort::SortRecordsInMemory(r.data(), 500, l), 0);
+    ASSERT_TRUE(tk::sort::SortRecordsInMemory(r.data(), 500, l).ok());
     for (size_t i = 1; i < 500; ++i)
         ASSERT_GE(std::memcmp(r.data() + (i - 1) * kSize + 2, r.data() + i * kSize + 2, 4), 0);
 }
@@ -131,7 +131,7 @@ TEST_F(FileSort, ManyRunsMergePairwiseIntoTheOutput)
             auto input = Records(Keys("few", n));
             std::string in = Write("in", input);
             std::string out = dir_.File("out");
-            ASSERT_EQ(tk::sort::SortRecordFile(in.c_str(), out.c_str(), buffer, Layout()), 0)
+            ASSERT_TRUE(tk::sort::SortRecordFile(in.c_str(), out.c_str(), buffer, Layout()).ok())
                 << buffer << " " << n;
             auto sorted = Read(out);
             ASSERT_EQ(sorted.size(), input.size());
@@ -144,12 +144,13 @@ TEST_F(FileSort, ManyRunsMergePairwiseIntoTheOutput)
 TEST_F(FileSort, FailuresLeaveTheOutputAndNoWorkFiles)
 {
     std::string out = Write("out", {1, 2, 3});
-    EXPECT_EQ(tk::sort::SortRecordFile(dir_.File("missing").c_str(), out.c_str(), 4096, Layout()),
-              -1);
+    EXPECT_EQ(
+        tk::sort::SortRecordFile(dir_.File("missing").c_str(), out.c_str(), 4096, Layout()).code(),
+        -1);
     std::string odd = Write("odd", std::vector<uint8_t>(kSize * 3 + 1, 0));
-    EXPECT_EQ(tk::sort::SortRecordFile(odd.c_str(), out.c_str(), 4096, Layout()), -1);
+    EXPECT_EQ(tk::sort::SortRecordFile(odd.c_str(), out.c_str(), 4096, Layout()).code(), -1);
     std::string in = Write("in", Records(Keys("random", 10)));
-    EXPECT_EQ(tk::sort::SortRecordFile(in.c_str(), out.c_str(), kSize * 3, Layout()),
+    EXPECT_EQ(tk::sort::SortRecordFile(in.c_str(), out.c_str(), kSize * 3, Layout()).code(),
               -1);  // below four records
     EXPECT_EQ(Read(out), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(FilesIn(dir_.path()), 3u);
@@ -158,7 +159,8 @@ TEST_F(FileSort, FailuresLeaveTheOutputAndNoWorkFiles)
         std::filesystem::create_directory(dir_.File("ro"));
         std::filesystem::permissions(dir_.File("ro"), std::filesystem::perms::owner_read |
                                                           std::filesystem::perms::owner_exec);
-        EXPECT_EQ(tk::sort::SortRecordFile(in.c_str(), dir_.File("ro/out").c_str(), 4096, Layout()),
+        EXPECT_EQ(tk::sort::SortRecordFile(in.c_str(), dir_.File("ro/out").c_str(), 4096, Layout())
+                      .code(),
                   -1);
         std::filesystem::permissions(dir_.File("ro"), std::filesystem::perms::owner_all);
     }
@@ -170,16 +172,17 @@ TEST_F(FileSort, MergeOfTwoRunsKeepsTheFirstRunFirstOnEqualKeys)
     auto b = Records({0, 3, 10});
     for (size_t i = 0; i < 3; ++i) b[i * kSize + 8] = uint8_t(100 + i);
     std::string first = Write("a", a), second = Write("b", b), out = dir_.File("m");
-    ASSERT_EQ(
-        tk::sort::MergeRunFiles(first.c_str(), second.c_str(), out.c_str(), 4 * kSize, Layout()),
-        0);
+    ASSERT_TRUE(
+        tk::sort::MergeRunFiles(first.c_str(), second.c_str(), out.c_str(), 4 * kSize, Layout())
+            .ok());
     auto m = Read(out);
     ASSERT_EQ(m.size(), 7 * kSize);
     std::vector<uint8_t> seq;
     for (size_t i = 0; i < 7; ++i) seq.push_back(m[i * kSize + 8]);
     EXPECT_EQ(seq, (std::vector<uint8_t>{100, 0, 1, 2, 101, 3, 102}));
     EXPECT_EQ(tk::sort::MergeRunFiles(first.c_str(), dir_.File("none").c_str(), out.c_str(), 4096,
-                                      Layout()),
+                                      Layout())
+                  .code(),
               -1);
     EXPECT_EQ(Read(out).size(), 7 * kSize);
 }

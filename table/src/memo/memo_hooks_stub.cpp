@@ -5,13 +5,13 @@
 
 namespace tk::memo_hooks {
 
-int16_t OpenFile(DbfTable*, const char*, int16_t)
+Status OpenFile(DbfTable*, const char*, int16_t)
 {
-    return TK_ERR_NO_FIELD;
+    return Status::Invalid(TK_ERR_NO_FIELD);
 }
-int CreateFile(const char*, const char*, int16_t, int16_t)
+Status CreateFile(const char*, const char*, int16_t, int16_t)
 {
-    return -1;
+    return Status::Invalid();
 }
 void ReleaseAll(DbfTable* table)
 {

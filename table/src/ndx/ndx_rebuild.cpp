@@ -46,7 +46,7 @@ public:
     sort::ScratchFile& file() { return file_; }
     int Spill()
     {
-        if (!spilled_ && file_.Create(dir_, "_ndx") != 0) return -1;
+        if (!spilled_ && !file_.Create(dir_, "_ndx").ok()) return -1;
         spilled_ = true;
         if (!buffer_.empty() && os::WriteAt(file_.handle(), buffer_.data(), buffer_.size(),
                                             written_) != int64_t(buffer_.size()))
@@ -162,7 +162,7 @@ Status Build(DbfTable* table, os::FileHandle file, const std::string& indexPath,
         if (!sink.spilled()) {
             std::vector<uint8_t>& entries = sink.buffer();
             const size_t count = entries.size() / layout.recordSize;
-            if (sort::SortRecordsInMemory(entries.data(), count, layout) != 0)
+            if (!sort::SortRecordsInMemory(entries.data(), count, layout).ok())
                 return restore(TK_ERR_NO_MEMORY);
             status = FeedLoader(loader, entries.data(), count, keyLength);
         } else {
@@ -170,9 +170,9 @@ Status Build(DbfTable* table, os::FileHandle file, const std::string& indexPath,
             sort::ScratchFile sorted;
             const size_t bufferBytes =
                 std::max(sortBudget.load(), layout.recordSize * sort::kMinBufferRecords);
-            if (sorted.Create(workDir, "_ndx") != 0 ||
-                sort::SortFile(sink.file().handle(), sorted.handle(), bufferBytes, layout,
-                               workDir) != 0)
+            if (!sorted.Create(workDir, "_ndx").ok() ||
+                !sort::SortFile(sink.file().handle(), sorted.handle(), bufferBytes, layout, workDir)
+                     .ok())
                 return restore(TK_ERR_INDEX_WRITE);
             sink.file().Remove();
             const int64_t total = os::FileSize(sorted.handle());

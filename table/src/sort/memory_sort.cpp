@@ -17,9 +17,9 @@ int CompareRecords(const RecordLayout& layout, const uint8_t* a, const uint8_t* 
 
 // Sorting an index of record numbers and moving each record once keeps the swaps of
 // large records out of the comparison loop.
-int SortRecordsInMemory(uint8_t* records, size_t count, const RecordLayout& layout)
+Status SortRecordsInMemory(uint8_t* records, size_t count, const RecordLayout& layout)
 {
-    if (count < 2) return 0;
+    if (count < 2) return Status::Ok();
     try {
         std::vector<uint32_t> order(count);
         for (size_t i = 0; i < count; ++i) order[i] = uint32_t(i);
@@ -33,9 +33,9 @@ int SortRecordsInMemory(uint8_t* records, size_t count, const RecordLayout& layo
             std::memcpy(sorted.data() + i * size, records + size_t(order[i]) * size, size);
         std::memcpy(records, sorted.data(), sorted.size());
     } catch (const std::bad_alloc&) {
-        return -1;
+        return Status::Fail(TK_ERR_FAILED, Cause::NoMemory);
     }
-    return 0;
+    return Status::Ok();
 }
 
 }  // namespace tk::sort

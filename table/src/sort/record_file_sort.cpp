@@ -93,17 +93,17 @@ bool WriteAll(os::FileHandle file, const uint8_t* data, size_t size)
 
 }  // namespace
 
-int MergeRuns(os::FileHandle a, uint64_t aBytes, os::FileHandle b, uint64_t bBytes,
-              os::FileHandle out, size_t bufferBytes, const RecordLayout& layout)
+Status MergeRuns(os::FileHandle a, uint64_t aBytes, os::FileHandle b, uint64_t bBytes,
+                 os::FileHandle out, size_t bufferBytes, const RecordLayout& layout)
 {
     const size_t size = layout.recordSize;
     const size_t chunk = (bufferBytes / 4 / size) * size;
-    if (chunk == 0) return -1;
+    if (chunk == 0) return Status::Invalid();
     std::vector<uint8_t> buffer;
     try {
         buffer.resize(chunk * 4);
     } catch (const std::bad_alloc&) {
-        return -1;
+        return Status::Fail(TK_ERR_FAILED, Cause::NoMemory);
     }
     RunReader ra(a, aBytes, buffer.data(), chunk, size);
     RunReader rb(b, bBytes, buffer.data() + chunk, chunk, size);
@@ -112,24 +112,25 @@ int MergeRuns(os::FileHandle a, uint64_t aBytes, os::FileHandle b, uint64_t bByt
     for (;;) {
         const uint8_t* x = ra.Current(&failed);
         const uint8_t* y = rb.Current(&failed);
-        if (failed) return -1;
+        if (failed) return Status::Io();
         if (!x && !y) break;
         bool takeFirst = x && (!y || CompareRecords(layout, x, y) <= 0);
-        if (!w.Put(takeFirst ? x : y, size)) return -1;
+        if (!w.Put(takeFirst ? x : y, size)) return Status::Io();
         takeFirst ? ra.Advance() : rb.Advance();
     }
-    return w.Flush() ? 0 : -1;
+    return w.Flush() ? Status::Ok() : Status::Io();
 }
 
-int SortFile(os::FileHandle input, os::FileHandle output, size_t bufferBytes,
-             const RecordLayout& layout, const std::string& workDirectory)
+Status SortFile(os::FileHandle input, os::FileHandle output, size_t bufferBytes,
+                const RecordLayout& layout, const std::string& workDirectory)
 {
     const size_t size = layout.recordSize;
-    if (size == 0 || layout.keyOffset + layout.keyLength > size) return -1;
+    if (size == 0 || layout.keyOffset + layout.keyLength > size) return Status::Invalid();
     const size_t perRun = bufferBytes / size;
-    if (perRun < kMinBufferRecords) return -1;
+    if (perRun < kMinBufferRecords) return Status::Invalid();
     int64_t total = os::FileSize(input);
-    if (total < 0 || uint64_t(total) % size != 0) return -1;
+    if (total < 0) return Status::Io();
+    if (uint64_t(total) % size != 0) return Status::Invalid();
 
     std::vector<uint8_t> buffer;
     std::vector<Run> runs;
@@ -138,23 +139,24 @@ int SortFile(os::FileHandle input, os::FileHandle output, size_t bufferBytes,
         uint64_t offset = 0;
         while (offset < uint64_t(total)) {
             size_t want = size_t(std::min<uint64_t>(buffer.size(), uint64_t(total) - offset));
-            if (os::ReadAt(input, buffer.data(), want, offset) != int64_t(want)) return -1;
+            if (os::ReadAt(input, buffer.data(), want, offset) != int64_t(want))
+                return Status::Io();
             offset += want;
-            if (SortRecordsInMemory(buffer.data(), want / size, layout) != 0) return -1;
-            if (offset == uint64_t(total) && runs.empty())
-                return WriteAll(output, buffer.data(), want) ? 0 : -1;  // one run: no merge
+            TK_TRY(SortRecordsInMemory(buffer.data(), want / size, layout));
+            if (offset == uint64_t(total) && runs.empty())  // one run: no merge
+                return WriteAll(output, buffer.data(), want) ? Status::Ok() : Status::Io();
             Run run;
-            if (run.file.Create(workDirectory, "_srt") != 0) return -1;
-            if (!WriteAll(run.file.handle(), buffer.data(), want)) return -1;
+            TK_TRY(run.file.Create(workDirectory, "_srt"));
+            if (!WriteAll(run.file.handle(), buffer.data(), want)) return Status::Io();
             run.bytes = want;
             runs.push_back(std::move(run));
         }
         buffer.clear();
         buffer.shrink_to_fit();
     } catch (const std::bad_alloc&) {
-        return -1;
+        return Status::Fail(TK_ERR_FAILED, Cause::NoMemory);
     }
-    if (runs.empty()) return 0;  // an empty input gives an empty output
+    if (runs.empty()) return Status::Ok();  // an empty input gives an empty output
 
     // Pairwise passes; the last pass writes into the output itself.
     while (runs.size() > 2) {
@@ -165,10 +167,9 @@ int SortFile(os::FileHandle input, os::FileHandle output, size_t bufferBytes,
                 break;
             }
             Run merged;
-            if (merged.file.Create(workDirectory, "_srt") != 0) return -1;
-            if (MergeRuns(runs[i].file.handle(), runs[i].bytes, runs[i + 1].file.handle(),
-                          runs[i + 1].bytes, merged.file.handle(), bufferBytes, layout) != 0)
-                return -1;
+            TK_TRY(merged.file.Create(workDirectory, "_srt"));
+            TK_TRY(MergeRuns(runs[i].file.handle(), runs[i].bytes, runs[i + 1].file.handle(),
+                             runs[i + 1].bytes, merged.file.handle(), bufferBytes, layout));
             merged.bytes = runs[i].bytes + runs[i + 1].bytes;
             runs[i].file.Remove();
             runs[i + 1].file.Remove();
@@ -180,32 +181,32 @@ int SortFile(os::FileHandle input, os::FileHandle output, size_t bufferBytes,
                      output, bufferBytes, layout);
 }
 
-int SortRecordFile(const char* inputPath, const char* outputPath, size_t bufferBytes,
-                   const RecordLayout& layout)
+Status SortRecordFile(const char* inputPath, const char* outputPath, size_t bufferBytes,
+                      const RecordLayout& layout)
 {
-    if (inputPath == nullptr || outputPath == nullptr) return -1;
+    if (inputPath == nullptr || outputPath == nullptr) return Status::Invalid();
     os::FileHandle in = os::OpenIndexFile(inputPath, 3, false);
-    if (in == os::kNoFile) return -1;
+    if (in == os::kNoFile) return Status::Io();
     ScratchFile out;
     const std::string target(outputPath);
     const std::string dir = DirectoryOf(target);
-    int rc = out.Create(dir, "_srt");
-    if (rc == 0) rc = SortFile(in, out.handle(), bufferBytes, layout, dir);
+    Status rc = out.Create(dir, "_srt");
+    if (rc.ok()) rc = SortFile(in, out.handle(), bufferBytes, layout, dir);
     (void)os::CloseFile(in);
-    if (rc == 0) rc = out.RenameTo(target);
+    if (rc.ok()) rc = out.RenameTo(target);
     return rc;
 }
 
-int MergeRunFiles(const char* firstPath, const char* secondPath, const char* outputPath,
-                  size_t bufferBytes, const RecordLayout& layout)
+Status MergeRunFiles(const char* firstPath, const char* secondPath, const char* outputPath,
+                     size_t bufferBytes, const RecordLayout& layout)
 {
-    if (!firstPath || !secondPath || !outputPath) return -1;
+    if (!firstPath || !secondPath || !outputPath) return Status::Invalid();
     os::FileHandle a = os::OpenIndexFile(firstPath, 3, false);
     os::FileHandle b = os::OpenIndexFile(secondPath, 3, false);
-    int rc = -1;
+    Status rc = Status::Io();
     ScratchFile out;
     const std::string target(outputPath);
-    if (a != os::kNoFile && b != os::kNoFile && out.Create(DirectoryOf(target), "_mrg") == 0) {
+    if (a != os::kNoFile && b != os::kNoFile && out.Create(DirectoryOf(target), "_mrg").ok()) {
         int64_t sa = os::FileSize(a);
         int64_t sb = os::FileSize(b);
         if (sa >= 0 && sb >= 0 && uint64_t(sa) % layout.recordSize == 0 &&
@@ -214,7 +215,7 @@ int MergeRunFiles(const char* firstPath, const char* secondPath, const char* out
     }
     if (a != os::kNoFile) (void)os::CloseFile(a);
     if (b != os::kNoFile) (void)os::CloseFile(b);
-    if (rc == 0) rc = out.RenameTo(target);
+    if (rc.ok()) rc = out.RenameTo(target);
     return rc;
 }
 

@@ -38,7 +38,7 @@ ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept
 
 // The name carries the process id and a per-process counter, so the exclusive create
 // only fails on leftovers of a crashed process that happened to have the same id.
-int ScratchFile::Create(const std::string& directory, const char* prefix)
+Status ScratchFile::Create(const std::string& directory, const char* prefix)
 {
     Remove();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -53,11 +53,11 @@ int ScratchFile::Create(const std::string& directory, const char* prefix)
         if (fd >= 0) {
             handle_ = fd;
             path_ = std::move(path);
-            return 0;
+            return Status::Ok();
         }
-        if (errno != EEXIST) return -1;
+        if (errno != EEXIST) return Status::Io();
     }
-    return -1;
+    return Status::Io();
 }
 
 void ScratchFile::Remove()
@@ -68,14 +68,14 @@ void ScratchFile::Remove()
     path_.clear();
 }
 
-int ScratchFile::RenameTo(const std::string& target)
+Status ScratchFile::RenameTo(const std::string& target)
 {
-    if (path_.empty()) return -1;
-    if (std::rename(path_.c_str(), target.c_str()) != 0) return -1;
+    if (path_.empty()) return Status::Invalid();
+    if (std::rename(path_.c_str(), target.c_str()) != 0) return Status::Io();
     if (handle_ != os::kNoFile) (void)os::CloseFile(handle_);
     handle_ = os::kNoFile;
     path_.clear();
-    return 0;
+    return Status::Ok();
 }
 
 std::string DirectoryOf(const std::string& path)

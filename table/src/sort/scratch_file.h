@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/status.h"
 #include "os/os.h"
 
 namespace tk::sort {
@@ -19,13 +20,14 @@ public:
     ScratchFile& operator=(ScratchFile&& other) noexcept;
 
     // Creates a new empty file in `directory` ("" = the current directory) whose name
-    // starts with `prefix`.  0, or -1 when none can be created.
-    int Create(const std::string& directory, const char* prefix);
+    // starts with `prefix`.  Fails (-1, Io) when none can be created.
+    Status Create(const std::string& directory, const char* prefix);
     // Closes and removes the file now.
     void Remove();
     // Gives the file the name `target` (replacing a file of that name); afterwards the
-    // object no longer removes it.  0 or -1.
-    int RenameTo(const std::string& target);
+    // object no longer removes it.  Fails (-1) with no file (Invalid) or when the
+    // rename fails (Io).
+    Status RenameTo(const std::string& target);
 
     os::FileHandle handle() const { return handle_; }
     const std::string& path() const { return path_; }

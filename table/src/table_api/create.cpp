@@ -172,7 +172,7 @@ DbfTable* CreateTable(const char* name, int16_t fieldCount, FldDef* fields, int1
         std::string memo =
             path::NewMemoPath(*path, SignatureOf(databaseType, true) == dbf::kSigFoxMemo);
         // A memo file that cannot be made shows in the open's status.
-        memo_hooks::CreateFile(memo.c_str(), path->c_str(), databaseType, memoBlockSize);
+        (void)memo_hooks::CreateFile(memo.c_str(), path->c_str(), databaseType, memoBlockSize);
     }
     return DbfOpen(path->c_str(), settings::DefaultOpenMode(), status);
 }

@@ -98,11 +98,6 @@ Status ReadLayout(DbfTable* table)
     return Status::Ok();
 }
 
-Status OpenFileStatus(int16_t code)
-{
-    return code == 0 ? Status::Ok() : Status::Fail(code, Cause::Io);
-}
-
 // Every step of an open after the name check.  Whatever fails releases what was taken
 // with the block.
 Status OpenTable(const std::string& path, int16_t openMode, OwnedTable* out)
@@ -124,7 +119,7 @@ Status OpenTable(const std::string& path, int16_t openMode, OwnedTable* out)
         table->noRecord = true;
     if (HasMemoFields(table.get())) {
         std::string memo = path::ExistingMemoPath(path, table->signature == dbf::kSigFoxMemo);
-        TK_TRY(OpenFileStatus(memo_hooks::OpenFile(table.get(), memo.c_str(), openMode)));
+        TK_TRY(memo_hooks::OpenFile(table.get(), memo.c_str(), openMode));
     }
     // An unregistered table would never be closed by DbfCloseAll.
     TK_TRY(RegistryAdd(table.get(), path.c_str()));
