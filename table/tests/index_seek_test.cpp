@@ -204,10 +204,10 @@ TEST(KeyForm, EveryValueHasOneStoredForm)
     auto stored = [](char keyType, uint16_t keyLength, uint8_t valueType,
                      const std::string& value) {
         std::string out(keyLength, '?');
-        int rc = tk::index::StoredKeyFromValue(
+        const tk::Status rc = tk::index::StoredKeyFromValue(
             keyType, keyLength, valueType, reinterpret_cast<const uint8_t*>(value.data()),
             int16_t(value.size()), reinterpret_cast<uint8_t*>(out.data()));
-        return rc == 0 ? out : std::string("refused");
+        return rc.ok() ? out : std::string("refused");
     };
     auto bytes = [](double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); };
     double julian = 0;

@@ -22,14 +22,14 @@ Status InsertKeys(DbfTable* table, int32_t first, int32_t count)
     Status status = Status::Ok();
     const int16_t remembered = table->currentSlot;
     for (int16_t s = 0; s < table->slotCount; ++s) {
-        if (index_hooks::KeyLength(table, s) <= 0 || index_hooks::Select(table, s) != 0) continue;
+        if (index_hooks::KeyLength(table, s) <= 0 || !index_hooks::Select(table, s).ok()) continue;
         for (int64_t r = first; r < int64_t(first) + count; ++r) {
             const Key key = KeyOf(table, s, int32_t(r));
-            if (key.empty() || index_hooks::InsertKey(table, key.data(), int32_t(r)) < 0)
+            if (key.empty() || !index_hooks::InsertKey(table, key.data(), int32_t(r)).ok())
                 status = Status::Fail();
         }
     }
-    index_hooks::Select(table, remembered);
+    (void)index_hooks::Select(table, remembered);
     return status;
 }
 

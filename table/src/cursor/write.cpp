@@ -59,14 +59,14 @@ Status UpdateIndexes(DbfTable* table, int32_t n, const std::vector<Key>& oldKeys
     Status status = Status::Ok();
     const int16_t remembered = table->currentSlot;
     for (int16_t s = 0; s < table->slotCount; ++s) {
-        if (index_hooks::KeyLength(table, s) <= 0 || index_hooks::Select(table, s) != 0) continue;
+        if (index_hooks::KeyLength(table, s) <= 0 || !index_hooks::Select(table, s).ok()) continue;
         const Key key = KeyOf(table, s, n);
         const bool hadOld = size_t(s) < oldKeys.size() && !oldKeys[size_t(s)].empty();
         if (key.empty() || !hadOld ||
-            index_hooks::UpdateKey(table, n, oldKeys[size_t(s)].data(), key.data()) < 0)
+            !index_hooks::UpdateKey(table, n, oldKeys[size_t(s)].data(), key.data()).ok())
             status = Status::Fail();
     }
-    index_hooks::Select(table, remembered);
+    (void)index_hooks::Select(table, remembered);
     return status;
 }
 

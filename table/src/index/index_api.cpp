@@ -103,7 +103,7 @@ int16_t SetCurrent(DbfTable* table, int16_t slot)
     if (table == nullptr) return TK_ERR_FAILED;
     // The checks are the record cursor's select; a new current index is then put on
     // the table's record.
-    const int16_t status = index_hooks::Select(table, slot);
+    const int16_t status = index_hooks::Select(table, slot).code();
     if (status == 0 && slot >= 0) DbfGo(table, table->recno);
     return status;
 }

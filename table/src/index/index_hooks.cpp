@@ -12,14 +12,12 @@ namespace tk::index_hooks {
 
 namespace {
 
-// Runs a key change on the current index; -1 when none is current.
-template <class Change>
-auto OnCurrent(DbfTable* table, Change change)
+// Runs a key change on the current index; `none` when none is current.
+template <class Result, class Change>
+Result OnCurrent(DbfTable* table, Result none, Change change)
 {
-    using Result =
-        decltype(change(std::declval<index::IndexEngine&>(), std::declval<IndexBlock&>()));
     IndexBlock* block = index::CurrentBlock(table);
-    return block ? change(*block->engine, *block) : Result(TK_ERR_FAILED);
+    return block ? change(*block->engine, *block) : none;
 }
 
 }  // namespace
@@ -43,43 +41,44 @@ Status EvaluateKey(DbfTable* table, int16_t slot, int32_t n, uint8_t* out, int16
         ~KeyedAs() { table->recno = current; }
     } keyedAs{table, table->recno};
     table->recno = n;
-    return index::StoredKey(*block, out) == 0 ? Status::Ok() : Status::Fail();
+    return index::StoredKey(*block, out).ok() ? Status::Ok() : Status::Fail();
 }
 
-int16_t Select(DbfTable* table, int16_t slot)
+Status Select(DbfTable* table, int16_t slot)
 {
     if (slot < 0) {
-        if (table->slotCount <= 0) return TK_ERR_FAILED;
+        if (table->slotCount <= 0) return Status::Invalid();
         table->currentSlot = -1;
-        return 0;
+        return Status::Ok();
     }
-    if (slot >= table->slotCount || slot >= kMaxIndexSlots) return TK_ERR_FAILED;
+    if (slot >= table->slotCount || slot >= kMaxIndexSlots) return Status::Invalid();
     const IndexBlock* block = table->indexes[slot].get();
-    if (block == nullptr || !block->open()) return TK_ERR_NO_SLOT;
+    if (block == nullptr || !block->open()) return Status::NotFound(TK_ERR_NO_SLOT);
     table->currentSlot = slot;
-    return 0;
+    return Status::Ok();
 }
 
 int32_t FindKey(DbfTable* table, int16_t restart, const uint8_t* key, int16_t* seekStatus,
                 int32_t recno)
 {
     (void)restart;  // every find starts from the root
-    return OnCurrent(table, [&](index::IndexEngine& engine, IndexBlock& block) {
-        return engine.Find(block, key, seekStatus, recno);
+    return OnCurrent(table, int32_t(TK_ERR_FAILED),
+                     [&](index::IndexEngine& engine, IndexBlock& block) {
+                         return engine.Find(block, key, seekStatus, recno);
+                     });
+}
+
+Status InsertKey(DbfTable* table, const uint8_t* key, int32_t recno)
+{
+    return OnCurrent(table, Status::Invalid(), [&](index::IndexEngine& engine, IndexBlock& block) {
+        return engine.Insert(table, block, key, recno);
     });
 }
 
-int16_t InsertKey(DbfTable* table, const uint8_t* key, int32_t recno)
+Status UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey)
 {
-    return OnCurrent(table, [&](index::IndexEngine& engine, IndexBlock& block) {
-        return engine.Insert(table, block, key, recno).code();
-    });
-}
-
-int16_t UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey)
-{
-    return OnCurrent(table, [&](index::IndexEngine& engine, IndexBlock& block) {
-        return engine.Update(table, block, recno, oldKey, newKey).code();
+    return OnCurrent(table, Status::Invalid(), [&](index::IndexEngine& engine, IndexBlock& block) {
+        return engine.Update(table, block, recno, oldKey, newKey);
     });
 }
 

@@ -16,15 +16,18 @@ int16_t KeyLength(DbfTable* table, int16_t slot);
 // Evaluates the slot's key for the record buffer, as record n (what RECNO() gives),
 // into `out` (capacity bytes, at least KeyLength + 1).  `recno` is left as it was.
 Status EvaluateKey(DbfTable* table, int16_t slot, int32_t n, uint8_t* out, int16_t capacity);
-// Makes slot s current without repositioning; s < 0 selects natural order.
-int16_t Select(DbfTable* table, int16_t slot);
+// Makes slot s current without repositioning; s < 0 selects natural order.  Fails
+// with -1 for a slot out of range (or natural order without indexes), -115 for an
+// empty slot.
+Status Select(DbfTable* table, int16_t slot);
 // Puts the current index's cursor on the entry of `key` and record `recno`.
 int32_t FindKey(DbfTable* table, int16_t restart, const uint8_t* key, int16_t* seekStatus,
                 int32_t recno);
 // Key changes of the current index.  They work on index pages only and leave the
 // record buffer as it is, so a record write can go on to the next index at once.
-int16_t InsertKey(DbfTable* table, const uint8_t* key, int32_t recno);
-int16_t UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
+// Both fail with -1 when no index is current, else with the engine's status.
+Status InsertKey(DbfTable* table, const uint8_t* key, int32_t recno);
+Status UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
 // Movement on the current index; they load the record they reach.
 int16_t Top(DbfTable* table);
 int16_t Bottom(DbfTable* table);

@@ -24,61 +24,61 @@ void PutDouble(double value, uint8_t* out)
 
 }  // namespace
 
-int StoredKeyFromValue(char keyType, uint16_t keyLength, uint8_t valueType, const uint8_t* value,
-                       int16_t valueLength, uint8_t* out)
+Status StoredKeyFromValue(char keyType, uint16_t keyLength, uint8_t valueType, const uint8_t* value,
+                          int16_t valueLength, uint8_t* out)
 {
     switch (keyType) {
         case 'C': {
-            if (valueType != 'C' || valueLength < 0) return -1;
+            if (valueType != 'C' || valueLength < 0) return Status::Invalid();
             size_t n = std::min<size_t>(size_t(valueLength), keyLength);
             std::memcpy(out, value, n);
             std::memset(out + n, ' ', keyLength - n);
-            return 0;
+            return Status::Ok();
         }
         case 'N': {
             if (valueType != 'N' || valueLength != int16_t(sizeof(double)) || keyLength != 8)
-                return -1;
+                return Status::Invalid();
             double d;
             std::memcpy(&d, value, sizeof d);
             PutDouble(d, out);
-            return 0;
+            return Status::Ok();
         }
         case 'D': {
             if (valueType != 'D' || valueLength != int16_t(kDateLength) || keyLength != 8)
-                return -1;
+                return Status::Invalid();
             char date[kDateLength + 1] = {};
             std::memcpy(date, value, kDateLength);
             double julian = kBlankDate;
             if (CvtDateToIndex(date, &julian) != 0) julian = kBlankDate;
             PutDouble(julian, out);
-            return 0;
+            return Status::Ok();
         }
         default:
-            return -1;
+            return Status::Invalid();
     }
 }
 
-int StoredKey(const IndexBlock& block, uint8_t* out)
+Status StoredKey(const IndexBlock& block, uint8_t* out)
 {
     return StoredKey(block.keyExpr.get(), block.keyType, block.keyLength, out);
 }
 
-int StoredKey(const CompiledExpr* key, char keyType, uint16_t keyLength, uint8_t* out)
+Status StoredKey(const CompiledExpr* key, char keyType, uint16_t keyLength, uint8_t* out)
 {
-    if (key == nullptr) return -1;
+    if (key == nullptr) return Status::Invalid();
     // The evaluator copies a value only when it fits, so the buffer is sized for the
     // longest value an expression can give.
     uint8_t value[512];
     int16_t length = int16_t(sizeof value);
     int16_t decimals = 0;
     uint8_t type = ExprEvaluate(key, &length, value, &decimals);
-    if (type == kExprFailed || type == kExprNoValue || length < 0) return -1;
+    if (type == kExprFailed || type == kExprNoValue || length < 0) return Status::Fail();
     if (length <= int16_t(sizeof value))
         return StoredKeyFromValue(keyType, keyLength, type, value, length, out);
     std::vector<uint8_t> large(static_cast<size_t>(length));
     int16_t capacity = length;
     type = ExprEvaluate(key, &capacity, large.data(), &decimals);
-    if (type == kExprFailed || capacity != length) return -1;
+    if (type == kExprFailed || capacity != length) return Status::Fail();
     return StoredKeyFromValue(keyType, keyLength, type, large.data(), length, out);
 }
 

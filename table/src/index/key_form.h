@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "base/status.h"
+
 struct CompiledExpr;
 struct IndexBlock;
 
@@ -18,14 +20,16 @@ namespace tk::index {
 
 // The value of an evaluated key expression (type letter, bytes and length as the
 // evaluator gives them) in the stored form of a key of `keyType`, written as exactly
-// keyLength bytes to `out`.  0, or -1 when the value's type does not fit the key.
-int StoredKeyFromValue(char keyType, uint16_t keyLength, uint8_t valueType, const uint8_t* value,
-                       int16_t valueLength, uint8_t* out);
+// keyLength bytes to `out`.  Fails (-1, Invalid) when the value's type does not fit
+// the key.
+Status StoredKeyFromValue(char keyType, uint16_t keyLength, uint8_t valueType, const uint8_t* value,
+                          int16_t valueLength, uint8_t* out);
 
 // Evaluates the block's key for its table's record buffer in stored form: keyLength
-// bytes to `out`.  0 or -1.
-int StoredKey(const IndexBlock& block, uint8_t* out);
+// bytes to `out`.  Fails (-1) when the block has no key (Invalid), the evaluation
+// fails, or the value does not fit the key (Invalid).
+Status StoredKey(const IndexBlock& block, uint8_t* out);
 // The same for a key compiled for an index not yet in a slot (a build).
-int StoredKey(const CompiledExpr* key, char keyType, uint16_t keyLength, uint8_t* out);
+Status StoredKey(const CompiledExpr* key, char keyType, uint16_t keyLength, uint8_t* out);
 
 }  // namespace tk::index

@@ -92,7 +92,7 @@ int16_t NdxEngine::Seek(DbfTable* table, IndexBlock& block, const void* key)
     std::vector<uint8_t> stored(block.keyLength);
     for (;;) {
         if (table->record.data()[0] != kDeletedFlag) {
-            if (index::StoredKey(block, stored.data()) != 0) return TK_ERR_FAILED;
+            if (!index::StoredKey(block, stored.data()).ok()) return TK_ERR_FAILED;
             if (CompareKeys(block.numericKey ? KeyKind::Numeric : KeyKind::Character, search,
                             stored.data(), compare) != 0)
                 return TK_SEEK_NEXT_GREATER;

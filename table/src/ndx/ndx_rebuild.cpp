@@ -80,7 +80,7 @@ void BlankKey(const BuildKey& key, uint8_t* out)
     if (key.type == 'C')
         std::memset(out, ' ', key.length);
     else if (key.type == 'D')
-        index::StoredKeyFromValue('D', 8, 'D', blankDate, 8, out);
+        (void)index::StoredKeyFromValue('D', 8, 'D', blankDate, 8, out);
     else
         std::memcpy(out, &zero, sizeof zero);
 }
@@ -113,7 +113,7 @@ int16_t CollectKeys(DbfTable* table, const BuildKey& key, EntrySink& sink)
         for (size_t i = 0; i < whole; ++i) {
             std::memcpy(table->record.data(), chunk.data() + i * recordLength, recordLength);
             table->recno = first + int32_t(i);
-            if (index::StoredKey(key.expr, key.type, key.length, entry.data()) != 0)
+            if (!index::StoredKey(key.expr, key.type, key.length, entry.data()).ok())
                 BlankKey(key, entry.data());
             coding::PutLe32(entry.data() + key.length, uint32_t(table->recno));
             if (sink.Add(entry.data()) != 0) return TK_ERR_INDEX_WRITE;

@@ -31,7 +31,7 @@ Status NdxEngine::Sync(DbfTable* table, IndexBlock& block)
     // included.
     Status result;
     try {
-        keyed = keyed && index::StoredKey(block, key.data()) == 0;
+        keyed = keyed && index::StoredKey(block, key.data()).ok();
     } catch (const std::bad_alloc&) {
         keyed = false;
         result = Status::NoMemory();
