@@ -65,15 +65,15 @@ int16_t Count(DbfTable* table)
     return table == nullptr ? int16_t{0} : table->fieldCount;
 }
 
-int16_t Name(DbfTable* table, int16_t field, char* out)
+Status Name(DbfTable* table, int16_t field, char* out)
 {
     const auto slot = FieldAt(table, field);
-    if (!slot || out == nullptr) return -1;
+    if (!slot || out == nullptr) return Status::NotFound();
     const std::string_view name = tk::fields::StoredName(*slot.def);
     const size_t n = std::min(name.size(), tk::fields::kMaxNameLength);
     std::memcpy(out, name.data(), n);
     out[n] = '\0';
-    return 0;
+    return Status::Ok();
 }
 
 uint8_t Type(DbfTable* table, int16_t field)

@@ -10,10 +10,12 @@ namespace {
 
 using tk::fields::kMaxNameLength;
 
-constexpr int16_t kFailed = -1;
-constexpr int16_t kNoValue = -4;
-constexpr int16_t kNoField = -5;
-constexpr int16_t kNotExclusive = -51;
+using tk::Status;
+
+constexpr Status kFailed = Status::Io();
+constexpr Status kNoValue = Status::Invalid(TK_ERR_NO_VALUE);
+constexpr Status kNoField = Status::NotFound(TK_ERR_NO_FIELD);
+constexpr Status kNotExclusive = Status::Refused(TK_ERR_ACCESS);
 
 uint64_t NameOffset(int16_t field)
 {
@@ -43,7 +45,7 @@ bool WriteNameBytes(DbfTable* table, int16_t field, const char* name)
 
 namespace tk::fields {
 
-int16_t ChangeName(DbfTable* table, int16_t field, const char* name)
+Status ChangeName(DbfTable* table, int16_t field, const char* name)
 {
     if (table == nullptr) return kNoField;
     if (table->openMode != TK_OPEN_EXCLUSIVE) return kNotExclusive;
@@ -67,10 +69,10 @@ int16_t ChangeName(DbfTable* table, int16_t field, const char* name)
     }
     std::memset(def.name, 0, sizeof def.name);
     std::memcpy(def.name, upper, kMaxNameLength);
-    return 0;
+    return Status::Ok();
 }
 
-int16_t RefChangeName(DbfTable* table, const char* name, const char* newName)
+Status RefChangeName(DbfTable* table, const char* name, const char* newName)
 {
     return ChangeName(table, Ref(table, name), newName);
 }

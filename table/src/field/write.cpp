@@ -38,11 +38,13 @@ using tk::fields::FieldAt;
 using tk::fields::FieldSlot;
 using tk::fields::kStoredDateLength;
 
-constexpr int16_t kWritten = 0;
-constexpr int16_t kBadDate = -2;
-constexpr int16_t kTooWide = -3;
-constexpr int16_t kNoValue = -4;
-constexpr int16_t kNoField = -5;
+using tk::Status;
+
+constexpr Status kWritten = Status::Ok();
+constexpr Status kBadDate = Status::Invalid(TK_ERR_DATE);
+constexpr Status kTooWide = Status::Invalid(TK_ERR_TOO_WIDE);
+constexpr Status kNoValue = Status::Invalid(TK_ERR_NO_VALUE);
+constexpr Status kNoField = Status::NotFound(TK_ERR_NO_FIELD);
 
 void Blank(const FieldSlot& slot)
 {
@@ -50,7 +52,7 @@ void Blank(const FieldSlot& slot)
 }
 
 // `n` is at most the field's width.
-int16_t StoreText(const FieldSlot& slot, const char* text, size_t n)
+Status StoreText(const FieldSlot& slot, const char* text, size_t n)
 {
     Blank(slot);
     std::memcpy(slot.bytes, text, n);
@@ -58,7 +60,7 @@ int16_t StoreText(const FieldSlot& slot, const char* text, size_t n)
 }
 
 // Judged on exactly n characters; the field is blank unless they are a stored date.
-int16_t StoreDate(const FieldSlot& slot, const char* text, size_t n)
+Status StoreDate(const FieldSlot& slot, const char* text, size_t n)
 {
     Blank(slot);
     if (n != kStoredDateLength) return kBadDate;
@@ -68,14 +70,14 @@ int16_t StoreDate(const FieldSlot& slot, const char* text, size_t n)
     return kWritten;
 }
 
-int16_t StoreLogical(const FieldSlot& slot, int16_t value)
+Status StoreLogical(const FieldSlot& slot, int16_t value)
 {
     if (slot.width == 0) return kNoField;
     slot.bytes[0] = value != 0 ? 'Y' : 'N';
     return kWritten;
 }
 
-int16_t StoreNumber(const FieldSlot& slot, double value)
+Status StoreNumber(const FieldSlot& slot, double value)
 {
     // A descriptor's width is one byte, so the stack buffer serves every table
     // opened from a file; only a hand-made definition can be wider.
@@ -92,7 +94,7 @@ int16_t StoreNumber(const FieldSlot& slot, double value)
 }
 
 // FldReplace with n characters of `value` for C, M and D fields.
-int16_t StoreByType(const FieldSlot& slot, const void* value, size_t n)
+Status StoreByType(const FieldSlot& slot, const void* value, size_t n)
 {
     const auto* text = static_cast<const char*>(value);
     switch (slot.Type()) {
@@ -114,7 +116,7 @@ int16_t StoreByType(const FieldSlot& slot, const void* value, size_t n)
 
 namespace tk::fields {
 
-int16_t Replace(DbfTable* table, int16_t field, const void* value)
+Status Replace(DbfTable* table, int16_t field, const void* value)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return kNoField;
@@ -124,7 +126,7 @@ int16_t Replace(DbfTable* table, int16_t field, const void* value)
     return StoreByType(slot, value, n);
 }
 
-int16_t ReplaceCount(DbfTable* table, int16_t field, const void* value, int16_t count)
+Status ReplaceCount(DbfTable* table, int16_t field, const void* value, int16_t count)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return kNoField;
@@ -132,7 +134,7 @@ int16_t ReplaceCount(DbfTable* table, int16_t field, const void* value, int16_t 
     return StoreByType(slot, value, std::min(size_t(count), slot.width));
 }
 
-int16_t ReplaceNum(DbfTable* table, int16_t field, const double* value)
+Status ReplaceNum(DbfTable* table, int16_t field, const double* value)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return kNoField;
@@ -140,7 +142,7 @@ int16_t ReplaceNum(DbfTable* table, int16_t field, const double* value)
     return StoreNumber(slot, *value);
 }
 
-int16_t ReplaceLog(DbfTable* table, int16_t field, const int16_t* value)
+Status ReplaceLog(DbfTable* table, int16_t field, const int16_t* value)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return kNoField;
@@ -148,7 +150,7 @@ int16_t ReplaceLog(DbfTable* table, int16_t field, const int16_t* value)
     return StoreLogical(slot, *value);
 }
 
-int16_t ReplaceDate(DbfTable* table, int16_t field, const char* text)
+Status ReplaceDate(DbfTable* table, int16_t field, const char* text)
 {
     const auto slot = FieldAt(table, field);
     if (!slot || slot.Type() != 'D') return kNoField;
@@ -166,7 +168,7 @@ int16_t ReplaceDate(DbfTable* table, int16_t field, const char* text)
     return kWritten;
 }
 
-int16_t ReplaceDirect(DbfTable* table, int16_t field, const void* bytes, int16_t count)
+Status ReplaceDirect(DbfTable* table, int16_t field, const void* bytes, int16_t count)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return kNoField;
@@ -174,32 +176,32 @@ int16_t ReplaceDirect(DbfTable* table, int16_t field, const void* bytes, int16_t
     return StoreText(slot, static_cast<const char*>(bytes), std::min(size_t(count), slot.width));
 }
 
-int16_t RefReplace(DbfTable* table, const char* name, const void* value)
+Status RefReplace(DbfTable* table, const char* name, const void* value)
 {
     return Replace(table, Ref(table, name), value);
 }
 
-int16_t RefReplaceCount(DbfTable* table, const char* name, const void* value, int16_t count)
+Status RefReplaceCount(DbfTable* table, const char* name, const void* value, int16_t count)
 {
     return ReplaceCount(table, Ref(table, name), value, count);
 }
 
-int16_t RefReplaceNum(DbfTable* table, const char* name, const double* value)
+Status RefReplaceNum(DbfTable* table, const char* name, const double* value)
 {
     return ReplaceNum(table, Ref(table, name), value);
 }
 
-int16_t RefReplaceLog(DbfTable* table, const char* name, const int16_t* value)
+Status RefReplaceLog(DbfTable* table, const char* name, const int16_t* value)
 {
     return ReplaceLog(table, Ref(table, name), value);
 }
 
-int16_t RefReplaceDate(DbfTable* table, const char* name, const char* text)
+Status RefReplaceDate(DbfTable* table, const char* name, const char* text)
 {
     return ReplaceDate(table, Ref(table, name), text);
 }
 
-int16_t RefReplaceDirect(DbfTable* table, const char* name, const void* bytes, int16_t count)
+Status RefReplaceDirect(DbfTable* table, const char* name, const void* bytes, int16_t count)
 {
     return ReplaceDirect(table, Ref(table, name), bytes, count);
 }
