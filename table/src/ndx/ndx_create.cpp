@@ -80,14 +80,16 @@ public:
         return Status::Io(TK_ERR_INDEX_WRITE);
     }
     os::FileHandle handle() const { return file_.get(); }
-    // Flushes the file, gives it the target's name and hands its descriptor to `out`
-    // with the share of `openMode`.  The descriptor keeps its exclusive share until
-    // then, so no other handle can open the index between the rename and the slot
-    // taking it.
+    // Gives the file the target's name and hands its descriptor to `out` with the
+    // share of `openMode`.  The descriptor keeps its exclusive share until then, so no
+    // other handle can open the index between the rename and the slot taking it.  The
+    // file is not forced to disk first: the rename makes a failed create harmless, and
+    // an index is derived data that a reindex rebuilds, so a crash costs a reindex at
+    // worst, as one during an in-place reindex does; a flush would cost a seventh of
+    // the build of a large index.
     Status Publish(const std::string& target, int16_t openMode, os::File* out)
     {
-        if (!os::Flush(file_.get()).ok() || std::rename(path_.c_str(), target.c_str()) != 0)
-            return Status::Io(TK_ERR_INDEX_WRITE);
+        if (std::rename(path_.c_str(), target.c_str()) != 0) return Status::Io(TK_ERR_INDEX_WRITE);
         path_.clear();
         const os::Share share = os::ShareOfMode(openMode);
         if (share != os::Share::DenyReadWrite && !os::TakeShareLock(file_.get(), share).ok())
