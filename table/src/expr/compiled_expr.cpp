@@ -31,7 +31,7 @@ int16_t ExprCompile(DbfTable* table, const char* text, CompiledExpr** out)
     if (length > expr::kMaxTextLength) return -1;
 
     expr::ExprCompileState state(table, text, length);
-    if (!state.CompileBody()) return -1;
+    if (!state.CompileBody().ok()) return -1;
     expr::CodeWriter& code = state.Code();
     if (!WriteHeader(code, table, text, length)) return -1;
 

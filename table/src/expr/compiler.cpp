@@ -34,73 +34,75 @@ int ExprPrecedence(uint8_t entry)
     }
 }
 
-bool ExprCompileState::CompileBody()
+Status ExprCompileState::CompileBody()
 {
     // The parse ends at the end of the text or at a ")" or "," that closes
     // nothing; what follows such a character is ignored, as stored keys expect.
-    return ExprParse() && stack_.Empty();
+    TK_TRY(ExprParse());
+    return stack_.Empty() ? Status::Ok() : NotCompiled();
 }
 
-bool ExprCompileState::ExprParse()
+Status ExprCompileState::ExprParse()
 {
     for (;;) {
-        if (!ExprParseOperand()) return false;
+        TK_TRY(ExprParseOperand());
         uint8_t op = 0;
         bool atEnd = false;
-        if (!ExprParseOperator(&op, &atEnd)) return false;
+        TK_TRY(ExprParseOperator(&op, &atEnd));
         if (atEnd) return PopOperatorsToMarker();
         // Equal precedence pops too: operators group from left to right.
         while (ExprPrecedence(stack_.Top()) >= ExprPrecedence(op)) {
-            if (!code_.Byte(stack_.Top())) return false;
+            TK_TRY(Written(code_.Byte(stack_.Top())));
             stack_.Pop();
         }
-        if (!stack_.Push(op)) return false;
+        TK_TRY(Written(stack_.Push(op)));
     }
 }
 
-bool ExprCompileState::PopOperatorsToMarker()
+Status ExprCompileState::PopOperatorsToMarker()
 {
     for (uint8_t top = stack_.Top(); top != op::kOpenParen && top != op::kStackEmpty;
          top = stack_.Top()) {
-        if (!code_.Byte(top)) return false;
+        TK_TRY(Written(code_.Byte(top)));
         stack_.Pop();
     }
-    return true;
+    return Status::Ok();
 }
 
-bool ExprCompileState::ExprParseOperand()
+Status ExprCompileState::ExprParseOperand()
 {
     text_.SkipBlanks();
-    if (text_.AtEnd()) return false;
+    if (text_.AtEnd()) return NotCompiled();
     char c = text_.Peek();
     if (c == '(') return ParseParenthesis();
     bool matched = false;
     if (c == '.') {
-        bool ok = ParseDotKeyword(&matched);
-        if (matched) return ok;
+        Status status = ParseDotKeyword(&matched);
+        if (matched) return status;
     }
     if (ExprIsNameChar(c)) {
-        bool ok = ParseName(&matched);
-        if (matched) return ok;
+        Status status = ParseName(&matched);
+        if (matched) return status;
     }
     if ((c >= '0' && c <= '9') || c == '-' || c == '+') return ParseNumber();
     if (c == '\'' || c == '"') return ParseTextLiteral();
-    return false;
+    return NotCompiled();
 }
 
-bool ExprCompileState::ParseParenthesis()
+Status ExprCompileState::ParseParenthesis()
 {
     text_.Advance(1);
-    if (!stack_.Push(op::kOpenParen) || !ExprParse()) return false;
+    TK_TRY(Written(stack_.Push(op::kOpenParen)));
+    TK_TRY(ExprParse());
     text_.SkipBlanks();
     bool closed = !text_.AtEnd() && text_.Peek() == ')';
     text_.Advance(1);
-    if (!closed) return false;
+    if (!closed) return NotCompiled();
     stack_.Pop();
-    return true;
+    return Status::Ok();
 }
 
-bool ExprCompileState::ParseDotKeyword(bool* matched)
+Status ExprCompileState::ParseDotKeyword(bool* matched)
 {
     struct Keyword {
         const char* word;
@@ -113,19 +115,20 @@ bool ExprCompileState::ParseDotKeyword(bool* matched)
     for (const Keyword& k : kLiterals) {
         if (text_.StartsWithNoCase(k.word)) {
             text_.Advance(std::strlen(k.word));
-            return code_.Byte(k.code);
+            return Written(code_.Byte(k.code));
         }
     }
     if (text_.StartsWithNoCase(".NOT.")) {
         // A leading .NOT. negates only the operand that follows it.
         text_.Advance(5);
-        return ExprParseOperand() && code_.Byte(op::kNot);
+        TK_TRY(ExprParseOperand());
+        return Written(code_.Byte(op::kNot));
     }
     *matched = false;
-    return false;
+    return NotCompiled();
 }
 
-bool ExprCompileState::ParseName(bool* matched)
+Status ExprCompileState::ParseName(bool* matched)
 {
     size_t run = text_.NameRun();
     TextCursor after = text_;
@@ -137,61 +140,63 @@ bool ExprCompileState::ParseName(bool* matched)
         // The field node carries no table, so an alias may only name the table
         // being compiled; anything else would read another table's field number
         // from this table's record.
-        if (!AliasNamesTable(table_, text_.Position(), run)) return false;
+        if (!AliasNamesTable(table_, text_.Position(), run)) return NotCompiled();
         text_.Advance(run + 2);
         run = text_.NameRun();
         int32_t field = FindField(table_, text_.Position(), run);
-        if (field < 0) return false;
+        if (field < 0) return NotCompiled();
         text_.Advance(run);
-        return code_.Field(field);
+        return Written(code_.Field(field));
     }
     int32_t field = FindField(table_, text_.Position(), run);
     if (field >= 0) {
         text_.Advance(run);
-        return code_.Field(field);
+        return Written(code_.Field(field));
     }
     *matched = false;
-    return false;
+    return NotCompiled();
 }
 
-bool ExprCompileState::ParseNumber()
+Status ExprCompileState::ParseNumber()
 {
     size_t length = 0;
     double value = ParseDecimalNumber(std::string_view(text_.Position(), text_.Left()), &length);
     if (length > 0) {
         text_.Advance(length);
-        return code_.Number(value);
+        return Written(code_.Number(value));
     }
     return ParseUnarySign();
 }
 
-bool ExprCompileState::ParseUnarySign()
+Status ExprCompileState::ParseUnarySign()
 {
     // A sign that no number follows negates (or keeps) the one operand after it:
     // 2*-X is 2 * (0 - X), not (2 * 0) - X.
     bool minus = text_.Peek() == '-';
     text_.Advance(1);
-    return code_.Number(0.0) && ExprParseOperand() && code_.Byte(minus ? op::kSubtract : op::kAdd);
+    TK_TRY(Written(code_.Number(0.0)));
+    TK_TRY(ExprParseOperand());
+    return Written(code_.Byte(minus ? op::kSubtract : op::kAdd));
 }
 
-bool ExprCompileState::ParseTextLiteral()
+Status ExprCompileState::ParseTextLiteral()
 {
     char quote = text_.Peek();
     const char* start = text_.Position() + 1;
     const void* close = std::memchr(start, quote, static_cast<size_t>(text_.End() - start));
-    if (close == nullptr) return false;
+    if (close == nullptr) return NotCompiled();
     size_t length = static_cast<size_t>(static_cast<const char*>(close) - start);
     text_.Advance(length + 2);
-    return code_.Text(start, length);
+    return Written(code_.Text(start, length));
 }
 
-bool ExprCompileState::ExprParseOperator(uint8_t* op, bool* atEnd)
+Status ExprCompileState::ExprParseOperator(uint8_t* op, bool* atEnd)
 {
     text_.SkipBlanks();
     *atEnd = false;
     if (text_.AtEnd() || text_.Peek() == ')' || text_.Peek() == ',') {
         *atEnd = true;
-        return true;
+        return Status::Ok();
     }
     size_t length = 1;
     switch (text_.Peek()) {
@@ -253,26 +258,26 @@ bool ExprCompileState::ExprParseOperator(uint8_t* op, bool* atEnd)
                 *op = op::kOr;
                 length = 4;
             } else {
-                return false;
+                return NotCompiled();
             }
             break;
         default:
-            return false;
+            return NotCompiled();
     }
     text_.Advance(length);
-    return true;
+    return Status::Ok();
 }
 
-bool ExprCompileState::ExprParseCall(size_t nameLength)
+Status ExprCompileState::ExprParseCall(size_t nameLength)
 {
     uint8_t code = ExprFunctionCode(text_.Position(), nameLength);
-    if (code == fn::kNone) return false;
+    if (code == fn::kNone) return NotCompiled();
     text_.Advance(nameLength);
     text_.SkipBlanks();
     text_.Advance(1);  // the "("
-    if (!stack_.Push(op::kOpenParen)) return false;
+    TK_TRY(Written(stack_.Push(op::kOpenParen)));
     uint8_t count = 0;
-    if (!ParseArguments(&count)) return false;
+    TK_TRY(ParseArguments(&count));
     text_.Advance(1);  // the ")"
     stack_.Pop();
     if (code == fn::kStr && count == 1) {
@@ -283,25 +288,26 @@ bool ExprCompileState::ExprParseCall(size_t nameLength)
             std::memcpy(&field, code_.Data() + 1, sizeof field);
             width = FieldWidth(table_, field);
         }
-        if (!code_.Number(width)) return false;
+        TK_TRY(Written(code_.Number(width)));
         count = 2;
     }
-    return code_.Byte(count) && code_.Byte(code);
+    TK_TRY(Written(code_.Byte(count)));
+    return Written(code_.Byte(code));
 }
 
-bool ExprCompileState::ParseArguments(uint8_t* count)
+Status ExprCompileState::ParseArguments(uint8_t* count)
 {
     for (;;) {
         text_.SkipBlanks();
-        if (text_.AtEnd()) return false;
-        if (text_.Peek() == ')') return true;  // also a "," directly before ")"
-        if (!ExprParse()) return false;
+        if (text_.AtEnd()) return NotCompiled();
+        if (text_.Peek() == ')') return Status::Ok();  // also a "," directly before ")"
+        TK_TRY(ExprParse());
         text_.SkipBlanks();
-        if (*count == UINT8_MAX) return false;
+        if (*count == UINT8_MAX) return NotCompiled();
         ++*count;
-        if (text_.AtEnd()) return false;
-        if (text_.Peek() == ')') return true;
-        if (text_.Peek() != ',') return false;
+        if (text_.AtEnd()) return NotCompiled();
+        if (text_.Peek() == ')') return Status::Ok();
+        if (text_.Peek() != ',') return NotCompiled();
         text_.Advance(1);
     }
 }

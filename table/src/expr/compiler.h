@@ -5,12 +5,26 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/status.h"
 #include "expr/code_writer.h"
 #include "expr/lexer.h"
 
 struct DbfTable;
 
 namespace tk::expr {
+
+// What every failed step of the compiler reports: the text does not compile.
+constexpr Status NotCompiled()
+{
+    return Status::Invalid(TK_ERR_EXPRESSION);
+}
+
+// A write to the output area or the operator stack as a step's status: a refused
+// write means the expression is too long or too deeply nested to compile.
+constexpr Status Written(bool written)
+{
+    return written ? Status::Ok() : NotCompiled();
+}
 
 // Binding strength of an operator-stack entry (ExprPrecedence).
 int ExprPrecedence(uint8_t entry);
@@ -26,25 +40,25 @@ public:
     ExprCompileState(const ExprCompileState&) = delete;
     ExprCompileState& operator=(const ExprCompileState&) = delete;
 
-    // Parses the whole text; false when it does not compile.
-    bool CompileBody();
+    // Parses the whole text; NotCompiled() when it does not compile.
+    Status CompileBody();
     const CodeWriter& Code() const { return code_; }
     CodeWriter& Code() { return code_; }
 
 private:
-    bool ExprParse();
-    bool ExprParseOperand();
+    Status ExprParse();
+    Status ExprParseOperand();
     // Reads one operator; `*atEnd` when the expression ends here instead.
-    bool ExprParseOperator(uint8_t* op, bool* atEnd);
-    bool ExprParseCall(size_t nameLength);
-    bool ParseParenthesis();
-    bool ParseDotKeyword(bool* matched);
-    bool ParseName(bool* matched);
-    bool ParseNumber();
-    bool ParseUnarySign();
-    bool ParseTextLiteral();
-    bool ParseArguments(uint8_t* count);
-    bool PopOperatorsToMarker();
+    Status ExprParseOperator(uint8_t* op, bool* atEnd);
+    Status ExprParseCall(size_t nameLength);
+    Status ParseParenthesis();
+    Status ParseDotKeyword(bool* matched);
+    Status ParseName(bool* matched);
+    Status ParseNumber();
+    Status ParseUnarySign();
+    Status ParseTextLiteral();
+    Status ParseArguments(uint8_t* count);
+    Status PopOperatorsToMarker();
 
     DbfTable* table_;
     TextCursor text_;

@@ -8,11 +8,35 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/status.h"
 #include "expr/bytecode.h"
 
 struct DbfTable;
 
 namespace tk::expr {
+
+// Why an evaluation step fails.
+// Operands or arguments of a type the operator or function does not take, or a
+// field (memo, unknown type) that has no expression value.
+constexpr Status WrongType()
+{
+    return Status::Invalid();
+}
+// The value would pass the end of the work area.
+constexpr Status NoRoom()
+{
+    return Status::Invalid();
+}
+// The field's bytes cannot be had: no such field, or no record buffer.
+constexpr Status NoRecord()
+{
+    return Status::NotFound();
+}
+// An opcode the compiler never writes.
+constexpr Status BadCode()
+{
+    return Status::Corrupt();
+}
 
 // A value in the work area: its type letter (kTypeNone for an argument that was
 // not given), where it starts and how many bytes it has.
@@ -34,7 +58,7 @@ public:
     ExprEvalState& operator=(const ExprEvalState&) = delete;
 
     // Runs the node at the code position, writing its value at `place`.
-    bool ExprEvalNode(uint8_t* place, Value* out);
+    Status ExprEvalNode(uint8_t* place, Value* out);
 
     DbfTable* Table() const { return table_; }
     uint16_t Decimals() const { return decimals_; }
@@ -44,11 +68,11 @@ public:
     }
 
 private:
-    bool EvalLiteral(uint8_t opcode, uint8_t* place, Value* out);
-    bool EvalField(uint8_t* place, Value* out);
-    bool EvalBinary(uint8_t opcode, uint8_t* place, Value* out);
-    bool EvalNot(uint8_t* place, Value* out);
-    bool EvalCall(uint8_t code, uint8_t* place, Value* out);
+    Status EvalLiteral(uint8_t opcode, uint8_t* place, Value* out);
+    Status EvalField(uint8_t* place, Value* out);
+    Status EvalBinary(uint8_t opcode, uint8_t* place, Value* out);
+    Status EvalNot(uint8_t* place, Value* out);
+    Status EvalCall(uint8_t code, uint8_t* place, Value* out);
     uint8_t NextByte() { return *pos_++; }
 
     const uint8_t* pos_;
@@ -64,15 +88,15 @@ Value WriteNumber(uint8_t* place, double value);
 Value WriteLogical(uint8_t* place, bool value);
 
 // Operators (operators.cpp): `right` lies at `place`, `left` directly behind it.
-bool ApplyArithmetic(uint8_t opcode, uint8_t* place, const Value& right, const Value& left,
-                     Value* out);
-bool ApplyLogical(uint8_t opcode, uint8_t* place, const Value& right, const Value& left,
-                  Value* out);
-bool ApplyComparison(uint8_t opcode, uint8_t* place, const Value& right, const Value& left,
-                     Value* out);
+Status ApplyArithmetic(uint8_t opcode, uint8_t* place, const Value& right, const Value& left,
+                       Value* out);
+Status ApplyLogical(uint8_t opcode, uint8_t* place, const Value& right, const Value& left,
+                    Value* out);
+Status ApplyComparison(uint8_t opcode, uint8_t* place, const Value& right, const Value& left,
+                       Value* out);
 
 // Function rules (functions.cpp): args[0] is the first argument in source order.
-bool ApplyFunction(const ExprEvalState& state, uint8_t code, uint8_t* place, const Value args[3],
-                   Value* out);
+Status ApplyFunction(const ExprEvalState& state, uint8_t code, uint8_t* place, const Value args[3],
+                     Value* out);
 
 }  // namespace tk::expr

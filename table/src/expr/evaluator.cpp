@@ -35,7 +35,7 @@ Value WriteLogical(uint8_t* place, bool value)
     return {kTypeLogical, place, kLogicalSize};
 }
 
-bool ExprEvalState::ExprEvalNode(uint8_t* place, Value* out)
+Status ExprEvalState::ExprEvalNode(uint8_t* place, Value* out)
 {
     uint8_t opcode = NextByte();
     if (opcode <= op::kNumber) return EvalLiteral(opcode, place, out);
@@ -43,34 +43,34 @@ bool ExprEvalState::ExprEvalNode(uint8_t* place, Value* out)
     if (opcode == op::kNot) return EvalNot(place, out);
     if (opcode >= op::kAdd && opcode <= op::kContained) return EvalBinary(opcode, place, out);
     if (opcode >= fn::kFirst && opcode <= fn::kLast) return EvalCall(opcode, place, out);
-    return false;
+    return BadCode();
 }
 
-bool ExprEvalState::EvalLiteral(uint8_t opcode, uint8_t* place, Value* out)
+Status ExprEvalState::EvalLiteral(uint8_t opcode, uint8_t* place, Value* out)
 {
     switch (opcode) {
         case op::kTrue:
         case op::kFalse:
-            if (!HasRoom(place, kLogicalSize)) return false;
+            if (!HasRoom(place, kLogicalSize)) return NoRoom();
             *out = WriteLogical(place, opcode == op::kTrue);
-            return true;
+            return Status::Ok();
         case op::kText: {
             uint8_t length = NextByte();
-            if (!HasRoom(place, length)) return false;
+            if (!HasRoom(place, length)) return NoRoom();
             std::memcpy(place, pos_, length);
             pos_ += length;
             *out = {kTypeChar, place, length};
-            return true;
+            return Status::Ok();
         }
         default:  // op::kNumber
-            if (!HasRoom(place, kNumberSize)) return false;
+            if (!HasRoom(place, kNumberSize)) return NoRoom();
             *out = WriteNumber(place, ReadNumber(pos_));
             pos_ += kNumberSize;
-            return true;
+            return Status::Ok();
     }
 }
 
-bool ExprEvalState::EvalField(uint8_t* place, Value* out)
+Status ExprEvalState::EvalField(uint8_t* place, Value* out)
 {
     int32_t field = 0;
     std::memcpy(&field, pos_, sizeof field);
@@ -81,64 +81,65 @@ bool ExprEvalState::EvalField(uint8_t* place, Value* out)
         case kTypeDate: {
             int32_t width = type == kTypeDate ? kDateSize : FieldWidth(table_, field);
             const uint8_t* bytes = FieldBytes(table_, field);
-            if (bytes == nullptr || !HasRoom(place, width)) return false;
+            if (bytes == nullptr) return NoRecord();
+            if (!HasRoom(place, width)) return NoRoom();
             // A D field narrower than 8 (a foreign table) would give short dates: its
             // stored bytes are copied and the rest blank-filled.
             int32_t stored = std::min(width, FieldWidth(table_, field));
             std::memcpy(place, bytes, static_cast<size_t>(stored));
             std::memset(place + stored, ' ', static_cast<size_t>(width - stored));
             *out = {type, place, width};
-            return true;
+            return Status::Ok();
         }
         case kTypeNumber:
-            if (!HasRoom(place, kNumberSize)) return false;
+            if (!HasRoom(place, kNumberSize)) return NoRoom();
             *out = WriteNumber(place, FieldNumber(table_, field));
             decimals_ =
                 std::max<uint16_t>(decimals_, static_cast<uint16_t>(FieldDecimals(table_, field)));
-            return true;
+            return Status::Ok();
         case kTypeLogical:
-            if (!HasRoom(place, kLogicalSize)) return false;
+            if (!HasRoom(place, kLogicalSize)) return NoRoom();
             *out = WriteLogical(place, FieldTrue(table_, field));
-            return true;
+            return Status::Ok();
         default:  // memo fields and unknown types have no expression value
-            return false;
+            return WrongType();
     }
 }
 
-bool ExprEvalState::EvalBinary(uint8_t opcode, uint8_t* place, Value* out)
+Status ExprEvalState::EvalBinary(uint8_t opcode, uint8_t* place, Value* out)
 {
     Value right, left;
-    if (!ExprEvalNode(place, &right)) return false;
-    if (!ExprEvalNode(place + right.length, &left)) return false;
+    TK_TRY(ExprEvalNode(place, &right));
+    TK_TRY(ExprEvalNode(place + right.length, &left));
     // Two empty texts leave less room than a comparison's result needs.
-    if (opcode >= op::kGreaterEqual && !HasRoom(place, kLogicalSize)) return false;
+    if (opcode >= op::kGreaterEqual && !HasRoom(place, kLogicalSize)) return NoRoom();
     if (opcode <= op::kPower) return ApplyArithmetic(opcode, place, right, left, out);
     if (opcode <= op::kOr) return ApplyLogical(opcode, place, right, left, out);
     return ApplyComparison(opcode, place, right, left, out);
 }
 
-bool ExprEvalState::EvalNot(uint8_t* place, Value* out)
+Status ExprEvalState::EvalNot(uint8_t* place, Value* out)
 {
     Value operand;
-    if (!ExprEvalNode(place, &operand) || operand.type != kTypeLogical) return false;
+    TK_TRY(ExprEvalNode(place, &operand));
+    if (operand.type != kTypeLogical) return WrongType();
     *out = WriteLogical(place, ReadLogical(place) == 0);
-    return true;
+    return Status::Ok();
 }
 
-bool ExprEvalState::EvalCall(uint8_t code, uint8_t* place, Value* out)
+Status ExprEvalState::EvalCall(uint8_t code, uint8_t* place, Value* out)
 {
     // Room for the fixed-size results (dates, times, numbers) of every function.
     constexpr int kCallRoom = 10;
-    if (!HasRoom(place, kCallRoom)) return false;
+    if (!HasRoom(place, kCallRoom)) return NoRoom();
     uint8_t count = NextByte();
     Value args[3];
     // Arguments beyond the third are evaluated in the third's slot and dropped.
-    for (int k = count; k >= 3; --k)
-        if (!ExprEvalNode(place, &args[2])) return false;
+    for (int k = count; k >= 3; --k) TK_TRY(ExprEvalNode(place, &args[2]));
     uint8_t* second = place + args[2].length;
-    if (count >= 2 && !ExprEvalNode(second, &args[1])) return false;
+    if (count >= 2) TK_TRY(ExprEvalNode(second, &args[1]));
     uint8_t* first = second + args[1].length;
-    if (count >= 1 && !ExprEvalNode(first, &args[0])) return false;
+    if (count >= 1) TK_TRY(ExprEvalNode(first, &args[0]));
     return ApplyFunction(*this, code, place, args, out);
 }
 
@@ -157,7 +158,7 @@ uint8_t ExprEvaluate(const CompiledExpr* expr, int16_t* length, void* out, int16
     alignas(8) uint8_t work[expr::kEvalWorkArea + 1];
     expr::ExprEvalState state(code, work + expr::kEvalWorkArea, ExprTable(expr));
     expr::Value value;
-    bool ok = state.ExprEvalNode(work, &value);
+    bool ok = state.ExprEvalNode(work, &value).ok();
 
     int32_t capacity = length != nullptr ? std::max<int16_t>(*length, 0) : 0;
     if (out == nullptr) capacity = 0;

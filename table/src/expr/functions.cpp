@@ -67,29 +67,29 @@ Value TimeOfDay(uint8_t* place)
     return {kTypeChar, place, kTimeSize};
 }
 
-bool Str(const ExprEvalState& state, uint8_t* place, const Value args[3], Value* out)
+Status Str(const ExprEvalState& state, uint8_t* place, const Value args[3], Value* out)
 {
     if (!Is(args[0], kTypeNumber) || !IsOptional(args[1], kTypeNumber) ||
         !IsOptional(args[2], kTypeNumber))
-        return false;
+        return WrongType();
     double value = ReadNumber(args[0].at);
     int width = Is(args[1], kTypeNumber) ? ToCount(ReadNumber(args[1].at)) : kDefaultStrWidth;
     int decimals = Is(args[2], kTypeNumber) ? ToCount(ReadNumber(args[2].at)) : 0;
     width = std::clamp(width, 0, kMaxStrWidth);
     decimals = std::max(decimals, 0);
-    if (!state.HasRoom(place, width)) return false;
+    if (!state.HasRoom(place, width)) return NoRoom();
     // The number text of N fields, asterisks when it does not fit (also for
     // infinities and NaN); made on the stack, so a key costs no allocation.
     char text[kMaxStrWidth + 1];
     CvtDoubleToAscii(value, static_cast<int16_t>(width), static_cast<int16_t>(decimals), text);
     *out = Text(place, reinterpret_cast<const uint8_t*>(text), width);
-    return true;
+    return Status::Ok();
 }
 
-bool Substr(uint8_t* place, const Value args[3], Value* out)
+Status Substr(uint8_t* place, const Value args[3], Value* out)
 {
     if (!Is(args[0], kTypeChar) || !Is(args[1], kTypeNumber) || !Is(args[2], kTypeNumber))
-        return false;
+        return WrongType();
     int32_t length = args[0].length;
     int32_t start = ToCount(ReadNumber(args[1].at));
     int32_t count = ToCount(ReadNumber(args[2].at));
@@ -98,19 +98,19 @@ bool Substr(uint8_t* place, const Value args[3], Value* out)
     if (start + count - 1 > length) count = length + 1 - start;
     if (length == 0 || count <= 0) {
         *out = {kTypeChar, place, 0};
-        return true;
+        return Status::Ok();
     }
     *out = Text(place, args[0].at + start - 1, count);
-    return true;
+    return Status::Ok();
 }
 
-bool Iif(uint8_t* place, const Value args[3], Value* out)
+Status Iif(uint8_t* place, const Value args[3], Value* out)
 {
     if (!Is(args[0], kTypeLogical) || args[1].type == kTypeNone || args[1].type != args[2].type)
-        return false;
+        return WrongType();
     const Value& chosen = ReadLogical(args[0].at) != 0 ? args[1] : args[2];
     *out = Text(place, chosen.at, chosen.length, chosen.type);
-    return true;
+    return Status::Ok();
 }
 
 Value Upper(uint8_t* place, const Value& text)
@@ -144,64 +144,64 @@ Value DateFromText(uint8_t* place, const Value& text)
 
 }  // namespace
 
-bool ApplyFunction(const ExprEvalState& state, uint8_t code, uint8_t* place, const Value args[3],
-                   Value* out)
+Status ApplyFunction(const ExprEvalState& state, uint8_t code, uint8_t* place, const Value args[3],
+                     Value* out)
 {
     DbfTable* table = state.Table();
     const Value& first = args[0];
     switch (code) {
         case fn::kDate:
             *out = Today(place);
-            return true;
+            return Status::Ok();
         case fn::kTime:
             *out = TimeOfDay(place);
-            return true;
+            return Status::Ok();
         case fn::kDtoc:
         case fn::kDtos:
-            if (!Is(first, kTypeDate)) return false;
+            if (!Is(first, kTypeDate)) return WrongType();
             *out = Text(place, first.at, kDateSize);
-            return true;
+            return Status::Ok();
         case fn::kCtod:
-            if (!Is(first, kTypeChar)) return false;
+            if (!Is(first, kTypeChar)) return WrongType();
             *out = DateFromText(place, first);
-            return true;
+            return Status::Ok();
         case fn::kRecno:
             *out = WriteNumber(place, table->recno);
-            return true;
+            return Status::Ok();
         case fn::kReccount:
             *out = WriteNumber(place, table->recordCount);
-            return true;
+            return Status::Ok();
         case fn::kDeleted:
         case fn::kDel:
-            if (table->record.empty()) return false;
+            if (table->record.empty()) return NoRecord();
             if (code == fn::kDeleted)
                 *out = WriteLogical(place, table->record[0] == kDeletedFlag);
             else
                 *out = Text(place, table->record.data(), 1);
-            return true;
+            return Status::Ok();
         case fn::kStr:
             return Str(state, place, args, out);
         case fn::kVal:
-            if (!Is(first, kTypeChar)) return false;
+            if (!Is(first, kTypeChar)) return WrongType();
             *out = WriteNumber(
                 place, ParseDecimalNumber(std::string_view(reinterpret_cast<const char*>(first.at),
                                                            static_cast<size_t>(first.length)),
                                           nullptr));
-            return true;
+            return Status::Ok();
         case fn::kSubstr:
             return Substr(place, args, out);
         case fn::kIif:
             return Iif(place, args, out);
         case fn::kUpper:
-            if (!Is(first, kTypeChar)) return false;
+            if (!Is(first, kTypeChar)) return WrongType();
             *out = Upper(place, first);
-            return true;
+            return Status::Ok();
         case fn::kSoundex:
-            if (!Is(first, kTypeChar)) return false;
+            if (!Is(first, kTypeChar)) return WrongType();
             *out = Soundex(place, first);
-            return true;
+            return Status::Ok();
         default:
-            return false;
+            return BadCode();
     }
 }
 

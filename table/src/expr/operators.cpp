@@ -89,37 +89,38 @@ bool CompareTexts(uint8_t opcode, const Value& left, const Value& right)
 
 }  // namespace
 
-bool ApplyArithmetic(uint8_t opcode, uint8_t* place, const Value& right, const Value& left,
-                     Value* out)
+Status ApplyArithmetic(uint8_t opcode, uint8_t* place, const Value& right, const Value& left,
+                       Value* out)
 {
-    if (left.type != right.type) return false;
+    if (left.type != right.type) return WrongType();
     if (left.type == kTypeNumber) {
         *out = WriteNumber(place, Arithmetic(opcode, ReadNumber(left.at), ReadNumber(right.at)));
-        return true;
+        return Status::Ok();
     }
     if (left.type == kTypeChar && (opcode == op::kAdd || opcode == op::kSubtract)) {
         *out = JoinTexts(opcode, place, right, left);
-        return true;
+        return Status::Ok();
     }
-    return false;
+    return WrongType();
 }
 
-bool ApplyLogical(uint8_t opcode, uint8_t* place, const Value& right, const Value& left, Value* out)
+Status ApplyLogical(uint8_t opcode, uint8_t* place, const Value& right, const Value& left,
+                    Value* out)
 {
-    if (left.type != kTypeLogical || right.type != kTypeLogical) return false;
+    if (left.type != kTypeLogical || right.type != kTypeLogical) return WrongType();
     bool l = ReadLogical(left.at) != 0;
     bool r = ReadLogical(right.at) != 0;
     *out = WriteLogical(place, opcode == op::kAnd ? (l && r) : (l || r));
-    return true;
+    return Status::Ok();
 }
 
-bool ApplyComparison(uint8_t opcode, uint8_t* place, const Value& right, const Value& left,
-                     Value* out)
+Status ApplyComparison(uint8_t opcode, uint8_t* place, const Value& right, const Value& left,
+                       Value* out)
 {
-    if (left.type != right.type || left.type == kTypeLogical) return false;
+    if (left.type != right.type || left.type == kTypeLogical) return WrongType();
     bool result = false;
     if (opcode == op::kContained) {
-        if (left.type != kTypeChar) return false;
+        if (left.type != kTypeChar) return WrongType();
         result = Contains(right, left);
     } else if (left.type == kTypeNumber) {
         result = CompareNumbers(opcode, ReadNumber(left.at), ReadNumber(right.at));
@@ -127,7 +128,7 @@ bool ApplyComparison(uint8_t opcode, uint8_t* place, const Value& right, const V
         result = CompareTexts(opcode, left, right);
     }
     *out = WriteLogical(place, result);
-    return true;
+    return Status::Ok();
 }
 
 }  // namespace tk::expr
