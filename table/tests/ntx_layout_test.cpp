@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -246,6 +247,20 @@ TEST(NtxNumericKey, TextDecodesBack)
     EXPECT_FALSE(NumericKeyValue("   -5.00", &back).ok());
     EXPECT_FALSE(NumericKeyValue("0,1", &back).ok());
     EXPECT_FALSE(NumericKeyValue("", &back).ok());
+}
+
+// A host locale with a decimal comma changes neither the stored text nor its value.
+TEST(NtxNumericKey, LocaleOfTheHostChangesNothing)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 missing";
+    const std::string text = NumericKeyText(1.5, 8, 2);
+    double back = 0;
+    const bool decoded = NumericKeyValue("00001.50", &back).ok();
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(text, "00001.50");
+    EXPECT_TRUE(decoded);
+    EXPECT_DOUBLE_EQ(back, 1.5);
 }
 
 }  // namespace

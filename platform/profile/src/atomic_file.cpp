@@ -64,14 +64,6 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
-std::string directoryOf(const std::string& path)
-{
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // A new file beside `path` under a name nobody else holds: O_EXCL, never a test first.
 int createTempBeside(const std::string& path, std::string& tempPath)
 {
@@ -105,6 +97,14 @@ bool failAndRemove(const std::string& tempPath)
 }
 
 }  // namespace
+
+std::string directoryOf(const std::string& path)
+{
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 ReadResult readWholeFile(const std::string& path, std::string& text)
 {

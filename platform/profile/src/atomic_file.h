@@ -14,6 +14,9 @@ enum class ReadResult {
     failed,   // exists but could not be read (permissions, a directory, too large)
 };
 
+// The directory part of `path` ("." for a bare name, "/" for a name at the root).
+std::string directoryOf(const std::string& path);
+
 // Reads the file at `path` into `text`.
 ReadResult readWholeFile(const std::string& path, std::string& text);
 

@@ -6,15 +6,9 @@
 
 #include <cerrno>
 
-namespace kobel::profile {
+#include "atomic_file.h"
 
-std::string WriterLock::directoryOf(const std::string& profilePath)
-{
-    const size_t slash = profilePath.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return profilePath.substr(0, slash);
-}
+namespace kobel::profile {
 
 WriterLock::WriterLock(const std::string& profilePath)
 {

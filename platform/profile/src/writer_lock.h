@@ -26,9 +26,6 @@ public:
     bool held() const { return fd_ >= 0; }
     int error() const { return error_; }
 
-    // The directory part of a profile path ("." for a bare name).
-    static std::string directoryOf(const std::string& profilePath);
-
 private:
     int fd_ = -1;
     int error_ = 0;

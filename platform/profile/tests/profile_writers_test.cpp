@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "atomic_file.h"
 #include "profile_store.h"
 #include "temp_dir.h"
 #include "writer_lock.h"
@@ -110,10 +111,10 @@ TEST(ProfileWriters, WriteFailsClearlyWhenTheDirectoryHasGone)
 // The lock is the directory's, whatever the form of the path.
 TEST(ProfileWriters, TheLockIsTakenOnTheProfilesDirectory)
 {
-    EXPECT_EQ(WriterLock::directoryOf("/home/a/HOME.KBK"), "/home/a");
-    EXPECT_EQ(WriterLock::directoryOf("/HOME.KBK"), "/");
-    EXPECT_EQ(WriterLock::directoryOf("HOME.KBK"), ".");
-    EXPECT_EQ(WriterLock::directoryOf("books/HOME.KBK"), "books");
+    EXPECT_EQ(directoryOf("/home/a/HOME.KBK"), "/home/a");
+    EXPECT_EQ(directoryOf("/HOME.KBK"), "/");
+    EXPECT_EQ(directoryOf("HOME.KBK"), ".");
+    EXPECT_EQ(directoryOf("books/HOME.KBK"), "books");
 }
 
 // The writer runs in a child; the superuser's child gives up its rights first, since

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/coding.h"
+#include "dbf/path.h"
 
 namespace tk::memo {
 
@@ -73,8 +74,7 @@ void EncodeFptHeader(const FptHeader& h, std::span<uint8_t> bytes)
 
 std::string Db4NameOf(const std::string& tablePath)
 {
-    size_t slash = tablePath.find_last_of('/');
-    std::string base = slash == std::string::npos ? tablePath : tablePath.substr(slash + 1);
+    std::string base(path::LastComponent(tablePath));
     size_t dot = base.find_last_of('.');
     if (dot != std::string::npos) base.resize(dot);
     if (base.size() > kDb4NameSize) base.resize(kDb4NameSize);

@@ -1,8 +1,9 @@
 #include "ntx/ntx_numeric_key.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
+#include "convert/convert.h"
+#include "tabkit.h"
 
 namespace tk::ntx {
 
@@ -16,14 +17,13 @@ std::string NumericKeyText(double value, uint16_t keyLength, uint16_t decimals)
 {
     const bool negative = value < 0;
     const double magnitude = std::fabs(value);
-    std::string text;
-    if (std::isfinite(magnitude)) {
-        char buf[400];
-        int len =
-            std::snprintf(buf, sizeof buf, "%0*.*f", int(keyLength), int(decimals), magnitude);
-        if (len > 0 && len <= int(keyLength)) text.assign(buf, size_t(len));
-    }
-    if (text.empty()) {
+    // The engine's own number text (C locale, blanks before the digits), blanks as '0'.
+    std::string text(size_t(keyLength) + 1, '\0');
+    if (CvtDoubleToAscii(magnitude, int16_t(keyLength), int16_t(decimals), text.data()) == 0) {
+        text.resize(keyLength);
+        for (char& c : text)
+            if (c == ' ') c = '0';
+    } else {
         text.assign(keyLength, '9');
         if (decimals > 0) text[keyLength - decimals - 1] = '.';
     }
@@ -58,7 +58,7 @@ Status NumericKeyValue(std::string_view text, double* value)
         }
     }
     if (negative && positive) return Status::Invalid();
-    double v = std::strtod(plain.c_str(), nullptr);
+    const double v = ParseDecimalNumber(plain, nullptr);
     *value = negative ? -v : v;
     return Status::Ok();
 }
