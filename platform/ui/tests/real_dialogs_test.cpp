@@ -34,7 +34,7 @@ void whenModal(std::function<void(QWidget*)> act)
 QAbstractButton* buttonLabelled(QMessageBox* box, const QString& label)
 {
     for (QAbstractButton* button : box->buttons())
-        if (button->text() == label) return button;
+        if (button->text().remove(QLatin1Char('&')) == label) return button;
     return nullptr;
 }
 
