@@ -30,9 +30,9 @@ FldDef fieldDef(const char* name, char type, int16_t width, int16_t decimals)
 // The six fields of a checkbook table, in order.
 std::vector<FldDef> tableFields()
 {
-    return {fieldDef("NUM", 'N', 6, 0),   fieldDef("DATE", 'D', 8, 0),
+    return {fieldDef("NUM", 'N', 6, 0),     fieldDef("DATE", 'D', 8, 0),
             fieldDef("PAYEE", 'C', 240, 0), fieldDef("AMT", 'N', 9, 2),
-            fieldDef("MEMO", 'C', 80, 0),  fieldDef("CLEAR", 'C', 1, 0)};
+            fieldDef("MEMO", 'C', 80, 0),   fieldDef("CLEAR", 'C', 1, 0)};
 }
 
 // Files a create has made, removed again unless the create succeeds.
@@ -243,7 +243,8 @@ int Checkbook::openTable(OpenCheckbook& book)
     std::optional<std::string> tablePath = findCompanion(directory, tableName, &ambiguous);
     if (ambiguous) return 0;
     int16_t status = 0;
-    book.table = DbfOpen(tablePath.value_or(directory + tableName).c_str(), TK_OPEN_SHARED, &status);
+    book.table =
+        DbfOpen(tablePath.value_or(directory + tableName).c_str(), TK_OPEN_SHARED, &status);
     if (book.table == nullptr || status != 0) {
         closeTable(book);
         return 0;
@@ -256,18 +257,25 @@ int Checkbook::openTable(OpenCheckbook& book)
                    {keys::date, kDateKey, book.dateSlot},
                    {keys::number, kNumberKey, book.numberSlot}};
     for (IndexSpec& index : indexes) {
-        index.slot = openIndex(book.table, directory, descriptor.readString(index.key),
-                               index.expression);
+        index.slot =
+            openIndex(book.table, directory, descriptor.readString(index.key), index.expression);
         if (index.slot < 0) {
             closeTable(book);
             return 0;
         }
     }
     switch (descriptor.readShort(keys::sort, -1)) {
-        case 1: IndexSetCurrent(book.table, book.payeeSlot); break;
-        case 2: IndexSetCurrent(book.table, book.dateSlot); break;
-        case 3: IndexSetCurrent(book.table, book.numberSlot); break;
-        default: break;  // the number index, opened last, stays current
+        case 1:
+            IndexSetCurrent(book.table, book.payeeSlot);
+            break;
+        case 2:
+            IndexSetCurrent(book.table, book.dateSlot);
+            break;
+        case 3:
+            IndexSetCurrent(book.table, book.numberSlot);
+            break;
+        default:
+            break;  // the number index, opened last, stays current
     }
     SetDbfDateFormat(kDateFormat);
     DbfSetDeleted(1);

@@ -27,13 +27,13 @@ struct OpenCheckbook {
 
 // A transaction as the transaction dialog hands it to the store.
 struct TransactionRecord {
-    std::string payee;  // at most the field's 240 bytes
-    std::string memo;   // at most 80 bytes
-    std::string date;   // "MM/DD/CCYY"
-    int32_t number = 0; // check number, 0 for none
-    double amount = 0;  // as typed, normally not negative
-    int32_t mode = 0;   // 1 check, 2 deposit, 3 withdrawal, 4 edit
-    int32_t kind = 0;   // for an edit: 2 deposit, otherwise a check or withdrawal
+    std::string payee;   // at most the field's 240 bytes
+    std::string memo;    // at most 80 bytes
+    std::string date;    // "MM/DD/CCYY"
+    int32_t number = 0;  // check number, 0 for none
+    double amount = 0;   // as typed, normally not negative
+    int32_t mode = 0;    // 1 check, 2 deposit, 3 withdrawal, 4 edit
+    int32_t kind = 0;    // for an edit: 2 deposit, otherwise a check or withdrawal
     int16_t presetNumber = 0;
 };
 

@@ -1,11 +1,10 @@
 #include "checkbook_window.h"
 
 #include "descriptor.h"
-
+#include "profile/profile.h"
 #include "program_state.h"
 #include "resources.h"
 #include "rnqent.h"
-#include "profile/profile.h"
 #include "ui/exception.h"
 #include "ui/menu_bar.h"
 #include "ui/message_box.h"
@@ -131,8 +130,9 @@ void CheckbookWindow::showRegister()
 void CheckbookWindow::showTitle(const std::string& descriptorPath)
 {
     ITitle title(this);
-    title.setText(descriptorPath.empty() ? IString(kProgramTitle)
-                                         : IString(std::string(kProgramTitle) + " - " + descriptorPath));
+    title.setText(descriptorPath.empty()
+                      ? IString(kProgramTitle)
+                      : IString(std::string(kProgramTitle) + " - " + descriptorPath));
 }
 
 bool CheckbookWindow::reload()
@@ -142,7 +142,8 @@ bool CheckbookWindow::reload()
     beginWaitCursor();
     holder.close(book_);
     emptyRegister();
-    const bool opened = currentCheckbook != NO_CHECKBOOK && holder.open(*register_, lastAdded_, book_);
+    const bool opened =
+        currentCheckbook != NO_CHECKBOOK && holder.open(*register_, lastAdded_, book_);
     showRegister();
     endWaitCursor();
     if (!opened) {

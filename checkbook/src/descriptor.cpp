@@ -7,8 +7,7 @@
 
 namespace checkbook {
 
-Descriptor::Descriptor(const std::string& path)
-    : handle_(PrfOpenProfile(anchorBlock, path.c_str()))
+Descriptor::Descriptor(const std::string& path) : handle_(PrfOpenProfile(anchorBlock, path.c_str()))
 {
 }
 

@@ -18,7 +18,8 @@ char upper(char c)
 
 bool endsWithAnyCase(std::string_view text, std::string_view tail)
 {
-    return text.size() >= tail.size() && sameNameAnyCase(text.substr(text.size() - tail.size()), tail);
+    return text.size() >= tail.size() &&
+           sameNameAnyCase(text.substr(text.size() - tail.size()), tail);
 }
 
 std::string currentDirectory()

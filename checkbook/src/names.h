@@ -11,12 +11,12 @@ namespace checkbook {
 
 // The files a new checkbook is made of, all in the descriptor's directory.
 struct BookNames {
-    std::string directory;  // up to and including the last '/'
-    std::string descriptor;  // the descriptor's own file name
-    std::string table;       // HOME.KBK gives HOME.DBF
-    std::string payeeIndex;  // HOME.DBF gives HOM1.NDX
-    std::string dateIndex;   // HOM2.NDX
-    std::string numberIndex; // HOM3.NDX
+    std::string directory;    // up to and including the last '/'
+    std::string descriptor;   // the descriptor's own file name
+    std::string table;        // HOME.KBK gives HOME.DBF
+    std::string payeeIndex;   // HOME.DBF gives HOM1.NDX
+    std::string dateIndex;    // HOM2.NDX
+    std::string numberIndex;  // HOM3.NDX
 };
 
 std::string directoryOf(std::string_view path);

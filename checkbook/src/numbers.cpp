@@ -83,13 +83,14 @@ std::string amountText(double value, PointSide side)
     } else {
         // Ten significant digits, rounded once: "d.ddddddddde+XX".
         char buffer[40];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::scientific, 9);
+        auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 9);
         std::string_view scientific(buffer, std::size_t(result.ptr - buffer));
         const bool negative = scientific.front() == '-';
         if (negative) scientific.remove_prefix(1);
         const std::size_t e = scientific.find('e');
-        std::string digits = std::string(1, scientific[0]) + std::string(scientific.substr(2, e - 2));
+        std::string digits =
+            std::string(1, scientific[0]) + std::string(scientific.substr(2, e - 2));
         int exponent = 0;
         std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'),
                         scientific.data() + scientific.size(), exponent);
@@ -106,11 +107,12 @@ std::string amountText(double value, PointSide side)
         } else {
             char exponentText[8];
             const int magnitude = exponent < 0 ? -exponent : exponent;
-            auto end = std::to_chars(exponentText, exponentText + sizeof exponentText, magnitude).ptr;
+            auto end =
+                std::to_chars(exponentText, exponentText + sizeof exponentText, magnitude).ptr;
             std::string written(exponentText, end);
             if (written.size() < 2) written.insert(0, "0");
-            text += digits.substr(0, 1) + "." + digits.substr(1) + "e" + (exponent < 0 ? "-" : "+") +
-                    written;
+            text += digits.substr(0, 1) + "." + digits.substr(1) + "e" +
+                    (exponent < 0 ? "-" : "+") + written;
         }
     }
     const std::size_t point = side == PointSide::first ? text.find('.') : text.rfind('.');

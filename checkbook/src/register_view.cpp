@@ -30,7 +30,11 @@ bool isValidUtf8(const std::string& text)
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = uint8_t(text[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xE  ? 3
+                             : (c >> 3) == 0x1E ? 4
+                                                : 0;
         if (length == 0 || (length == 2 && c < 0xC2) || i + length > text.size()) return false;
         for (std::size_t k = 1; k < length; ++k)
             if ((uint8_t(text[i + k]) & 0xC0) != 0x80) return false;
@@ -57,8 +61,9 @@ RegisterColumns::RegisterColumns()
 {
     for (std::size_t i = 0; i < count; ++i) {
         const ColumnSpec& spec = kColumns[i];
-        columns_[i] = spec.field ? std::make_unique<IContainerColumn>(spec.field)
-                                 : std::make_unique<IContainerColumn>(IContainerColumn::isIconViewText);
+        columns_[i] = spec.field
+                          ? std::make_unique<IContainerColumn>(spec.field)
+                          : std::make_unique<IContainerColumn>(IContainerColumn::isIconViewText);
         columns_[i]->setHeadingText(spec.heading);
         columns_[i]->showSeparators(IContainerColumn::horizontalSeparator |
                                     IContainerColumn::verticalSeparator);
@@ -128,8 +133,8 @@ void loadRegister(DbfTable* table, ICnrCtl& container, TransactionObject*& lastA
         auto* row = new TransactionObject(
             withoutLeadingBlanks(number), fieldDate(table, "DATE"),
             displayText(fieldText(table, "PAYEE")), displayText(fieldText(table, "MEMO")),
-            deposit ? amountText(amount) : std::string(), deposit ? std::string() : amountText(-amount),
-            displayText(fieldText(table, "CLEAR")),
+            deposit ? amountText(amount) : std::string(),
+            deposit ? std::string() : amountText(-amount), displayText(fieldText(table, "CLEAR")),
             amountText(double(balanceCents) / 100.0, PointSide::last), uint32_t(DbfRecno(table)));
         lastAdded = row;
         container.addObject(row);

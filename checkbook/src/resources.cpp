@@ -52,18 +52,17 @@ IMenuTemplate mainMenu()
                                   {item(204, "~All Transactions\tCtrl+C"),
                                    item(205, "~Uncleared Transactions\tAlt+C")})}),
                  separator(700), item(106, "~Quit\tF3")}),
-        submenu(300, "~Sort",
-                {item(301, "~Payee\tAlt+P"), item(302, "~Date\tAlt+T"),
-                 item(303, "~Number\tAlt+N")}),
-        submenu(400, "~Transactions",
-                {submenu(401, "~Add",
-                         {item(404, "~Check\tCtrl+X"), item(403, "~Deposit\tAlt+D"),
-                          item(402, "~Withdraw\tCtrl+W")}),
-                 item(405, "~Void\tCtrl+V"), item(406, "~Edit\tCtrl+E"),
-                 item(407, "~Remove\tCtrl+R")}),
+        submenu(
+            300, "~Sort",
+            {item(301, "~Payee\tAlt+P"), item(302, "~Date\tAlt+T"), item(303, "~Number\tAlt+N")}),
+        submenu(
+            400, "~Transactions",
+            {submenu(401, "~Add",
+                     {item(404, "~Check\tCtrl+X"), item(403, "~Deposit\tAlt+D"),
+                      item(402, "~Withdraw\tCtrl+W")}),
+             item(405, "~Void\tCtrl+V"), item(406, "~Edit\tCtrl+E"), item(407, "~Remove\tCtrl+R")}),
         submenu(500, "T~ools", {item(501, "~Reconcile\tAlt-R")}),
-        submenu(600, "~Help",
-                {item(601, "~Product Information"), item(602, "~Technical Support")}),
+        submenu(600, "~Help", {item(601, "~Product Information"), item(602, "~Technical Support")}),
     };
     return menu;
 }
@@ -82,7 +81,8 @@ IAcceleratorTable mainAccelerators()
                    {kCtrl, 'r', 407}, {kAlt, 'r', 501},  {kAlt, 't', 302},  {kCtrl, 'v', 405},
                    {kCtrl, 'w', 402}, {kCtrl, 'x', 404}};
     for (const auto& entry : letters) {
-        table.entries.push_back({entry.flags, static_cast<unsigned long>(entry.letter), entry.command});
+        table.entries.push_back(
+            {entry.flags, static_cast<unsigned long>(entry.letter), entry.command});
         table.entries.push_back(
             {entry.flags, static_cast<unsigned long>(entry.letter - 'a' + 'A'), entry.command});
     }

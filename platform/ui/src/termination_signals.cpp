@@ -1,12 +1,13 @@
 // Termination signals as a close of the main frame: the handler only writes to a pipe,
 // and the message loop reads it and closes the frame, so that the program's shut-down
 // (which writes its profile) runs on the main thread as after any other close.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QSocketNotifier>
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "qt_application.h"
 #include "ui/application.h"
