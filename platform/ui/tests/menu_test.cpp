@@ -209,9 +209,9 @@ TEST(Accelerators, OfADisabledItemDoNothing)
 {
     constexpr unsigned long kId = 5002;
     IMenuTemplate menu;
-    menu.items = {submenu(400, "~Transactions",
-                          {submenu(401, "~Add", {item(404, "~Check\tCtrl+X"),
-                                                 item(403, "~Deposit\tAlt+D")})})};
+    menu.items = {submenu(
+        400, "~Transactions",
+        {submenu(401, "~Add", {item(404, "~Check\tCtrl+X"), item(403, "~Deposit\tAlt+D")})})};
     IResources::addMenu(kId, menu);
     IAcceleratorTable table;
     table.entries = {{AF_CHAR | AF_CONTROL, 'x', 404},
