@@ -105,6 +105,9 @@ CheckbookWindow::~CheckbookWindow()
 {
     handler_.stopHandlingEventsFor(this);
     rememberCheckbook(currentCheckbook);
+    // A window closed by its system menu leaves the checkbook open; its files are
+    // closed properly all the same.
+    Checkbook(this).close(book_);
 }
 
 void CheckbookWindow::enableMenus()

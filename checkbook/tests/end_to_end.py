@@ -109,12 +109,20 @@ class EndToEnd(unittest.TestCase):
         self.xdotool("type", "--delay", "30", text)
 
     def start(self):
-        self.program = subprocess.Popen([PROGRAM], env=self.environment(), cwd=self.home,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.errors = os.path.join(self.root, "program-errors.txt")
+        with open(self.errors, "ab") as errors:
+            self.program = subprocess.Popen([PROGRAM], env=self.environment(), cwd=self.home,
+                                            stdout=subprocess.DEVNULL, stderr=errors)
+
+    def ended(self):
+        """Waits for the program to end; it must end well."""
+        status = self.program.wait(timeout=TIMEOUT)
+        with open(self.errors, "rb") as errors:
+            self.assertEqual(status, 0, errors.read().decode(errors="replace")[-3000:])
 
     def quit(self, window):
         self.keys(window, "F3")
-        self.assertEqual(self.program.wait(timeout=TIMEOUT), 0)
+        self.ended()
 
     def profile(self):
         with open(os.path.join(self.config, "kobel", "KOBEL.INI"), "rb") as profile:
@@ -162,7 +170,7 @@ class EndToEnd(unittest.TestCase):
         self.new_checkbook(main, descriptor, "5")
         self.window_named("Kobel/2 - " + descriptor)
         self.program.send_signal(signal.SIGTERM)
-        self.assertEqual(self.program.wait(timeout=TIMEOUT), 0)
+        self.ended()
         self.assertIn("CHECKBOOK=" + descriptor, self.profile())
 
     def check_table(self, path):
