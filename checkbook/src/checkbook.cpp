@@ -135,6 +135,17 @@ std::string cutText(const std::string& text, std::size_t limit)
     return text.substr(0, end);
 }
 
+std::string tablePathOf(DbfTable* table)
+{
+    if (table == nullptr) return std::string();
+    const int32_t length = DbfName(table, nullptr, 0);
+    if (length <= 0) return std::string();
+    std::string path(std::size_t(length) + 1, '\0');
+    if (DbfName(table, path.data(), uint32_t(path.size())) != length) return std::string();
+    path.resize(std::size_t(length));
+    return path;
+}
+
 std::string todayStored()
 {
     const std::time_t now = std::time(nullptr);

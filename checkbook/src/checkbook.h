@@ -109,6 +109,9 @@ inline constexpr const char* kNumberKey = "STR(NUM,6,0)+DTOS(DATE)";
 // UTF-8 (other 8-bit text is one byte per character).
 std::string cutText(const std::string& text, std::size_t limit);
 
+// The path the table was opened under, however long; "" for no table.
+std::string tablePathOf(DbfTable* table);
+
 // Today as "CCYYMMDD".
 std::string todayStored();
 

@@ -296,6 +296,15 @@ TEST_F(Store, IndexHeldByAnotherOpenerIsNotBuiltAgain)
     EXPECT_TRUE(book.ok());
 }
 
+TEST_F(Store, TablePathIsTheOneOpened)
+{
+    ASSERT_TRUE(makeCheckbook(path("HOME.KBK"), 5));
+    OpenedBook book(path("HOME.KBK"));
+    ASSERT_TRUE(book.ok());
+    EXPECT_EQ(checkbook::tablePathOf(book.table()), path("HOME.DBF"));
+    EXPECT_EQ(checkbook::tablePathOf(nullptr), "");
+}
+
 TEST_F(Store, FailedOpenAndCloseLeaveNoHandle)
 {
     ASSERT_TRUE(makeCheckbook(path("HOME.KBK"), 5));
