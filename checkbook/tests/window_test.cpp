@@ -288,6 +288,14 @@ TEST_F(Window, FailedOpenLeavesNoCheckbookAndCommandsRefuse)
     EXPECT_EQ(w.registerContainer().objectCount(), 0u);
     EXPECT_TRUE(disabledItems().empty());  // enabled items stay enabled
 
+    // Ctrl+X, as the user presses it, is refused without a transaction dialog.
+    w.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
+    IModalSeam::clearMessageBoxes();
+    QTest::keyClick(w.widget(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to open checkbook"});
+    EXPECT_EQ(user.modalTitles.size(), 1u);  // the balance dialog of the first New only
+
     // Every command that needs a checkbook refuses before any dialog or file.
     for (unsigned long id :
          {checkbook::cmdAddCheck, checkbook::cmdAddDeposit, checkbook::cmdAddWithdraw,
@@ -317,6 +325,8 @@ TEST_F(Window, CtrlXWithNoCheckbookIsRefusedAndAltDIsNotTranslated)
     log.handleEventsFor(&w);
     w.widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
+    // The register has the focus, so the arrow keys move in it without a click.
+    EXPECT_TRUE(w.registerContainer().hasFocus());
     QTest::keyClick(w.widget(), Qt::Key_D, Qt::AltModifier);      // Deposit: disabled
     QTest::keyClick(w.widget(), Qt::Key_C, Qt::ControlModifier);  // All Transactions: disabled
     EXPECT_TRUE(log.ids.empty());
