@@ -152,6 +152,19 @@ TEST_F(Store, FailedCreateRemovesWhatItMade)
     EXPECT_TRUE(directoryEntries(dir.path()).empty());
 }
 
+TEST_F(Store, PathBeyondTheEnginesLimitIsRefusedCleanly)
+{
+    // The engine takes table paths of up to 259 characters; the store's own texts have
+    // no limit, so the refusal is the engine's and leaves nothing behind.
+    std::string deep = dir.path();
+    for (int i = 0; i < 3; ++i) {
+        deep += "/" + std::string(90, char('a' + i));
+        std::filesystem::create_directory(deep);
+    }
+    EXPECT_FALSE(makeCheckbook(deep + "/HOME.KBK", 1));
+    EXPECT_TRUE(directoryEntries(deep).empty());
+}
+
 // ---- open -----------------------------------------------------------------
 
 struct VersionCase {
