@@ -1,26 +1,15 @@
 #include "export.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <optional>
 
+#include "book_files.h"
 #include "checkbook.h"
 #include "export_source.h"
 #include "names.h"
 #include "register_view.h"
 
 namespace checkbook {
-namespace {
-
-std::optional<std::pair<dev_t, ino_t>> identity(const std::string& path)
-{
-    struct stat info;
-    if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return std::make_pair(info.st_dev, info.st_ino);
-}
-
-}  // namespace
 
 ExportContext::ExportContext(std::string source, std::string output)
     : sourcePath(std::move(source)), outputPath(std::move(output))
@@ -40,12 +29,8 @@ bool ExportContext::outputIsOwnFile() const
     if (std::optional<std::string> found =
             findCompanion(directoryOf(outputPath), lastComponent(outputPath)))
         candidates.push_back(*found);
-    for (const std::string& candidate : candidates) {
-        std::optional<std::pair<dev_t, ino_t>> output = identity(candidate);
-        if (!output) continue;
-        for (const std::string& own : ownFiles)
-            if (identity(own) == output) return true;
-    }
+    for (const std::string& candidate : candidates)
+        if (isOneOf(candidate, ownFiles)) return true;
     return false;
 }
 

@@ -2,7 +2,6 @@
 // published .WK1 layout, by gnumeric's ssconvert and by Python's csv module; the row
 // limit; write failures; and outputs that are the checkbook's own files.
 #include "export.h"
-#include "register_view.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "register_view.h"
 #include "support.h"
 
 namespace {
