@@ -101,7 +101,7 @@ TEST_F(Commands, CheckNumberPresetComesFromTheDescriptor)
         const char* preset;  // what the number entry showed
         std::optional<std::string> check;
     } steps[] = {
-        {cmdAddCheck, "1001", "0", std::string("\xE9\x03", 2)},
+        {cmdAddCheck, "1001", "0", std::string("\xEA\x03", 2)},
         {cmdAddCheck, "1002", "1002", std::string("\xEB\x03", 2)},
         {cmdAddDeposit, "0", "0", std::string("\xEB\x03", 2)},
         {cmdAddWithdraw, "0", "0", std::string("\xEB\x03", 2)},
