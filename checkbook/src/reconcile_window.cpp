@@ -2,6 +2,7 @@
 
 #include "balance_dialog.h"
 #include "checkbook_window.h"
+#include "frame_styles.h"
 #include "numbers.h"
 #include "program_state.h"
 #include "resources.h"
@@ -15,12 +16,6 @@ using namespace checkbook;
 namespace {
 
 constexpr std::size_t kListColumns = 7;  // the register's, without Balance
-
-IFrameWindow::Style reconcileStyle()
-{
-    return IFrameWindow::defaultStyle() | IFrameWindow::animated | IFrameWindow::menuBar |
-           IFrameWindow::accelerator | IFrameWindow::minimizedIcon;
-}
 
 bool holdsCleared(DbfTable* table)
 {
@@ -71,7 +66,7 @@ ReconcileCanvas::~ReconcileCanvas() = default;
 
 ReconcileWindow::ReconcileWindow()
     : IFrameWindow(IResourceId(kReconcileWindowId), nullptr, nullptr, IFrameWindow::nextShellRect(),
-                   reconcileStyle()),
+                   resourceWindowStyle()),
       canvas_(kReconcileCanvasId, this, this)
 {
     handler_.handleEventsFor(this);

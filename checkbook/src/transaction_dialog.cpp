@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "frame_styles.h"
 #include "numbers.h"
 
 using namespace checkbook;
@@ -11,14 +12,6 @@ namespace {
 
 constexpr long kWidth = 450;
 constexpr long kHeight = 250;
-
-IFrameWindow::Style dialogStyle()
-{
-    return (IFrameWindow::defaultStyle() | IFrameWindow::dialogBackground |
-            IFrameWindow::animated) &
-           ~IFrameWindow::minimizeButton & ~IFrameWindow::maximizeButton &
-           ~IFrameWindow::sizingBorder;
-}
 
 IEntryField::Style entryStyle()
 {
@@ -113,11 +106,7 @@ DlgTransaction::DlgTransaction(IWindow* owner)
     setUpEntry(amount_, 9, IEntryField::right);
     setUpEntry(memo_, 80, IEntryField::left);
     date_.setText(todayShown());
-    // Centred on the owner's size alone, wherever the owner stands.
-    const ISize ownerSize = owner ? owner->size() : ISize();
-    const long x = (ownerSize.width() - kWidth) / 2;
-    const long y = (ownerSize.height() - kHeight) / 2;
-    moveSizeTo(IRectangle(x, y, x + kWidth, y + kHeight));
+    moveSizeTo(centredOnOwnerSize(owner, kWidth, kHeight));
     number_.setFocus();
 }
 

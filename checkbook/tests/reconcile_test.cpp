@@ -440,16 +440,6 @@ TEST_F(Reconcile, ClearAndUnclearReplaceExactlyTheCursorRow)
     EXPECT_EQ(IPointer::systemPointer(), SPTR_ARROW);
 }
 
-class PointerWatcher : public ScriptedUser {
-public:
-    std::vector<unsigned long> pointers;
-    IMessageBox::Response answerMessageBox(const IMessageBoxRecord& box) override
-    {
-        pointers.push_back(IPointer::systemPointer());
-        return ScriptedUser::answerMessageBox(box);
-    }
-};
-
 TEST_F(Reconcile, FailureBoxesComeWithTheArrowAndChangeNothing)
 {
     add(transaction(kModeDeposit, "Salary", 100));

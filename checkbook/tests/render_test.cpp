@@ -30,6 +30,18 @@ QString renderPath(const char* name)
     return dir.filePath(QString::fromLatin1(name));
 }
 
+// A month of a household's transactions.
+bool addSampleTransactions(OpenedBook& book)
+{
+    for (const TransactionRecord& record :
+         {transaction(kModeCheck, "City Power & Light", 84.17, 1001, "03/02/2024", "February"),
+          transaction(kModeDeposit, "Salary", 2310.55, 0, "03/15/2024", "March"),
+          transaction(kModeCheck, "Corner Grocer", 56.4, 1002, "03/16/2024"),
+          transaction(kModeWithdraw, "Cash machine", 60, 0, "03/18/2024", "weekend")})
+        if (book.holder().addTransaction(record, book.table()) != 1) return false;
+    return true;
+}
+
 QImage render(IFrameWindow& window, const char* name)
 {
     window.show();
@@ -49,12 +61,7 @@ TEST(Render, MainWindowWithALoadedRegister)
     {
         OpenedBook book(path);
         ASSERT_TRUE(book.ok());
-        for (const TransactionRecord& record :
-             {transaction(kModeCheck, "City Power & Light", 84.17, 1001, "03/02/2024", "February"),
-              transaction(kModeDeposit, "Salary", 2310.55, 0, "03/15/2024", "March"),
-              transaction(kModeCheck, "Corner Grocer", 56.4, 1002, "03/16/2024"),
-              transaction(kModeWithdraw, "Cash machine", 60, 0, "03/18/2024", "weekend")})
-            ASSERT_EQ(book.holder().addTransaction(record, book.table()), 1);
+        ASSERT_TRUE(addSampleTransactions(book));
     }
     {
         IProfile profile(programProfilePath.c_str());
@@ -132,12 +139,7 @@ TEST(Render, ReconcileWindowWithAFewRows)
     ASSERT_TRUE(makeCheckbook(path, 1500));
     OpenedBook book(path);
     ASSERT_TRUE(book.ok());
-    for (const TransactionRecord& record :
-         {transaction(kModeCheck, "City Power & Light", 84.17, 1001, "03/02/2024", "February"),
-          transaction(kModeDeposit, "Salary", 2310.55, 0, "03/15/2024", "March"),
-          transaction(kModeCheck, "Corner Grocer", 56.4, 1002, "03/16/2024"),
-          transaction(kModeWithdraw, "Cash machine", 60, 0, "03/18/2024", "weekend")})
-        ASSERT_EQ(book.holder().addTransaction(record, book.table()), 1);
+    ASSERT_TRUE(addSampleTransactions(book));
     ReconcileWindow window;
     ASSERT_EQ(window.buildIndex(book.table()), 1);
     window.setBalances(3500);

@@ -12,17 +12,6 @@ namespace {
 using namespace cbtest;
 using namespace checkbook;
 
-// Remembers the pointer shown while each box is up: no box may come with the wait.
-class PointerWatcher : public ScriptedUser {
-public:
-    std::vector<unsigned long> pointers;
-    IMessageBox::Response answerMessageBox(const IMessageBoxRecord& box) override
-    {
-        pointers.push_back(IPointer::systemPointer());
-        return ScriptedUser::answerMessageBox(box);
-    }
-};
-
 // Types into the transaction dialog's entries and presses OK (or Cancel).
 std::function<void(IFrameWindow&)> fill(std::vector<std::pair<unsigned long, std::string>> texts,
                                         unsigned long button = kTransactionOk,
