@@ -568,8 +568,12 @@ TEST_F(ReconcileCommand, FailedBuildSaysSoAndChangesNothing)
                     "PAYEE", TK_INDEX_NDX);
     TransactionObject* before = window->lastAdded();
     const int16_t current = IndexGetCurrent(window->book().table);
+    SetDbfDateFormat("CCYYMMDD");  // whatever was set before comes back
     user.windows.push_back(typeAndPress(511, "1000"));
     EXPECT_TRUE(command(cmdReconcile));
+    char format[32];
+    EXPECT_STREQ(GetDbfDateFormat(format), "CCYYMMDD");
+    SetDbfDateFormat("MM/DD/CCYY");
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to build index"});
     EXPECT_EQ(IModalSeam::messageBoxes()[0].title, "Kobel/2");
     EXPECT_EQ(IModalSeam::messageBoxes()[0].style, MB_OK | MB_ERROR);
