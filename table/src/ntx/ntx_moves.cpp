@@ -58,9 +58,11 @@ int16_t NtxEngine::Skip(DbfTable* table, IndexBlock& block, int32_t n)
 {
     if (n == 0) return TK_SKIP_MOVED;
     // A move by the record count or more ends at the first or last key at once.  The
-    // count is read again first: records another process appended count too.
-    (void)HeaderReload(table);
-    if (std::llabs(int64_t(n)) >= int64_t(table->recordCount)) {
+    // count is read again before the shortcut is taken: records another process
+    // appended count too.
+    const int64_t distance = std::llabs(int64_t(n));
+    if (distance >= int64_t(table->recordCount)) (void)HeaderReload(table);
+    if (distance >= int64_t(table->recordCount)) {
         const int16_t st = n < 0 ? Top(table, block) : Bottom(table, block);
         if (st == 0) return n < 0 ? TK_SKIP_TOP : TK_SKIP_BOTTOM;
         Cursor probe;

@@ -196,6 +196,10 @@ Status Tree::InsertAt(Descent& d, size_t level, const uint8_t* item, uint32_t ri
 Status Tree::Insert(Cursor& cursor, const uint8_t* key, uint32_t recno)
 {
     TK_TRY(ReadHeader());
+    // New pages go at the end of the file as it is now, other writers' pages included.
+    const int64_t size = os::FileSize(file_);
+    if (size < 0) return Status::Io();
+    fileSize_ = uint64_t(size);
     const uint16_t length = KeyLength();
     // The gap after every equal key.
     Descent d;

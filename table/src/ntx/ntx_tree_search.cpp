@@ -7,17 +7,21 @@
 
 namespace tk::ntx {
 
+// The file's size is taken from the handle only when the header or a page points
+// beyond what was seen before (another writer appended since).
 Status Tree::ReadHeader()
 {
     uint8_t bytes[kHeaderBytes];
-    const int64_t size = os::FileSize(file_);
-    if (size < 0) return Status::Io();
     const int64_t got = os::ReadAt(file_, bytes, sizeof bytes, 0);
     if (got < 0) return Status::Io();
     if (got != int64_t(sizeof bytes)) return Status::Corrupt();
-    fileSize_ = uint64_t(size);
-    TK_TRY(DecodeHeader(std::span<const uint8_t, kHeaderBytes>(bytes, sizeof bytes), fileSize_,
-                        &header_));
+    const std::span<const uint8_t, kHeaderBytes> span(bytes, sizeof bytes);
+    if (fileSize_ == 0 || !DecodeHeader(span, fileSize_, &header_).ok()) {
+        const int64_t size = os::FileSize(file_);
+        if (size < 0) return Status::Io();
+        fileSize_ = uint64_t(size);
+        TK_TRY(DecodeHeader(span, fileSize_, &header_));
+    }
     readBudget_ = 2 * (fileSize_ / kPageSize) + 64;
     return Status::Ok();
 }
