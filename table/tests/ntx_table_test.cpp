@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -251,6 +252,23 @@ TEST_F(NtxTable, NumericKeysInOrder)
     EXPECT_EQ(DbfSeek(table_, "-20.00"), TK_SEEK_FOUND);
     EXPECT_EQ(DbfRecno(table_), 1);
     ASSERT_NO_FATAL_FAILURE(ExpectSound(0));
+
+    // A computed key has the evaluator's width 8: values beyond it are stored as the
+    // largest or smallest key that fits, and the order of the rest is kept.
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "B.ntx").c_str(), "AMT*100", TK_INDEX_NTX), 1);
+    EXPECT_EQ(IndexKeyLen(table_, 1), 8);
+    const uint16_t decimals = ntxtest::TreeOf(table_, 1).header().decimals;
+    const double limit =
+        std::pow(10.0, 8 - decimals - (decimals ? 1 : 0)) - std::pow(10.0, -decimals);
+    std::vector<double> walked;
+    for (int32_t r : Walk(table_)) {
+        ASSERT_EQ(DbfGo(table_, r), r);
+        walked.push_back(std::clamp(FldRefValue(table_, "AMT") * 100, -limit, limit));
+    }
+    EXPECT_EQ(walked.size(), std::size(amounts));
+    EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+    EXPECT_EQ(walked.front(), -limit);
+    EXPECT_EQ(walked.back(), limit);
 }
 
 TEST_F(NtxTable, DateKeysAreTheirText)
