@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "lock/lock_keeper.h"
 #include "os/os.h"
 #include "os/share_lock.h"
 #include "tabkit.h"
@@ -68,6 +69,22 @@ Status WorkFile::Publish(const std::string& target, int16_t openMode, os::File* 
     if (share != os::Share::DenyReadWrite && !os::TakeShareLock(file_.get(), share).ok())
         return Status::Io(TK_ERR_INDEX_OPEN);
     *out = std::move(file_);
+    return Status::Ok();
+}
+
+Status CreateIndexFile(DbfTable* table, const std::string& path,
+                       const std::function<Status(os::FileHandle)>& build, os::File* out)
+{
+    locks::LockKeeper lock(table);
+    if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
+    os::File target;
+    TK_TRY(HoldTarget(path, &target));
+    WorkFile work;
+    TK_TRY(work.Create(path));
+    (void)HeaderReload(table);
+    TK_TRY(build(work.handle()));
+    TK_TRY(work.Publish(path, table->openMode, out));
+    (void)target.Reset();
     return Status::Ok();
 }
 

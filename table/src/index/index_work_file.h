@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/status.h"
+#include "dbf/table.h"
 #include "os/file_handle.h"
 
 namespace tk::index {
@@ -41,5 +43,13 @@ private:
     os::File file_;
     std::string path_;
 };
+
+// Creates the index file `path` the way every index kind does: under the table's file
+// lock (-51 when refused; the record count is read again under it), with an existing
+// file held exclusively, `build` fills a work file beside it, which then takes its
+// name and goes to `out` with the share of the table's open mode.  Nothing on disk
+// changes unless every step succeeds.
+Status CreateIndexFile(DbfTable* table, const std::string& path,
+                       const std::function<Status(os::FileHandle)>& build, os::File* out);
 
 }  // namespace tk::index

@@ -6,7 +6,6 @@
 
 #include "index/index_path.h"
 #include "index/index_work_file.h"
-#include "lock/lock_keeper.h"
 #include "ndx/ndx_engine.h"
 #include "ndx/ndx_key_type.h"
 #include "ndx/ndx_layout.h"
@@ -44,17 +43,13 @@ Status NdxEngine::Create(DbfTable* table, const char* name, const char* expressi
     if (keyLength == 0) return Status::Invalid(TK_ERR_INDEX_KIND);
     if (slot < 0) return Status::Refused(slot);
 
-    locks::LockKeeper lock(table);
-    if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
-    os::File target;
-    TK_TRY(index::HoldTarget(path, &target));
-    index::WorkFile work;
-    TK_TRY(work.Create(path));
-    (void)HeaderReload(table);
-    TK_TRY(Build(table, work.handle(), path, char(type), keyLength, expression, key.get()));
     os::File file;
-    TK_TRY(work.Publish(path, table->openMode, &file));
-    (void)target.Reset();
+    TK_TRY(index::CreateIndexFile(
+        table, path,
+        [&](os::FileHandle work) {
+            return Build(table, work, path, char(type), keyLength, expression, key.get());
+        },
+        &file));
     return OpenInto(table, std::move(file), path, block);
 }
 

@@ -7,7 +7,6 @@
 #include "field/field_access.h"
 #include "index/index_path.h"
 #include "index/index_work_file.h"
-#include "lock/lock_keeper.h"
 #include "ntx/ntx_engine.h"
 #include "tabkit.h"
 
@@ -137,18 +136,12 @@ Status NtxEngine::Create(DbfTable* table, const char* name, const char* expressi
     }
     if (slot < 0) return Status::Refused(slot);
 
-    locks::LockKeeper lock(table);
-    if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
-    os::File target;
-    TK_TRY(index::HoldTarget(path, &target));
-    index::WorkFile work;
-    TK_TRY(work.Create(path));
-    (void)HeaderReload(table);
     const Header shape = Header::ForNew(form.keyLength, form.decimals, type != 'C', expression);
-    TK_TRY(Build(table, work.handle(), path, shape, form, key.get()));
     os::File file;
-    TK_TRY(work.Publish(path, table->openMode, &file));
-    (void)target.Reset();
+    TK_TRY(index::CreateIndexFile(
+        table, path,
+        [&](os::FileHandle work) { return Build(table, work, path, shape, form, key.get()); },
+        &file));
     return OpenInto(table, std::move(file), path, block);
 }
 

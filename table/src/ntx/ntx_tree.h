@@ -114,6 +114,7 @@ private:
     Status Next(Descent& d, Step* step);
     Status Prev(Descent& d, Step* step);
     Status Edge(Descent& d, bool last, Step* step);
+    Status EdgeCursor(Cursor& cursor, bool last);
     Status LowerBound(Descent& d, const uint8_t* key, size_t length, bool* past);
     Status Locate(Descent& d, const uint8_t* key, size_t length, uint32_t recno,
                   SeekOutcome* outcome, uint32_t* found);

@@ -237,12 +237,12 @@ Status Tree::Restore(const Cursor& cursor, Descent& d, bool* lost)
     return Status::Ok();
 }
 
-Status Tree::Top(Cursor& cursor)
+Status Tree::EdgeCursor(Cursor& cursor, bool last)
 {
     TK_TRY(ReadHeader());
     Descent d;
     Step step;
-    TK_TRY(Edge(d, false, &step));
+    TK_TRY(Edge(d, last, &step));
     if (step == Step::Edge) {
         cursor.Reset();
         return Status::NotFound();
@@ -251,18 +251,14 @@ Status Tree::Top(Cursor& cursor)
     return Status::Ok();
 }
 
+Status Tree::Top(Cursor& cursor)
+{
+    return EdgeCursor(cursor, false);
+}
+
 Status Tree::Bottom(Cursor& cursor)
 {
-    TK_TRY(ReadHeader());
-    Descent d;
-    Step step;
-    TK_TRY(Edge(d, true, &step));
-    if (step == Step::Edge) {
-        cursor.Reset();
-        return Status::NotFound();
-    }
-    Save(d, cursor);
-    return Status::Ok();
+    return EdgeCursor(cursor, true);
 }
 
 Status Tree::Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* lost)
