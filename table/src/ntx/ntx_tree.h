@@ -105,6 +105,11 @@ private:
     Status ReadPage(uint32_t offset, Page* page);
     Status WritePage(const Page& page);
     Status WriteHeader();
+    Status Flush();
+    template <class Change>
+    Status Changing(Change change);
+    Status InsertEntry(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    Status RemoveEntry(Cursor& cursor, const uint8_t* key, uint32_t recno);
     Status AppendPage(uint32_t* offset);
     Status Push(Descent& d, uint32_t offset);
     Status EnsureLoaded(Descent& d, size_t level, uint32_t below);
@@ -124,7 +129,7 @@ private:
     Status InsertAt(Descent& d, size_t level, const uint8_t* item, uint32_t rightChild,
                     Cursor& cursor);
     Status Rebalance(Descent& d, size_t level);
-    Status CollapseRoot();
+    Status CollapseRoot(const Page& root);
 
     os::FileHandle file_;
     Header header_;
@@ -133,6 +138,9 @@ private:
     // once per operation, while pointers that fan into each other (a corrupt file)
     // could otherwise make one walk take exponential time.
     uint64_t readBudget_ = 0;
+    // What the change under way will write.
+    std::vector<Page> pending_;
+    bool headerPending_ = false;
 };
 
 }  // namespace tk::ntx

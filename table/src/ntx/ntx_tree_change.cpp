@@ -112,21 +112,52 @@ void RemoveInPlace(Page& page, const Header& h, uint16_t i)
 
 }  // namespace
 
+// A change collects the pages it writes and writes them only once it has made them
+// all, new pages first, the header last: running out of memory half way through a
+// split or a merge leaves the file as it was.
 Status Tree::WritePage(const Page& page)
 {
-    if (os::WriteAt(file_, page.bytes, kPageSize, page.offset) != int64_t(kPageSize))
-        return Status::Io();
-    fileSize_ = std::max<uint64_t>(fileSize_, uint64_t(page.offset) + kPageSize);
+    pending_.push_back(page);
     return Status::Ok();
 }
 
 Status Tree::WriteHeader()
 {
+    headerPending_ = true;
+    return Status::Ok();
+}
+
+Status Tree::Flush()
+{
+    for (const Page& page : pending_) {
+        if (os::WriteAt(file_, page.bytes, kPageSize, page.offset) != int64_t(kPageSize))
+            return Status::Io();
+    }
+    if (!headerPending_) return Status::Ok();
     uint8_t bytes[kHeaderBytes];
     header_.pageCount = uint32_t(fileSize_ / kPageSize);
     EncodeHeader(header_, std::span<uint8_t, kHeaderBytes>(bytes, sizeof bytes));
     if (os::WriteAt(file_, bytes, sizeof bytes, 0) != int64_t(sizeof bytes)) return Status::Io();
     return Status::Ok();
+}
+
+template <class Change>
+Status Tree::Changing(Change change)
+{
+    pending_.clear();
+    headerPending_ = false;
+    Status st;
+    try {
+        st = change();
+    } catch (...) {
+        pending_.clear();
+        fileSize_ = 0;  // pages handed out were never written
+        throw;
+    }
+    if (st.ok()) st = Flush();
+    if (!st.ok()) fileSize_ = 0;
+    pending_.clear();
+    return st;
 }
 
 // A new page goes at the end of the file as it is now (the caller holds the index's
@@ -194,6 +225,11 @@ Status Tree::InsertAt(Descent& d, size_t level, const uint8_t* item, uint32_t ri
 }
 
 Status Tree::Insert(Cursor& cursor, const uint8_t* key, uint32_t recno)
+{
+    return Changing([&] { return InsertEntry(cursor, key, recno); });
+}
+
+Status Tree::InsertEntry(Cursor& cursor, const uint8_t* key, uint32_t recno)
 {
     TK_TRY(ReadHeader());
     // New pages go at the end of the file as it is now, other writers' pages included.
@@ -315,24 +351,30 @@ Status Tree::Rebalance(Descent& d, size_t level)
         d[lv - 1].index = sep;
         d.resize(lv + 1);
     }
-    return CollapseRoot();
+    return CollapseRoot(d[0].page);
 }
 
-// A root left without items but with a child gives way to that child.
-Status Tree::CollapseRoot()
+// A root left without items but with a child gives way to that child.  The root as
+// the change left it is `root`; the pages below it are as the file holds them.
+Status Tree::CollapseRoot(const Page& root)
 {
-    bool moved = false;
+    if (root.Count() != 0 || root.RightMost() == 0) return Status::Ok();
+    header_.root = root.RightMost();
     for (;;) {
-        Page root;
-        TK_TRY(ReadPage(header_.root, &root));
-        if (root.Count() != 0 || root.RightMost() == 0) break;
-        header_.root = root.RightMost();
-        moved = true;
+        Page next;
+        TK_TRY(ReadPage(header_.root, &next));
+        if (next.Count() != 0 || next.RightMost() == 0) break;
+        header_.root = next.RightMost();
     }
-    return moved ? WriteHeader() : Status::Ok();
+    return WriteHeader();
 }
 
 Status Tree::Remove(Cursor& cursor, const uint8_t* key, uint32_t recno)
+{
+    return Changing([&] { return RemoveEntry(cursor, key, recno); });
+}
+
+Status Tree::RemoveEntry(Cursor& cursor, const uint8_t* key, uint32_t recno)
 {
     TK_TRY(ReadHeader());
     cursor.Reset();
