@@ -148,6 +148,14 @@ TEST_F(NtxTable, SeeksOverARebuiltIndex)
     EXPECT_EQ(DbfSeek(table_, "Z"), TK_SEEK_LAST_KEY);
     EXPECT_EQ(idxtest::Field(table_, "KEY"), TenChars(sorted.back()));
     EXPECT_EQ(DbfSeek(table_, "A"), TK_SEEK_NEXT_GREATER);
+    // A skip by the record count or more goes straight to an end.
+    EXPECT_EQ(IndexSkip(table_, 3000), TK_SKIP_BOTTOM);
+    EXPECT_EQ(idxtest::Field(table_, "KEY"), TenChars(sorted.back()));
+    EXPECT_EQ(IndexSkip(table_, -2999), TK_SKIP_MOVED);
+    EXPECT_EQ(idxtest::Field(table_, "KEY"), TenChars(sorted.front()));
+    EXPECT_EQ(IndexSkip(table_, 2998), TK_SKIP_MOVED);
+    EXPECT_EQ(IndexSkip(table_, -1000000), TK_SKIP_TOP);
+    EXPECT_EQ(idxtest::Field(table_, "KEY"), TenChars(sorted.front()));
     // Padding on: a short key is blank-filled and found only as a whole key.
     SetPadding(1);
     EXPECT_EQ(DbfSeek(table_, "K"), TK_SEEK_NEXT_GREATER);
@@ -309,6 +317,11 @@ TEST_F(NtxTable, SetDeletedOnSeeks)
     EXPECT_EQ(DbfRecno(table_), 4);
     EXPECT_EQ(DbfSeek(table_, TenChars(0).c_str()), TK_SEEK_NEXT_GREATER);
     EXPECT_EQ(DbfRecno(table_), 4);
+    // The rebuild indexes deleted records like live ones.
+    ASSERT_EQ(IndexReindex(table_, 0), 0);
+    DbfSetDeleted(0);
+    ASSERT_NO_FATAL_FAILURE(ExpectSound(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectWalks(0, ByKey()));
 }
 
 // The rebuild's shapes at the edges of one page: max items in one leaf, one more and
