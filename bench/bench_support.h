@@ -51,7 +51,7 @@ inline double Seconds(const std::function<void()>& work)
 inline void Report(const char* phase, long operations, const Measured& engine, const Measured& peer)
 {
     auto per = [&](long n) { return double(n) / double(operations); };
-    std::printf("%-44s %8.3f s %8.3f s %6.2f   %4.1f/%4.1f/%4.1f  %4.1f/%4.1f/%4.1f\n", phase,
+    std::printf("%-44s %8.3f s %8.3f s %6.2f  %5.2f/%5.2f/%5.2f %5.2f/%5.2f/%5.2f\n", phase,
                 engine.seconds, peer.seconds, engine.seconds / peer.seconds,
                 per(engine.calls.reads), per(engine.calls.writes), per(engine.calls.fcntls),
                 per(peer.calls.reads), per(peer.calls.writes), per(peer.calls.fcntls));
@@ -59,7 +59,7 @@ inline void Report(const char* phase, long operations, const Measured& engine, c
 
 inline void ReportHeading(const char* peer)
 {
-    std::printf("%-44s %10s %10s %6s   %-14s  %s\n", "phase", "tabkit32", peer, "ratio",
+    std::printf("%-44s %10s %10s %6s  %-17s %s\n", "phase", "tabkit32", peer, "ratio",
                 "engine r/w/lk", "peer r/w/lk");
 }
 

@@ -138,4 +138,45 @@ INSTANTIATE_TEST_SUITE_P(ModesAndBudgets, WrittenBytes,
                                          Case{TK_OPEN_EXCLUSIVE, 8192},
                                          Case{TK_OPEN_NOHDRLOCK, size_t(16) << 20}));
 
+// What reading through every index gives: the order of each walk, both ways, and
+// where a seek of every tenth key lands, after a reindex of the first index.
+std::vector<std::vector<int32_t>> Reads(const tktest::TempDir& dir, int16_t mode)
+{
+    std::vector<std::vector<int32_t>> reads;
+    int16_t status = 0;
+    DbfTable* t = DbfOpen((dir / "CHECKS.DBF").c_str(), mode, &status);
+    EXPECT_NE(t, nullptr) << status;
+    if (t == nullptr) return reads;
+    for (const IndexFile& index : kIndexes)
+        EXPECT_GE(IndexOpen(t, (dir / index.name).c_str(), TK_INDEX_NDX), 0) << index.name;
+    EXPECT_EQ(IndexReindex(t, 0), 0);
+    for (int16_t s = 0; s < int16_t(std::size(kIndexes)); ++s) {
+        EXPECT_EQ(IndexSetCurrent(t, s), 0);
+        reads.push_back(idxtest::Walk(t, true));
+        reads.push_back(idxtest::Walk(t, false));
+    }
+    EXPECT_EQ(IndexSetCurrent(t, 1), 0);  // PAYEE
+    std::vector<int32_t> seeks;
+    for (int i = 0; i < 3000; i += 10) {
+        seeks.push_back(DbfSeek(t, Row(i).payee.c_str()));
+        seeks.push_back(DbfRecno(t));
+    }
+    reads.push_back(seeks);
+    EXPECT_EQ(DbfClose(t), 0);
+    return reads;
+}
+
+// The exclusive mode keeps index pages between calls; what it reads must be what the
+// shared mode reads from the file, and a reindex must not leave old pages behind.
+TEST(WrittenBytesReads, ExclusiveAndSharedReadTheSame)
+{
+    tktest::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(BuildFiles(dir, TK_OPEN_SHARED, size_t(16) << 20));
+    const auto exclusive = Reads(dir, TK_OPEN_EXCLUSIVE);
+    const auto shared = Reads(dir, TK_OPEN_SHARED);
+    ASSERT_EQ(exclusive.size(), 2 * std::size(kIndexes) + 1);
+    EXPECT_EQ(exclusive, shared);
+    EXPECT_EQ(exclusive[0].size(), 3003u);
+}
+
 }  // namespace

@@ -1,0 +1,224 @@
+#include "sort/entry_sort.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace tk::sort {
+namespace {
+
+constexpr size_t kOutBytes = size_t(256) << 10;  // bytes written to a run at once
+
+// Entries appended to a work file through one buffer.
+class RunWriter {
+public:
+    RunWriter(os::FileHandle file, size_t entrySize)
+        : file_(file), buffer_(std::max(entrySize, kOutBytes / entrySize * entrySize))
+    {
+    }
+    Status Put(const uint8_t* entry, size_t size)
+    {
+        if (filled_ + size > buffer_.size()) TK_TRY(Flush());
+        std::memcpy(buffer_.data() + filled_, entry, size);
+        filled_ += size;
+        return Status::Ok();
+    }
+    Status Flush()
+    {
+        if (filled_ == 0) return Status::Ok();
+        if (os::WriteAt(file_, buffer_.data(), filled_, written_) != int64_t(filled_))
+            return Status::Io();
+        written_ += filled_;
+        filled_ = 0;
+        return Status::Ok();
+    }
+    uint64_t written() const { return written_; }
+
+private:
+    os::FileHandle file_;
+    std::vector<uint8_t> buffer_;
+    size_t filled_ = 0;
+    uint64_t written_ = 0;
+};
+
+// One run read back in order through its share of the budget.
+class RunReader {
+public:
+    RunReader(os::FileHandle file, uint64_t bytes, size_t areaBytes, size_t entrySize)
+        : file_(file), left_(bytes), area_(areaBytes), size_(entrySize)
+    {
+    }
+    // The current entry, or nullptr at the end of the run (or on a failed read,
+    // which sets *failed).
+    const uint8_t* Current(bool* failed)
+    {
+        if (at_ < filled_) return area_.data() + at_;
+        if (left_ == 0) return nullptr;
+        const size_t want = size_t(std::min<uint64_t>(left_, area_.size()));
+        if (os::ReadAt(file_, area_.data(), want, offset_) != int64_t(want)) {
+            *failed = true;
+            return nullptr;
+        }
+        offset_ += want;
+        left_ -= want;
+        filled_ = want;
+        at_ = 0;
+        return area_.data();
+    }
+    void Advance() { at_ += size_; }
+
+private:
+    os::FileHandle file_;
+    uint64_t left_;
+    uint64_t offset_ = 0;
+    std::vector<uint8_t> area_;
+    size_t size_;
+    size_t filled_ = 0;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+EntrySorter::EntrySorter(size_t entrySize, size_t keyLength, KeyOrder order, size_t budgetBytes,
+                         size_t expected, std::string workDirectory)
+    : size_(entrySize),
+      keyLength_(keyLength),
+      order_(order),
+      budget_(budgetBytes),
+      capacity_(std::clamp<size_t>(budgetBytes / (entrySize + sizeof(Pair)), 4, UINT32_MAX)),
+      dir_(std::move(workDirectory))
+{
+    entries_.reserve(std::min(capacity_, expected) * size_);
+}
+
+uint64_t EntrySorter::Prefix(const uint8_t* key) const
+{
+    if (order_ == KeyOrder::Number) {
+        double d;
+        std::memcpy(&d, key, sizeof d);
+        if (std::isnan(d)) return UINT64_MAX;
+        if (d == 0) d = 0;  // -0 sorts with 0
+        const uint64_t bits = std::bit_cast<uint64_t>(d);
+        return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+    }
+    uint64_t prefix = 0;
+    const size_t n = std::min<size_t>(8, keyLength_);
+    for (size_t i = 0; i < n; ++i) prefix |= uint64_t(key[i]) << (56 - 8 * i);
+    return prefix;
+}
+
+int EntrySorter::CompareKeys(const uint8_t* a, const uint8_t* b) const
+{
+    if (order_ == KeyOrder::Bytes) return std::memcmp(a, b, keyLength_);
+    const uint64_t x = Prefix(a), y = Prefix(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+bool EntrySorter::Less(const Pair& a, const Pair& b) const
+{
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (order_ == KeyOrder::Bytes && keyLength_ > 8) {
+        const int c = std::memcmp(entries_.data() + size_t(a.position) * size_ + 8,
+                                  entries_.data() + size_t(b.position) * size_ + 8, keyLength_ - 8);
+        if (c != 0) return c < 0;
+    }
+    return a.position < b.position;
+}
+
+void EntrySorter::SortLoad()
+{
+    const size_t n = entries_.size() / size_;
+    pairs_.resize(n);
+    for (size_t i = 0; i < n; ++i) pairs_[i] = {Prefix(entries_.data() + i * size_), uint32_t(i)};
+    std::sort(pairs_.begin(), pairs_.end(),
+              [this](const Pair& a, const Pair& b) { return Less(a, b); });
+}
+
+Status EntrySorter::SpillLoad()
+{
+    SortLoad();
+    Run run;
+    TK_TRY(run.file.Create(dir_, "_ndx"));
+    RunWriter out(run.file.handle(), size_);
+    for (const Pair& p : pairs_)
+        TK_TRY(out.Put(entries_.data() + size_t(p.position) * size_, size_));
+    TK_TRY(out.Flush());
+    run.bytes = out.written();
+    runs_.push_back(std::move(run));
+    entries_.clear();
+    pairs_.clear();
+    return Status::Ok();
+}
+
+Status EntrySorter::Add(const uint8_t* entry)
+{
+    if (entries_.size() >= capacity_ * size_) TK_TRY(SpillLoad());
+    entries_.insert(entries_.end(), entry, entry + size_);
+    return Status::Ok();
+}
+
+// Merges runs[first, first + count), which hold consecutive stretches of the arrival
+// order, so that a tie goes to the earlier run.
+Status EntrySorter::Merge(std::vector<Run>& runs, size_t first, size_t count,
+                          const EntryConsumer& consumer) const
+{
+    const size_t share = std::max(size_, budget_ / count / size_ * size_);
+    std::vector<RunReader> readers;
+    readers.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        readers.emplace_back(runs[first + i].file.handle(), runs[first + i].bytes, share, size_);
+    bool failed = false;
+    std::vector<std::pair<const uint8_t*, size_t>> heads;  // current entry, reader
+    for (size_t i = 0; i < count; ++i)
+        if (const uint8_t* e = readers[i].Current(&failed)) heads.emplace_back(e, i);
+    if (failed) return Status::Io();
+    // A heap with the smallest head on top.
+    auto later = [this](const std::pair<const uint8_t*, size_t>& a,
+                        const std::pair<const uint8_t*, size_t>& b) {
+        const int c = CompareKeys(a.first, b.first);
+        return c != 0 ? c > 0 : a.second > b.second;
+    };
+    std::make_heap(heads.begin(), heads.end(), later);
+    while (!heads.empty()) {
+        std::pop_heap(heads.begin(), heads.end(), later);
+        auto& top = heads.back();
+        TK_TRY(consumer(top.first));
+        readers[top.second].Advance();
+        top.first = readers[top.second].Current(&failed);
+        if (failed) return Status::Io();
+        if (top.first == nullptr)
+            heads.pop_back();
+        else
+            std::push_heap(heads.begin(), heads.end(), later);
+    }
+    return Status::Ok();
+}
+
+Status EntrySorter::Drain(const EntryConsumer& consumer)
+{
+    if (runs_.empty()) {
+        SortLoad();
+        for (const Pair& p : pairs_) TK_TRY(consumer(entries_.data() + size_t(p.position) * size_));
+        return Status::Ok();
+    }
+    if (!entries_.empty()) TK_TRY(SpillLoad());
+    std::vector<uint8_t>().swap(entries_);
+    std::vector<Pair>().swap(pairs_);
+    // Too many runs for one merge: the first ones become one run, which stays first.
+    while (runs_.size() > kMaxMergeWidth) {
+        Run merged;
+        TK_TRY(merged.file.Create(dir_, "_ndx"));
+        RunWriter out(merged.file.handle(), size_);
+        TK_TRY(Merge(runs_, 0, kMaxMergeWidth,
+                     [&](const uint8_t* entry) { return out.Put(entry, size_); }));
+        TK_TRY(out.Flush());
+        merged.bytes = out.written();
+        runs_.erase(runs_.begin(), runs_.begin() + kMaxMergeWidth);
+        runs_.insert(runs_.begin(), std::move(merged));
+    }
+    return Merge(runs_, 0, runs_.size(), consumer);
+}
+
+}  // namespace tk::sort
