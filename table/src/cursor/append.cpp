@@ -111,6 +111,7 @@ Status Append::WriteRecords(uint64_t offset, const uint8_t* content, int32_t k)
 Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
 {
     if (k < 1 || (content != nullptr && k != 1)) return Status::Invalid();
+    ReadAheadDrop(table_);
     TK_TRY(header_.Acquire(kAppendLockTries));
     std::array<uint8_t, dbf::kHeaderSize> bytes{};
     TK_TRY(HeaderFetch(table_, bytes.data()));

@@ -108,8 +108,11 @@ Status RewriteRecord(DbfTable* table, int32_t n)
     if (table->slotCount > 0) TK_TRY(StoredKeys(table, n, &oldKeys));
     const size_t length = size_t(uint16_t(table->recordLength));
     if (os::WriteAt(table->tableFile.get(), table->record.data(), length,
-                    RecordPosition(table, n)) != int64_t(length))
+                    RecordPosition(table, n)) != int64_t(length)) {
+        ReadAheadDrop(table);  // the file's bytes are unknown now
         return Status::Io();
+    }
+    RecordStored(table, n, 0, table->record.data(), length);
     table->dirty = 1;
     table->recno = n;
     table->noRecord = false;

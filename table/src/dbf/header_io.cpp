@@ -70,6 +70,7 @@ Status HeaderReload(DbfTable* table)
         table->updateYear = h.updateYear;
         table->updateMonth = h.updateMonth;
         table->updateDay = h.updateDay;
+        if (int32_t(h.recordCount) != table->recordCount) ReadAheadDrop(table);
         table->recordCount = int32_t(h.recordCount);
         return Status::Ok();
     }

@@ -61,6 +61,12 @@ struct DbfTable {
                                     //   that a failed read leaves `record` as it was
     uint8_t headerCopy[32] = {};    // the 32 header bytes as this handle last read or
     bool headerCopied = false;      //   wrote them (trusted only in exclusive mode)
+    // Exclusive opens only: records read ahead for sequential reads (RecordFetch).
+    // Every write of record bytes passes them to RecordStored; appends drop the block.
+    std::vector<uint8_t> ahead;
+    int32_t aheadFirst = 0;   // the record number of the block's first record
+    int32_t aheadCount = 0;   // records in the block; 0 = none
+    int32_t lastFetched = 0;  // the record RecordFetch read last
 
     // Field i's first byte in the record buffer (i must name a field).
     uint8_t* FieldData(int i) { return record.data() + fieldOffsets[size_t(i)]; }
@@ -87,6 +93,14 @@ int32_t RecordLoad(DbfTable* table, int32_t n);
 // Reads record n (within the count, after a header reload if need be) into `into`,
 // recordLength bytes; changes neither the cursor nor the record buffer.
 bool RecordFetch(DbfTable* table, int32_t n, uint8_t* into);
+// Keeps the read-ahead block in step with `count` bytes just written at `offset` in
+// record n (a rewrite, a deletion mark).
+void RecordStored(DbfTable* table, int32_t n, size_t offset, const uint8_t* bytes, size_t count);
+// Drops the read-ahead block (records were added or the count changed).
+inline void ReadAheadDrop(DbfTable* table)
+{
+    table->aheadCount = 0;
+}
 // Where record n begins in the table file, in 64 bits.
 uint64_t RecordPosition(const DbfTable* table, int32_t n);
 // Moves by `step` records for DbfTop/DbfBottom (see the record cursor).
