@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expr/expr.h"
+#include "expr/key_slices.h"
 #include "index/key_form.h"
 #include "ndx/ndx_bulk_load.h"
 #include "ndx/ndx_engine.h"
@@ -49,9 +50,17 @@ void BlankKey(const BuildKey& key, uint8_t* out)
         std::memcpy(out, &zero, sizeof zero);
 }
 
-// Evaluates the key of every record, with RECNO() giving each record's own number.
+// The key of every record, with RECNO() giving each record's own number.  A key
+// made of the record's own bytes is taken from them; the expression runs for the
+// others (and for the records whose bytes are not the key's text).
 int16_t CollectKeys(DbfTable* table, const BuildKey& key, sort::EntrySorter& sorter)
 {
+    std::vector<expr::KeyPiece> pieces;
+    if (key.type == 'C') pieces = expr::KeyPieces(key.expr);
+    size_t sliced = 0;
+    for (const expr::KeyPiece& p : pieces) sliced += p.width;
+    if (sliced != key.length) pieces.clear();
+
     const size_t recordLength = size_t(uint16_t(table->recordLength));
     const size_t perChunk = std::max<size_t>(1, kReadChunk / recordLength);
     std::vector<uint8_t> chunk(perChunk * recordLength);
@@ -65,11 +74,15 @@ int16_t CollectKeys(DbfTable* table, const BuildKey& key, sort::EntrySorter& sor
         if (got < 0) return TK_ERR_INDEX_WRITE;
         const size_t whole = size_t(got) / recordLength;  // a short file ends the pass
         for (size_t i = 0; i < whole; ++i) {
-            std::memcpy(table->record.data(), chunk.data() + i * recordLength, recordLength);
-            table->recno = first + int32_t(i);
-            if (!index::StoredKey(key.expr, key.type, key.length, entry.data()).ok())
-                BlankKey(key, entry.data());
-            coding::PutLe32(entry.data() + key.length, uint32_t(table->recno));
+            const uint8_t* record = chunk.data() + i * recordLength;
+            const int32_t recno = first + int32_t(i);
+            if (pieces.empty() || !expr::TakeKey(pieces, record, entry.data())) {
+                std::memcpy(table->record.data(), record, recordLength);
+                table->recno = recno;
+                if (!index::StoredKey(key.expr, key.type, key.length, entry.data()).ok())
+                    BlankKey(key, entry.data());
+            }
+            coding::PutLe32(entry.data() + key.length, uint32_t(recno));
             if (!sorter.Add(entry.data()).ok()) return TK_ERR_INDEX_WRITE;
         }
         if (whole < n) break;

@@ -93,35 +93,50 @@ EntrySorter::EntrySorter(size_t entrySize, size_t keyLength, KeyOrder order, siz
     entries_.reserve(std::min(capacity_, expected) * size_);
 }
 
-uint64_t EntrySorter::Prefix(const uint8_t* key) const
+uint64_t EntrySorter::Word(const uint8_t* key, size_t from) const
+{
+    uint64_t word = 0;
+    for (size_t i = from; i < from + 8; ++i)
+        word = word << 8 | (i < keyLength_ ? key[i] : 0);  // a short key ends in zeros
+    return word;
+}
+
+void EntrySorter::Prefix(const uint8_t* key, uint64_t prefix[2]) const
 {
     if (order_ == KeyOrder::Number) {
         double d;
         std::memcpy(&d, key, sizeof d);
-        if (std::isnan(d)) return UINT64_MAX;
+        prefix[1] = 0;
+        if (std::isnan(d)) {
+            prefix[0] = UINT64_MAX;
+            return;
+        }
         if (d == 0) d = 0;  // -0 sorts with 0
         const uint64_t bits = std::bit_cast<uint64_t>(d);
-        return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+        prefix[0] = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+        return;
     }
-    uint64_t prefix = 0;
-    const size_t n = std::min<size_t>(8, keyLength_);
-    for (size_t i = 0; i < n; ++i) prefix |= uint64_t(key[i]) << (56 - 8 * i);
-    return prefix;
+    prefix[0] = Word(key, 0);
+    prefix[1] = Word(key, 8);
 }
 
 int EntrySorter::CompareKeys(const uint8_t* a, const uint8_t* b) const
 {
     if (order_ == KeyOrder::Bytes) return std::memcmp(a, b, keyLength_);
-    const uint64_t x = Prefix(a), y = Prefix(b);
-    return x < y ? -1 : x > y ? 1 : 0;
+    uint64_t x[2], y[2];
+    Prefix(a, x);
+    Prefix(b, y);
+    return x[0] < y[0] ? -1 : x[0] > y[0] ? 1 : 0;
 }
 
 bool EntrySorter::Less(const Pair& a, const Pair& b) const
 {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (order_ == KeyOrder::Bytes && keyLength_ > 8) {
-        const int c = std::memcmp(entries_.data() + size_t(a.position) * size_ + 8,
-                                  entries_.data() + size_t(b.position) * size_ + 8, keyLength_ - 8);
+    if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+    if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+    if (order_ == KeyOrder::Bytes && keyLength_ > kPrefixBytes) {
+        const int c = std::memcmp(entries_.data() + size_t(a.position) * size_ + kPrefixBytes,
+                                  entries_.data() + size_t(b.position) * size_ + kPrefixBytes,
+                                  keyLength_ - kPrefixBytes);
         if (c != 0) return c < 0;
     }
     return a.position < b.position;
@@ -131,9 +146,21 @@ void EntrySorter::SortLoad()
 {
     const size_t n = entries_.size() / size_;
     pairs_.resize(n);
-    for (size_t i = 0; i < n; ++i) pairs_[i] = {Prefix(entries_.data() + i * size_), uint32_t(i)};
-    std::sort(pairs_.begin(), pairs_.end(),
-              [this](const Pair& a, const Pair& b) { return Less(a, b); });
+    for (size_t i = 0; i < n; ++i) {
+        Prefix(entries_.data() + i * size_, pairs_[i].prefix);
+        pairs_[i].position = uint32_t(i);
+    }
+    if (order_ == KeyOrder::Number || keyLength_ <= kPrefixBytes) {
+        // The prefix is the whole key: no entry needs to be looked at.
+        std::sort(pairs_.begin(), pairs_.end(), [](const Pair& a, const Pair& b) {
+            if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+            if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+            return a.position < b.position;
+        });
+    } else {
+        std::sort(pairs_.begin(), pairs_.end(),
+                  [this](const Pair& a, const Pair& b) { return Less(a, b); });
+    }
 }
 
 Status EntrySorter::SpillLoad()
@@ -155,7 +182,9 @@ Status EntrySorter::SpillLoad()
 Status EntrySorter::Add(const uint8_t* entry)
 {
     if (entries_.size() >= capacity_ * size_) TK_TRY(SpillLoad());
-    entries_.insert(entries_.end(), entry, entry + size_);
+    const size_t at = entries_.size();
+    entries_.resize(at + size_);
+    std::memcpy(entries_.data() + at, entry, size_);
     return Status::Ok();
 }
 

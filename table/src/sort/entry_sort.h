@@ -1,6 +1,7 @@
 // Sorting the entries of an index build: fixed-size entries whose first keyLength
 // bytes are the key, arriving in record order.  Within one memory budget they are
-// sorted as (key prefix, arrival position) pairs, so that equal keys keep their
+// sorted as (key prefix, arrival position) pairs, the rest of the key compared only
+// between equal prefixes, so that equal keys keep their
 // arrival order without a stable sort; past the budget each full load is sorted and
 // written to a work file as a run, and the runs come back in one k-way merge.
 #pragma once
@@ -49,11 +50,13 @@ private:
         uint64_t bytes = 0;
     };
     struct Pair {
-        uint64_t prefix;  // orders as the key's first bytes (or the number) do
+        uint64_t prefix[2];  // order as the key's first 16 bytes (or the number) do
         uint32_t position;
     };
+    static constexpr size_t kPrefixBytes = 16;
 
-    uint64_t Prefix(const uint8_t* key) const;
+    uint64_t Word(const uint8_t* key, size_t from) const;  // bytes from..from+7, big-endian
+    void Prefix(const uint8_t* key, uint64_t prefix[2]) const;
     bool Less(const Pair& a, const Pair& b) const;
     int CompareKeys(const uint8_t* a, const uint8_t* b) const;
     void SortLoad();
