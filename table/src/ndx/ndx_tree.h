@@ -165,6 +165,8 @@ private:
     uint64_t allocated_ = 0;
     // Pages the file was seen to hold beyond the header's count (another writer).
     uint32_t grownLimit_ = 0;
+    // The descent of Skip, kept for its capacity.
+    Descent walk_;
     // Exclusive use only: the header as the file holds it, and pages.
     std::optional<index::PageCache> cache_;
     std::optional<Header> fileHeader_;
