@@ -6,23 +6,56 @@
 #include <cstring>
 #include <utility>
 
+#include "base/coding.h"
+
 namespace tk::sort {
 namespace {
 
 constexpr size_t kOutBytes = size_t(256) << 10;  // bytes written to a run at once
 
+// How an entry is kept in a work file: the key's length without its trailing blanks
+// (2 bytes), those key bytes, and the entry's bytes after the key.  Character keys
+// are mostly blanks at the end, so runs take a fraction of the entries' size.
+struct RunFormat {
+    size_t entrySize;
+    size_t keyLength;
+    bool stripBlanks;  // character keys; a number key is kept whole
+
+    size_t MaxRecord() const { return 2 + entrySize; }
+};
+
+// The length of `key` without its trailing blanks, eight at a time while it can.
+size_t KeptLength(const uint8_t* key, size_t length)
+{
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    while (length >= 8) {
+        uint64_t word;
+        std::memcpy(&word, key + length - 8, sizeof word);
+        if (word != kBlanks) break;
+        length -= 8;
+    }
+    while (length > 0 && key[length - 1] == ' ') --length;
+    return length;
+}
+
 // Entries appended to a work file through one buffer.
 class RunWriter {
 public:
-    RunWriter(os::FileHandle file, size_t entrySize)
-        : file_(file), buffer_(std::max(entrySize, kOutBytes / entrySize * entrySize))
+    RunWriter(os::FileHandle file, const RunFormat& format)
+        : file_(file), format_(format), buffer_(std::max(format.MaxRecord(), kOutBytes))
     {
     }
-    Status Put(const uint8_t* entry, size_t size)
+    Status Put(const uint8_t* entry)
     {
-        if (filled_ + size > buffer_.size()) TK_TRY(Flush());
-        std::memcpy(buffer_.data() + filled_, entry, size);
-        filled_ += size;
+        if (filled_ + format_.MaxRecord() > buffer_.size()) TK_TRY(Flush());
+        const size_t kept =
+            format_.stripBlanks ? KeptLength(entry, format_.keyLength) : format_.keyLength;
+        uint8_t* out = buffer_.data() + filled_;
+        coding::PutLe16(out, uint16_t(kept));
+        std::memcpy(out + 2, entry, kept);
+        const size_t rest = format_.entrySize - format_.keyLength;
+        std::memcpy(out + 2 + kept, entry + format_.keyLength, rest);
+        filled_ += 2 + kept + rest;
         return Status::Ok();
     }
     Status Flush()
@@ -38,45 +71,80 @@ public:
 
 private:
     os::FileHandle file_;
+    RunFormat format_;
     std::vector<uint8_t> buffer_;
     size_t filled_ = 0;
     uint64_t written_ = 0;
 };
 
-// One run read back in order through its share of the budget.
+// One run read back in order through its share of the budget, each entry restored
+// to its whole size.
 class RunReader {
 public:
-    RunReader(os::FileHandle file, uint64_t bytes, size_t areaBytes, size_t entrySize)
-        : file_(file), left_(bytes), area_(areaBytes), size_(entrySize)
+    RunReader(os::FileHandle file, uint64_t bytes, size_t areaBytes, const RunFormat& format)
+        : file_(file),
+          left_(bytes),
+          format_(format),
+          area_(std::max(areaBytes, 2 * format.MaxRecord())),
+          entry_(format.entrySize)
     {
     }
-    // The current entry, or nullptr at the end of the run (or on a failed read,
-    // which sets *failed).
+    // The current entry, or nullptr at the end of the run (or on a failed read or a
+    // run cut short, which set *failed).
     const uint8_t* Current(bool* failed)
     {
-        if (at_ < filled_) return area_.data() + at_;
-        if (left_ == 0) return nullptr;
-        const size_t want = size_t(std::min<uint64_t>(left_, area_.size()));
-        if (os::ReadAt(file_, area_.data(), want, offset_) != int64_t(want)) {
+        if (held_) return entry_.data();
+        if (!Fill(2) || !Fill(2 + coding::GetLe16(area_.data() + at_))) {
+            if (filled_ > at_ || left_ > 0) *failed = true;
+            return nullptr;
+        }
+        const uint8_t* in = area_.data() + at_;
+        const size_t kept = coding::GetLe16(in);
+        const size_t rest = format_.entrySize - format_.keyLength;
+        if (kept > format_.keyLength || !Fill(2 + kept + rest)) {
             *failed = true;
             return nullptr;
         }
-        offset_ += want;
-        left_ -= want;
-        filled_ = want;
-        at_ = 0;
-        return area_.data();
+        in = area_.data() + at_;
+        std::memcpy(entry_.data(), in + 2, kept);
+        std::memset(entry_.data() + kept, ' ', format_.keyLength - kept);
+        std::memcpy(entry_.data() + format_.keyLength, in + 2 + kept, rest);
+        at_ += 2 + kept + rest;
+        held_ = true;
+        return entry_.data();
     }
-    void Advance() { at_ += size_; }
+    void Advance() { held_ = false; }
 
 private:
+    // Makes `need` bytes from at_ on available, reading on when the area holds fewer;
+    // false when the run (or a read) ends first.
+    bool Fill(size_t need)
+    {
+        if (filled_ - at_ >= need) return true;
+        if (need > area_.size()) return false;
+        std::memmove(area_.data(), area_.data() + at_, filled_ - at_);
+        filled_ -= at_;
+        at_ = 0;
+        while (filled_ < need && left_ > 0) {
+            const size_t want = size_t(std::min<uint64_t>(left_, area_.size() - filled_));
+            if (os::ReadAt(file_, area_.data() + filled_, want, offset_) != int64_t(want))
+                return false;
+            offset_ += want;
+            left_ -= want;
+            filled_ += want;
+        }
+        return filled_ >= need;
+    }
+
     os::FileHandle file_;
     uint64_t left_;
     uint64_t offset_ = 0;
+    RunFormat format_;
     std::vector<uint8_t> area_;
-    size_t size_;
+    std::vector<uint8_t> entry_;
     size_t filled_ = 0;
     size_t at_ = 0;
+    bool held_ = false;
 };
 
 }  // namespace
@@ -163,14 +231,29 @@ void EntrySorter::SortLoad()
     }
 }
 
+// The sorted load: entries are gathered from all over the buffer, so the ones a few
+// steps ahead are fetched into the cache while the current one is handed on.
+Status EntrySorter::InOrder(const EntryConsumer& consumer) const
+{
+    constexpr size_t kAhead = 8;
+    const size_t n = pairs_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const uint8_t* later = entries_.data() + size_t(pairs_[i + kAhead].position) * size_;
+            for (size_t line = 0; line < size_; line += 64) __builtin_prefetch(later + line);
+        }
+        TK_TRY(consumer(entries_.data() + size_t(pairs_[i].position) * size_));
+    }
+    return Status::Ok();
+}
+
 Status EntrySorter::SpillLoad()
 {
     SortLoad();
     Run run;
     TK_TRY(run.file.Create(dir_, "_ndx"));
-    RunWriter out(run.file.handle(), size_);
-    for (const Pair& p : pairs_)
-        TK_TRY(out.Put(entries_.data() + size_t(p.position) * size_, size_));
+    RunWriter out(run.file.handle(), RunFormat{size_, keyLength_, order_ == KeyOrder::Bytes});
+    TK_TRY(InOrder([&](const uint8_t* entry) { return out.Put(entry); }));
     TK_TRY(out.Flush());
     run.bytes = out.written();
     runs_.push_back(std::move(run));
@@ -197,7 +280,8 @@ Status EntrySorter::Merge(std::vector<Run>& runs, size_t first, size_t count,
     std::vector<RunReader> readers;
     readers.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        readers.emplace_back(runs[first + i].file.handle(), runs[first + i].bytes, share, size_);
+        readers.emplace_back(runs[first + i].file.handle(), runs[first + i].bytes, share,
+                             RunFormat{size_, keyLength_, order_ == KeyOrder::Bytes});
     bool failed = false;
     std::vector<std::pair<const uint8_t*, size_t>> heads;  // current entry, reader
     for (size_t i = 0; i < count; ++i)
@@ -229,8 +313,7 @@ Status EntrySorter::Drain(const EntryConsumer& consumer)
 {
     if (runs_.empty()) {
         SortLoad();
-        for (const Pair& p : pairs_) TK_TRY(consumer(entries_.data() + size_t(p.position) * size_));
-        return Status::Ok();
+        return InOrder(consumer);
     }
     if (!entries_.empty()) TK_TRY(SpillLoad());
     std::vector<uint8_t>().swap(entries_);
@@ -239,9 +322,10 @@ Status EntrySorter::Drain(const EntryConsumer& consumer)
     while (runs_.size() > kMaxMergeWidth) {
         Run merged;
         TK_TRY(merged.file.Create(dir_, "_ndx"));
-        RunWriter out(merged.file.handle(), size_);
-        TK_TRY(Merge(runs_, 0, kMaxMergeWidth,
-                     [&](const uint8_t* entry) { return out.Put(entry, size_); }));
+        RunWriter out(merged.file.handle(),
+                      RunFormat{size_, keyLength_, order_ == KeyOrder::Bytes});
+        TK_TRY(
+            Merge(runs_, 0, kMaxMergeWidth, [&](const uint8_t* entry) { return out.Put(entry); }));
         TK_TRY(out.Flush());
         merged.bytes = out.written();
         runs_.erase(runs_.begin(), runs_.begin() + kMaxMergeWidth);

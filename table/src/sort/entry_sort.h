@@ -61,6 +61,7 @@ private:
     int CompareKeys(const uint8_t* a, const uint8_t* b) const;
     void SortLoad();
     Status SpillLoad();
+    Status InOrder(const EntryConsumer& consumer) const;
     Status Merge(std::vector<Run>& runs, size_t first, size_t count,
                  const EntryConsumer& consumer) const;
 
