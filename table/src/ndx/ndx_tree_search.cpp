@@ -262,7 +262,8 @@ Status Tree::Restore(const Cursor& cursor, Descent& d, bool* lost)
             for (uint16_t i = 0; i < page.Count(); ++i) {
                 if (page.Recno(i, es) == cursor.recno &&
                     Compare(cursor.key.data(), page.Key(i, es), header_.keyLength) == 0) {
-                    // The branches are read only if the step leaves the leaf.
+                    // The branches are read only if the step leaves the leaf; the
+                    // levels of the last step are reused as they stand.
                     d.levels.resize(cursor.path.size());
                     for (size_t l = 0; l < cursor.path.size(); ++l) {
                         d.levels[l].page.number = cursor.path[l].page;
@@ -293,10 +294,10 @@ Status Tree::Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* cursorLost)
     if (st != Status::Ok()) return st;
     // The walk's descent is kept from step to step, so that a step allocates nothing.
     Descent& d = walk_;
-    d.levels.clear();
     d.pos = 0;
     int64_t remaining = n;
     if (cursor.recno == 0) {
+        d.levels.clear();
         // No current key: the first move lands on the first or the last key.
         bool empty = false;
         if ((st = DescendEdge(d, header_.root, n < 0, nullptr)) != Status::Ok()) return st;
