@@ -5,7 +5,7 @@
 // one record read for a seek).
 //
 //   index_bench [build records] [appends] [directory]
-//     (defaults: 1000000, 100000, the temporary directory)
+//     (defaults: 1000000, 20000, the temporary directory)
 //
 // The engine never syncs; SQLite's defaults sync every commit.  So SQLite runs in
 // two databases with the same rows: one with synchronous=OFF (neither side pays for
@@ -176,7 +176,7 @@ long EngineWalk(DbfTable* t)
 int main(int argc, char** argv)
 {
     const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const long appends = argc > 2 ? std::atol(argv[2]) : 100000;
+    const long appends = argc > 2 ? std::atol(argv[2]) : 20000;
     std::string base = argc > 3 ? argv[3] : std::filesystem::temp_directory_path().string();
     if (records < 1 || appends < 10) {
         std::fprintf(stderr, "usage: index_bench [build records] [appends >= 10] [directory]\n");

@@ -158,7 +158,7 @@ EntrySorter::EntrySorter(size_t entrySize, size_t keyLength, KeyOrder order, siz
       capacity_(std::clamp<size_t>(budgetBytes / (entrySize + sizeof(Pair)), 4, UINT32_MAX)),
       dir_(std::move(workDirectory))
 {
-    entries_.reserve(std::min(capacity_, expected) * size_);
+    entries_.resize(std::min(capacity_, std::max<size_t>(expected, 1)) * size_);
 }
 
 uint64_t EntrySorter::Word(const uint8_t* key, size_t from) const
@@ -212,7 +212,7 @@ bool EntrySorter::Less(const Pair& a, const Pair& b) const
 
 void EntrySorter::SortLoad()
 {
-    const size_t n = entries_.size() / size_;
+    const size_t n = filled_ / size_;
     pairs_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         Prefix(entries_.data() + i * size_, pairs_[i].prefix);
@@ -257,17 +257,22 @@ Status EntrySorter::SpillLoad()
     TK_TRY(out.Flush());
     run.bytes = out.written();
     runs_.push_back(std::move(run));
-    entries_.clear();
+    filled_ = 0;
     pairs_.clear();
     return Status::Ok();
 }
 
 Status EntrySorter::Add(const uint8_t* entry)
 {
-    if (entries_.size() >= capacity_ * size_) TK_TRY(SpillLoad());
-    const size_t at = entries_.size();
-    entries_.resize(at + size_);
-    std::memcpy(entries_.data() + at, entry, size_);
+    if (filled_ == entries_.size()) {
+        // Full: grow towards the budget (more entries came than expected), then spill.
+        if (entries_.size() < capacity_ * size_)
+            entries_.resize(std::min(capacity_ * size_, 2 * entries_.size()));
+        else
+            TK_TRY(SpillLoad());
+    }
+    std::memcpy(entries_.data() + filled_, entry, size_);
+    filled_ += size_;
     return Status::Ok();
 }
 
@@ -315,7 +320,7 @@ Status EntrySorter::Drain(const EntryConsumer& consumer)
         SortLoad();
         return InOrder(consumer);
     }
-    if (!entries_.empty()) TK_TRY(SpillLoad());
+    if (filled_ > 0) TK_TRY(SpillLoad());
     std::vector<uint8_t>().swap(entries_);
     std::vector<Pair>().swap(pairs_);
     // Too many runs for one merge: the first ones become one run, which stays first.

@@ -71,7 +71,8 @@ private:
     size_t budget_;
     size_t capacity_;  // entries per load
     std::string dir_;
-    std::vector<uint8_t> entries_;
+    std::vector<uint8_t> entries_;  // room for the load; the first filled_ bytes hold it
+    size_t filled_ = 0;
     std::vector<Pair> pairs_;
     std::vector<Run> runs_;
 };
