@@ -179,4 +179,63 @@ TEST(WrittenBytesReads, ExclusiveAndSharedReadTheSame)
     EXPECT_EQ(exclusive[0].size(), 3003u);
 }
 
+// Walks in index order that change keys as they go (every fifth record gets a new
+// number and date, every seventh is deleted), with seeks between: each step reads
+// pages the last change wrote.  What the walk meets and every file afterwards must be
+// the same in the exclusive mode as in the shared one.
+std::vector<int32_t> WalkAndChange(const tktest::TempDir& dir, int16_t mode)
+{
+    std::vector<int32_t> met;
+    int16_t status = 0;
+    DbfTable* t = DbfOpen((dir / "CHECKS.DBF").c_str(), mode, &status);
+    EXPECT_NE(t, nullptr) << status;
+    if (t == nullptr) return met;
+    for (const IndexFile& index : kIndexes)
+        EXPECT_GE(IndexOpen(t, (dir / index.name).c_str(), TK_INDEX_NDX), 0) << index.name;
+    for (int16_t slot : {int16_t(0), int16_t(2), int16_t(1)}) {
+        EXPECT_EQ(IndexSetCurrent(t, slot), 0);
+        int steps = 0;
+        for (int16_t s = IndexTop(t); s == 0 && steps < 4000; s = IndexSkip(t, 1), ++steps) {
+            const int32_t r = DbfRecno(t);
+            met.push_back(r);
+            if (r % 5 == 0) {
+                idxtest::Txn x = Row(r * 7 + slot);
+                double num = x.num;
+                EXPECT_EQ(FldRefReplaceNum(t, "NUM", &num), 0);
+                EXPECT_EQ(FldRefReplace(t, "DATE", x.date.c_str()), 0);
+                EXPECT_EQ(DbfWriteRec(t, r), 0) << r;
+            }
+            if (r % 7 == 0) {
+                EXPECT_EQ(DbfDelete(t, r), 0) << r;
+            }
+            if (steps % 97 == 0) {
+                met.push_back(DbfSeek(t, idxtest::Field(t, "PAYEE").c_str()));
+                EXPECT_EQ(IndexSetCurrent(t, slot), 0);
+                EXPECT_EQ(DbfGo(t, r), r);
+            }
+        }
+        met.push_back(-steps);
+    }
+    idxtest::Append(t, Row(9999));
+    met.push_back(DbfRecno(t));
+    EXPECT_EQ(DbfClose(t), 0);
+    return met;
+}
+
+TEST(WrittenBytesReads, ExclusiveWalksThatChangeKeysMatchSharedOnes)
+{
+    tktest::TempDir shared, exclusive;
+    ASSERT_NO_FATAL_FAILURE(BuildFiles(shared, TK_OPEN_SHARED, size_t(16) << 20));
+    ASSERT_NO_FATAL_FAILURE(BuildFiles(exclusive, TK_OPEN_SHARED, size_t(16) << 20));
+    const std::vector<int32_t> a = WalkAndChange(shared, TK_OPEN_SHARED);
+    const std::vector<int32_t> b = WalkAndChange(exclusive, TK_OPEN_EXCLUSIVE);
+    EXPECT_GT(a.size(), 3000u);
+    EXPECT_EQ(a, b);
+    for (const Expected& e : kExpected) {
+        const bool isTable = std::string(e.file) == "CHECKS.DBF";
+        EXPECT_EQ(FileHash(shared / e.file, isTable), FileHash(exclusive / e.file, isTable))
+            << e.file;
+    }
+}
+
 }  // namespace
