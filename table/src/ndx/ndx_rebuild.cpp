@@ -21,10 +21,10 @@ namespace tk::ndx {
 
 namespace {
 
-// The memory of the sort: entries and their sort pairs up to this many bytes; beyond
-// it the sort runs through work files with the same budget.  Sizes are 64-bit, so no
-// table size can wrap them.
-std::atomic<size_t> sortBudget{size_t(32) << 20};
+// The memory of the sort: entries and their sort pairs up to this many bytes (enough
+// for the short keys of a million records); beyond it the sort runs through work
+// files with the same budget.  Sizes are 64-bit, so no table size can wrap them.
+std::atomic<size_t> sortBudget{size_t(48) << 20};
 constexpr size_t kReadChunk = size_t(256) << 10;  // bytes of records read at once
 
 // A sort entry is the key in stored form, then the record number.  Records are read
