@@ -138,17 +138,25 @@ INSTANTIATE_TEST_SUITE_P(ModesAndBudgets, WrittenBytes,
                                          Case{TK_OPEN_EXCLUSIVE, 8192},
                                          Case{TK_OPEN_NOHDRLOCK, size_t(16) << 20}));
 
+// The table in `mode` with every index open.
+DbfTable* OpenWithIndexes(const tktest::TempDir& dir, int16_t mode)
+{
+    int16_t status = 0;
+    DbfTable* t = DbfOpen((dir / "CHECKS.DBF").c_str(), mode, &status);
+    EXPECT_NE(t, nullptr) << status;
+    if (t == nullptr) return nullptr;
+    for (const IndexFile& index : kIndexes)
+        EXPECT_GE(IndexOpen(t, (dir / index.name).c_str(), TK_INDEX_NDX), 0) << index.name;
+    return t;
+}
+
 // What reading through every index gives: the order of each walk, both ways, and
 // where a seek of every tenth key lands, after a reindex of the first index.
 std::vector<std::vector<int32_t>> Reads(const tktest::TempDir& dir, int16_t mode)
 {
     std::vector<std::vector<int32_t>> reads;
-    int16_t status = 0;
-    DbfTable* t = DbfOpen((dir / "CHECKS.DBF").c_str(), mode, &status);
-    EXPECT_NE(t, nullptr) << status;
+    DbfTable* t = OpenWithIndexes(dir, mode);
     if (t == nullptr) return reads;
-    for (const IndexFile& index : kIndexes)
-        EXPECT_GE(IndexOpen(t, (dir / index.name).c_str(), TK_INDEX_NDX), 0) << index.name;
     EXPECT_EQ(IndexReindex(t, 0), 0);
     for (int16_t s = 0; s < int16_t(std::size(kIndexes)); ++s) {
         EXPECT_EQ(IndexSetCurrent(t, s), 0);
@@ -186,12 +194,8 @@ TEST(WrittenBytesReads, ExclusiveAndSharedReadTheSame)
 std::vector<int32_t> WalkAndChange(const tktest::TempDir& dir, int16_t mode)
 {
     std::vector<int32_t> met;
-    int16_t status = 0;
-    DbfTable* t = DbfOpen((dir / "CHECKS.DBF").c_str(), mode, &status);
-    EXPECT_NE(t, nullptr) << status;
+    DbfTable* t = OpenWithIndexes(dir, mode);
     if (t == nullptr) return met;
-    for (const IndexFile& index : kIndexes)
-        EXPECT_GE(IndexOpen(t, (dir / index.name).c_str(), TK_INDEX_NDX), 0) << index.name;
     for (int16_t slot : {int16_t(0), int16_t(2), int16_t(1)}) {
         EXPECT_EQ(IndexSetCurrent(t, slot), 0);
         int steps = 0;
