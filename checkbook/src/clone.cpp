@@ -16,6 +16,7 @@
 #include "register_view.h"
 #include "rnqent.h"
 #include "temporary_index.h"
+#include "ui/message_box.h"
 
 namespace checkbook {
 namespace {

@@ -50,7 +50,7 @@ protected:
     {
         IModalSeam::clearMessageBoxes();
         previous_ = IModalSeam::setDriver(&user);
-        savedTmp_ = std::getenv("TMP") ? std::getenv("TMP") : "";
+        if (const char* saved = std::getenv("TMP")) savedTmp_ = saved;
         tmp = dir.File("tmp");
         std::filesystem::create_directory(tmp);
         ::setenv("TMP", tmp.c_str(), 1);
@@ -65,7 +65,10 @@ protected:
     {
         book.reset();
         currentCheckbook = NO_CHECKBOOK;
-        ::setenv("TMP", savedTmp_.c_str(), 1);
+        if (savedTmp_)
+            ::setenv("TMP", savedTmp_->c_str(), 1);
+        else
+            ::unsetenv("TMP");
         IModalSeam::setDriver(previous_);
     }
 
@@ -101,7 +104,7 @@ protected:
 
 private:
     IModalDriver* previous_ = nullptr;
-    std::string savedTmp_;
+    std::optional<std::string> savedTmp_;
 };
 
 TEST_F(Clone, UnclearedCarriesTheOpenChecksAndOneOffset)
@@ -115,9 +118,9 @@ TEST_F(Clone, UnclearedCarriesTheOpenChecksAndOneOffset)
               "0|" +
                   todayIso() + "|!!Offset Transaction|150.0|Created by cloning|X\n");
     // The keys of a new checkbook, and no "sort" or "check".
-    EXPECT_EQ(descriptorBytes(dir.File("NEW.KBK"), "database"), std::string("NEW.DBF\0", 8));
-    EXPECT_EQ(descriptorBytes(dir.File("NEW.KBK"), "payee"), std::string("NE1.NDX\0", 8));
-    EXPECT_EQ(descriptorBytes(dir.File("NEW.KBK"), "number"), std::string("NE3.NDX\0", 8));
+    EXPECT_EQ(descriptorBytes(dir.File("NEW.KBK"), "database"), "NEW.DBF");
+    EXPECT_EQ(descriptorBytes(dir.File("NEW.KBK"), "payee"), "NE1.NDX");
+    EXPECT_EQ(descriptorBytes(dir.File("NEW.KBK"), "number"), "NE3.NDX");
     EXPECT_EQ(descriptorBytes(dir.File("NEW.KBK"), "sort"), std::nullopt);
     EXPECT_EQ(descriptorBytes(dir.File("NEW.KBK"), "check"), std::nullopt);
     EXPECT_EQ(dateFormat(), "MM/DD/CCYY");
@@ -150,13 +153,16 @@ TEST_F(Clone, VoidedAndRemovedRowsLeaveTheOffsetAlone)
               "102|2024-03-03|Baker|-5.0||\n"
               "0|" +
                   todayIso() + "|!!Offset Transaction|150.0|Created by cloning|X\n");
+    // In the register's order, here the number index's (a blank number is 0, then by date).
     clone(dir.File("ALL.KBK"), 1);
-    EXPECT_EQ(dbfreadRows(dir.File("ALL.DBF")), "None|" + todayIso() +
-                                                    "|!!Opening Balance|100.0||X\n"
-                                                    "None|2024-03-01|Salary|50.0||X\n"
-                                                    "101|2024-03-02|Grocer|-20.0|food|\n"
-                                                    "102|2024-03-03|Baker|-5.0||\n"
-                                                    "104|2024-03-05|*VOID*|0.0||X\n");
+    EXPECT_EQ(dbfreadRows(dir.File("ALL.DBF")),
+              "0|2024-03-01|Salary|50.0||X\n"
+              "None|" +
+                  todayIso() +
+                  "|!!Opening Balance|100.0||X\n"
+                  "101|2024-03-02|Grocer|-20.0|food|\n"
+                  "102|2024-03-03|Baker|-5.0||\n"
+                  "104|2024-03-05|*VOID*|0.0||X\n");
     EXPECT_TRUE(boxTexts().empty());
 }
 
@@ -189,7 +195,7 @@ TEST_F(Clone, OntoAnExistingCheckbookItsFirstOpenHasMatchingIndexes)
     EXPECT_TRUE(boxTexts().empty());
     // Appended: the two old rows, then the five of the open checkbook.
     EXPECT_EQ(runTool("cut -d'|' -f3 <<'EOF'\n" + dbfreadRows(dir.File("OTHER.DBF")) + "EOF"),
-              "!!Opening Balance\nOld\n!!Opening Balance\nSalary\nGrocer\nBaker\n");
+              "!!Opening Balance\nOld\nSalary\n!!Opening Balance\nGrocer\nBaker\n");
     EXPECT_EQ(descriptorBytes(target, "sort"), std::nullopt);
     {
         OpenedBook reopened(target);

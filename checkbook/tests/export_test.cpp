@@ -441,4 +441,52 @@ TEST_F(Export, ASecondHandleLeavesTheRegistersOrderAndPosition)
     EXPECT_EQ(DbfRecno(table), 3);
 }
 
+// The live rows of a table as Perl's XBase reads them, one line each.
+std::string xbaseRows(const std::string& path)
+{
+    return runTool(
+        "/usr/bin/perl -MXBase -e '$t = XBase->new($ARGV[0]) or die XBase->errstr;"
+        " for $i (0 .. $t->last_record) { @r = $t->get_record($i); next if $r[0];"
+        " print join(\"|\", @r[1 .. 6]), \"\\n\" }' " +
+        path + " 2>&1");
+}
+
+TEST_F(Export, TableReadsBackWithDbfreadAndXBaseAndASecondExportAppends)
+{
+    const std::string output = dir.File("copy.dbf");
+    ASSERT_EQ(exportTo(checkbook::exportDbf, output), 1);
+    const std::string rows =
+        "|20240101|!!Opening Balance|100||X\n"
+        "101|20240315|Grocer, Inc.|-45.1|weekly|\n"
+        "0|20240316|Say \"hi\"|250|a \"q\" b|\n"
+        "103|20240317|*VOID*|0|Voided payee|X\n"
+        "0|20240318|ATM|-20||\n";
+    EXPECT_EQ(xbaseRows(output), rows);
+    EXPECT_EQ(runTool("/usr/bin/python3 -c 'import dbfread,sys\n"
+                      "t = dbfread.DBF(sys.argv[1])\n"
+                      "print([f.name + f.type + str(f.length) for f in t.fields])\n"
+                      "print(len(list(t)), sum(r[\"AMT\"] for r in t))' " +
+                      output),
+              "['NUMN6', 'DATED8', 'PAYEEC240', 'AMTN9', 'MEMOC80', 'CLEARC1']\n5 284.9\n");
+    // The file dialog's replace answer means append for a table.
+    ASSERT_EQ(exportTo(checkbook::exportDbf, output), 1);
+    EXPECT_EQ(xbaseRows(output), rows + rows);
+}
+
+TEST_F(Export, TableExportOntoTheCheckbooksOwnFilesIsRefused)
+{
+    for (const std::string& own :
+         {tablePath, descriptor, dir.File("HOM2.NDX"), dir.File("home.dbf")}) {
+        SCOPED_TRACE(own);
+        const std::vector<std::string> before = directoryEntries(dir.path());
+        const std::string bytes = readFile(own == dir.File("home.dbf") ? tablePath : own);
+        ExportContext context(tablePath, own);
+        context.protect(descriptor);
+        context.protect(dir.File("HOM2.NDX"));
+        EXPECT_EQ(checkbook::exportDbf(context), 0);
+        EXPECT_EQ(readFile(own == dir.File("home.dbf") ? tablePath : own), bytes);
+        EXPECT_EQ(directoryEntries(dir.path()), before);
+    }
+}
+
 }  // namespace
