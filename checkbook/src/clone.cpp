@@ -9,6 +9,7 @@
 #include "checkbook.h"
 #include "checkbook_window.h"
 #include "descriptor.h"
+#include "export.h"
 #include "made_files.h"
 #include "names.h"
 #include "numbers.h"
@@ -139,32 +140,9 @@ bool cloneAll(DbfTable* table, const CloneTarget& target)
     return true;
 }
 
-// One transaction as the uncleared clone carries it over.
-struct ClonedRow {
-    double number = 0;
-    std::string date;  // "CCYYMMDD", or blank
-    std::string payee;
-    std::string memo;
-    std::string clear;
-    double amount = 0;
-};
-
-ClonedRow readRow(DbfTable* table)
-{
-    ClonedRow row;
-    // A NUM that reads as 0 (a blank one does) is no number.
-    row.number = parseInteger(fieldText(table, "NUM")) == 0 ? 0.0 : FldRefValue(table, "NUM");
-    row.date = fieldDate(table, "DATE");
-    row.payee = fieldText(table, "PAYEE");
-    row.memo = fieldText(table, "MEMO");
-    row.clear = fieldText(table, "CLEAR");
-    row.amount = FldRefValue(table, "AMT");
-    return row;
-}
-
 // The uncleared transactions in the order of the temporary index (uncleared first, by
 // check number) up to its first cleared one, and the total of all from there on.
-bool readUncleared(DbfTable* table, std::vector<ClonedRow>& rows, int64_t& clearedCents)
+bool readUncleared(DbfTable* table, std::vector<ExportRow>& rows, int64_t& clearedCents)
 {
     clearedCents = 0;
     if (DbfTop(table) != 0) return false;
@@ -172,7 +150,7 @@ bool readUncleared(DbfTable* table, std::vector<ClonedRow>& rows, int64_t& clear
     bool cleared = false;
     for (;;) {
         if (DbfDeleted(table) == 0) {
-            ClonedRow row = readRow(table);
+            ExportRow row = readExportRow(table);
             cleared = cleared || row.clear == "X";
             if (cleared)
                 clearedCents += toCents(row.amount);
@@ -185,12 +163,13 @@ bool readUncleared(DbfTable* table, std::vector<ClonedRow>& rows, int64_t& clear
     }
 }
 
-bool appendRow(DbfTable* table, const ClonedRow& row)
+bool appendRow(DbfTable* table, const ExportRow& row)
 {
     const std::string date =
         row.date.find_first_not_of(' ') == std::string::npos ? std::string(kBlankDate) : row.date;
     const std::string clear = row.clear.empty() ? std::string(" ") : row.clear;
-    return FldRefReplaceNum(table, "NUM", &row.number) == 0 &&
+    const double number = row.number;
+    return FldRefReplaceNum(table, "NUM", &number) == 0 &&
            FldRefReplace(table, "DATE", date.c_str()) == 0 &&
            FldRefReplace(table, "PAYEE", row.payee.c_str()) == 0 &&
            FldRefReplace(table, "MEMO", row.memo.c_str()) == 0 &&
@@ -200,7 +179,7 @@ bool appendRow(DbfTable* table, const ClonedRow& row)
 
 bool cloneUncleared(DbfTable* table, const CloneTarget& target)
 {
-    std::vector<ClonedRow> rows;
+    std::vector<ExportRow> rows;
     int64_t clearedCents = 0;
     {
         // Owners put the register's order, the date format and the temporary files back
@@ -212,7 +191,7 @@ bool cloneUncleared(DbfTable* table, const CloneTarget& target)
     }
     if (clearedCents < kLowestAmountCents || clearedCents > kHighestAmountCents) return false;
 
-    ClonedRow offset;
+    ExportRow offset;
     offset.date = todayStored();
     offset.payee = kOffsetPayee;
     offset.memo = kOffsetMemo;
@@ -229,7 +208,7 @@ bool cloneUncleared(DbfTable* table, const CloneTarget& target)
         DbfCreate(target.tablePath.c_str(), int16_t(fields.size()), fields.data(), &status);
     if (copy == nullptr) return false;
     bool written = status == 0;
-    for (const ClonedRow& row : rows) written = written && appendRow(copy, row);
+    for (const ExportRow& row : rows) written = written && appendRow(copy, row);
     if (DbfClose(copy) != 0 || !written) return false;
     made.keep();
     return true;

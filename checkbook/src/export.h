@@ -38,10 +38,10 @@ struct ExportContext {
     std::vector<std::string> ownFiles;  // the table, the descriptor, the indexes
 };
 
-// The values of one transaction as the exporters write them.
+// The values of one transaction as the exporters write them and the clone carries them.
 struct ExportRow {
     int32_t number = 0;  // NUM cut toward zero; 0 for none
-    std::string date;    // "MM/DD/CCYY"
+    std::string date;    // in the engine's date format: "MM/DD/CCYY" here
     std::string payee;
     double amount = 0;  // deposits positive, checks and withdrawals negative
     std::string memo;

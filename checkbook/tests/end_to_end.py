@@ -151,6 +151,16 @@ class EndToEnd(unittest.TestCase):
         self.type(entry, balance)
         self.keys(entry, "Return")
 
+    def start_with_new_checkbook(self, name, balance):
+        """Starts the program and makes a new checkbook; its descriptor, the main
+        window's title and the main window."""
+        self.start()
+        main = self.window_named("Kobel/2")
+        descriptor = os.path.join(self.books, name)
+        title = "Kobel/2 - " + descriptor
+        self.new_checkbook(main, descriptor, balance)
+        return descriptor, title, self.window_named(title)
+
     def transaction(self, main, command, fields):
         """Opens the transaction dialog by its key and fills the entries in tab order
         (number, date, payee, amount, memo; None leaves one as it is), then OK."""
@@ -205,12 +215,7 @@ class EndToEnd(unittest.TestCase):
         self.assertIn("CHECKBOOK=" + descriptor, self.profile())
 
     def test_transactions_sort_and_reconciliation(self):
-        self.start()
-        main = self.window_named("Kobel/2")
-        descriptor = os.path.join(self.books, "HOME.KBK")
-        title = "Kobel/2 - " + descriptor
-        self.new_checkbook(main, descriptor, "100")
-        main = self.window_named(title)
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
         self.transaction(main, "ctrl+x", ["1001", "03/02/2024", "Power", "40", "February"])
         self.transaction(main, "ctrl+x", [None, "03/05/2024", "Water", "15"])  # 1002 preset
         self.transaction(main, "alt+d", [None, "03/15/2024", "Salary", "500"])
@@ -262,12 +267,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual([recno for key, recno in dates], ["2", "3", "4", "5", "1"])
 
     def test_exports_and_clones(self):
-        self.start()
-        main = self.window_named("Kobel/2")
-        descriptor = os.path.join(self.books, "HOME.KBK")
-        title = "Kobel/2 - " + descriptor
-        self.new_checkbook(main, descriptor, "100")
-        main = self.window_named(title)
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
         self.transaction(main, "ctrl+x", ["101", "03/02/2024", "Power, Inc.", "40.5", "Feb"])
         self.transaction(main, "alt+d", [None, "03/15/2024", "Salary", "500"])
         # File > Export by the menu's keys; "c" is both Comma and Clone, so Return picks it.

@@ -156,6 +156,15 @@ const char kGoldenText[] =
     "\"103\",\"03/17/2024\",\"*VOID*\",\"0.00\",\"Voided payee\",\"X\"\r\n"
     "\"0\",\"03/18/2024\",\"ATM\",\"-20.00\",\"\",\"\"\r\n";
 
+// The rows as the independent readers give them, fields joined by '|'.
+const char kReadBackRows[] =
+    "Number|Date|Payee|Amount|Memo|Cleared\n"
+    "0|01/01/2024|!!Opening Balance|100.00||X\n"
+    "101|03/15/2024|Grocer, Inc.|-45.10|weekly|\n"
+    "0|03/16/2024|Say \"hi\"|250.00|a \"q\" b|\n"
+    "103|03/17/2024|*VOID*|0.00|Voided payee|X\n"
+    "0|03/18/2024|ATM|-20.00||\n";
+
 TEST_F(Export, TextIsByteExactAndReadsBackWithPythonCsv)
 {
     const std::string output = dir.File("out.txt");
@@ -165,13 +174,7 @@ TEST_F(Export, TextIsByteExactAndReadsBackWithPythonCsv)
         "/usr/bin/python3 -c 'import csv,sys\n"
         "for r in csv.reader(open(sys.argv[1], newline=\"\")): print(\"|\".join(r))' " +
         output);
-    EXPECT_EQ(rows,
-              "Number|Date|Payee|Amount|Memo|Cleared\n"
-              "0|01/01/2024|!!Opening Balance|100.00||X\n"
-              "101|03/15/2024|Grocer, Inc.|-45.10|weekly|\n"
-              "0|03/16/2024|Say \"hi\"|250.00|a \"q\" b|\n"
-              "103|03/17/2024|*VOID*|0.00|Voided payee|X\n"
-              "0|03/18/2024|ATM|-20.00||\n");
+    EXPECT_EQ(rows, kReadBackRows);
 }
 
 TEST_F(Export, TextAmountsIgnoreTheProgramLocale)
@@ -282,14 +285,7 @@ TEST_F(Export, WorksheetReadsBackWithSsconvert)
         "  r[3] = r[3] if r[0] == \"Number\" else \"%.2f\" % float(r[3])\n"
         "  print(\"|\".join(r[:5] + r[10:]))' " +
         csv);
-    EXPECT_EQ(rows,
-              "Number|Date|Payee|Amount|Memo|Cleared\n"
-              "0|01/01/2024|!!Opening Balance|100.00||X\n"
-              "101|03/15/2024|Grocer, Inc.|-45.10|weekly|\n"
-              "0|03/16/2024|Say \"hi\"|250.00|a \"q\" b|\n"
-              "103|03/17/2024|*VOID*|0.00|Voided payee|X\n"
-              "0|03/18/2024|ATM|-20.00||\n"
-              "40000|03/19/2024|Big number|-1.00||\n");
+    EXPECT_EQ(rows, std::string(kReadBackRows) + "40000|03/19/2024|Big number|-1.00||\n");
 }
 
 TEST_F(Export, CheckNumbersBeyondSixteenBitsBecomeNumberCells)
