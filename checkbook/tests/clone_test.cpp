@@ -290,4 +290,28 @@ TEST_F(Clone, ANameWithoutExtensionGetsKbk)
               "None|" + todayIso() + "|!!Opening Balance|100.0||X\n");
 }
 
+TEST_F(Clone, AFailureAfterTheDescriptorRemovesWhatTheCloneMade)
+{
+    fillExample();
+    // A descriptor path of 258 characters whose table path ("HOME.DBF" for "HOME.K") is
+    // beyond the engine's 259: the descriptor is written, the table is refused.
+    std::string deep = dir.path();
+    while (deep.size() + 1 + 90 + 7 < 258) {
+        deep += "/" + std::string(90, 'd');
+        std::filesystem::create_directory(deep);
+    }
+    deep += "/" + std::string(258 - deep.size() - 8, 'e');
+    std::filesystem::create_directory(deep);
+    const std::string chosen = deep + "/HOME.K";
+    ASSERT_EQ(chosen.size(), 258u);
+    for (int all : {1, 0}) {
+        SCOPED_TRACE(all);
+        IModalSeam::clearMessageBoxes();
+        clone(chosen, all);
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to clone the account"});
+        EXPECT_TRUE(directoryEntries(deep).empty());
+        EXPECT_TRUE(directoryEntries(tmp).empty());
+    }
+}
+
 }  // namespace
