@@ -1,7 +1,9 @@
 #include "clone.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <vector>
 
