@@ -122,6 +122,13 @@ Status Locate(const DbfTable* table, MemoKind kind, uint32_t block, Extent* out)
     return kUnsound;
 }
 
+// A reader's failure as a writer of the kind reports it: I/O failures take the kind's
+// code, a damaged memo or list stays -5.
+Status AsWriteFailure(Status status, MemoKind kind)
+{
+    return status.Is(Cause::Io) ? status.WithCode(WriteFailureCode(kind)) : status;
+}
+
 // ---- the head of the file ----------------------------------------------------------
 
 Status ReadHead(const DbfTable* table, MemoKind kind, uint32_t* value)
@@ -164,7 +171,7 @@ Status DataBlocks(const DbfTable* table, MemoKind kind, uint64_t size, uint64_t*
 Status AppendBlock(const DbfTable* table, MemoKind kind, uint32_t head, uint64_t* at)
 {
     uint64_t size = 0, blocks = 0;
-    TK_TRY(FileSize(table, &size).WithCode(WriteFailureCode(kind)));
+    TK_TRY(AsWriteFailure(FileSize(table, &size), kind));
     TK_TRY(DataBlocks(table, kind, size, &blocks));
     *at = std::max<uint64_t>({head, blocks, 1});
     return Status::Ok();
@@ -205,14 +212,15 @@ Status PlaceDb3(DbfTable* table, uint32_t old, std::span<const uint8_t> text, ui
     if (old == 0) return AppendDb3(table, text, next, block);
     if (old >= next) return kUnreachable;
     Extent extent;
-    TK_TRY(Locate(table, MemoKind::Db3, old, &extent).WithCode(TK_ERR_DB3_MEMO_IO));
+    TK_TRY(AsWriteFailure(Locate(table, MemoKind::Db3, old, &extent), MemoKind::Db3));
     const uint32_t need = Db3BlocksFor(uint32_t(text.size()));
     const uint64_t have = Db3BlocksFor(uint32_t(std::min<uint64_t>(extent.length, UINT32_MAX - 2)));
     const bool last = old + have >= next;
     if (!last && need > have) return AppendDb3(table, text, next, block);
     if (last && !FitsField(old, need)) return kUnsound;
-    TK_TRY(WriteDb3At(table, old, text));
+    // The end moves first: a failure then leaves the old text as it was.
     if (last && old + need > next) TK_TRY(WriteHead(table, MemoKind::Db3, old + need));
+    TK_TRY(WriteDb3At(table, old, text));
     *block = old;
     return Status::Ok();
 }
@@ -255,8 +263,8 @@ struct Walk {
 Status StartWalk(const DbfTable* table, Walk* walk, uint32_t* head)
 {
     Walk w{table, table->memoHeader.blockSize, 0, 0};
-    TK_TRY(FileSize(table, &w.size).WithCode(TK_ERR_FAILED));
-    TK_TRY(DataBlocks(table, MemoKind::Db4, w.size, &w.blocks).WithCode(TK_ERR_FAILED));
+    TK_TRY(AsWriteFailure(FileSize(table, &w.size), MemoKind::Db4));
+    TK_TRY(DataBlocks(table, MemoKind::Db4, w.size, &w.blocks));
     TK_TRY(ReadHead(table, MemoKind::Db4, head));
     if (*head == 0) return kUnsound;
     *walk = w;
@@ -325,7 +333,7 @@ Status FreeDb4(DbfTable* table, uint32_t block)
     uint32_t current = 0;
     TK_TRY(StartWalk(table, &walk, &current));
     Db4UsedHeader used;
-    TK_TRY(ReadDb4Header(table, block, walk.size, &used).WithCode(TK_ERR_NO_FIELD));
+    TK_TRY(AsWriteFailure(ReadDb4Header(table, block, walk.size, &used), MemoKind::Db4));
     const uint32_t count = CeilDiv(used.length, walk.blockSize);
     for (uint32_t predecessor = 0;;) {
         if (current > block) {
@@ -351,9 +359,9 @@ Status PlaceDb4(DbfTable* table, uint32_t old, std::span<const uint8_t> text, ui
     if (old != 0) {
         uint64_t size = 0;
         Db4UsedHeader h;
-        TK_TRY(FileSize(table, &size).WithCode(TK_ERR_FAILED));
+        TK_TRY(AsWriteFailure(FileSize(table, &size), MemoKind::Db4));
         if (OffsetOf(old, blockSize) >= size) return kUnreachable;
-        TK_TRY(ReadDb4Header(table, old, size, &h).WithCode(TK_ERR_NO_FIELD));
+        TK_TRY(AsWriteFailure(ReadDb4Header(table, old, size, &h), MemoKind::Db4));
         if (text.size() <= Db4Room(h, blockSize)) {
             const uint64_t at = OffsetOf(old, blockSize);
             if (!WriteExactly(table, text.data(), text.size(), at + h.offset)) return kDb4Io;
@@ -393,7 +401,7 @@ Status PlaceFpt(DbfTable* table, uint32_t old, std::span<const uint8_t> text, ui
 {
     const uint32_t blockSize = table->memoHeader.blockSize;
     uint64_t size = 0;
-    TK_TRY(FileSize(table, &size).WithCode(TK_ERR_DB3_MEMO_IO));
+    TK_TRY(AsWriteFailure(FileSize(table, &size), MemoKind::Fpt));
     const uint64_t at = OffsetOf(old, blockSize);
     if (old != 0 && at + kFptBlockHeaderSize <= size) {
         uint8_t bytes[kFptBlockHeaderSize];
