@@ -456,6 +456,27 @@ TEST_F(MemoFaults, ForeignNextFreeBlockBeforeTheEnd)
     }
 }
 
+// A header whose next free block lies far beyond the end: the next memo goes right behind
+// the data rather than growing the file by the gap.
+TEST_F(MemoFaults, ForeignNextFreeBlockFarBeyondTheEnd)
+{
+    for (const MemoKindCase* kind : {&tktest::kDb3, &tktest::kFpt}) {
+        SCOPED_TRACE(kind->name);
+        Open(*kind, 2);
+        ASSERT_EQ(tktest::Write(t, 1, TextOf(100, '1')), 100);
+        const size_t end = Memo().size();
+        const uint32_t size = uint32_t(MemoBlockSize(t));
+        if (kind->databaseType == TK_DB_DBASE3)
+            Patch(0, {0, 0, 0, 0x40});
+        else
+            Patch(0, {0x40, 0, 0, 0});
+        ASSERT_EQ(tktest::Write(t, 2, TextOf(50, '2')), 50);
+        EXPECT_EQ(StoredBlock(t, 2), (end + size - 1) / size);
+        EXPECT_EQ(tktest::Read(t, 1), TextOf(100, '1'));
+        EXPECT_EQ(tktest::Read(t, 2), TextOf(50, '2'));
+    }
+}
+
 TEST_F(MemoFaults, Db3FieldBeyondTheData)
 {
     Open(tktest::kDb3, 1);

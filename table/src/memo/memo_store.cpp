@@ -167,13 +167,15 @@ Status DataBlocks(const DbfTable* table, MemoKind kind, uint64_t size, uint64_t*
 }
 
 // Where a new memo may start when the header names `head`: never before the data at
-// the end of the file, whatever a foreign writer left in the header.
+// the end of the file, whatever a foreign writer left in the header, and never further
+// behind it than the one block the format's writers may skip (a head far beyond the
+// end would grow the file by the gap).
 Status AppendBlock(const DbfTable* table, MemoKind kind, uint32_t head, uint64_t* at)
 {
     uint64_t size = 0, blocks = 0;
     TK_TRY(AsWriteFailure(FileSize(table, &size), kind));
     TK_TRY(DataBlocks(table, kind, size, &blocks));
-    *at = std::max<uint64_t>({head, blocks, 1});
+    *at = std::max<uint64_t>({head <= blocks + 1 ? head : blocks, blocks, 1});
     return Status::Ok();
 }
 
