@@ -5,17 +5,15 @@
 // are the memo fields of four records, the rest is the memo file.  Every operation must
 // give a result or a status: no crash, no out-of-bounds access, no hang (the dBASE IV
 // free list may loop or lead anywhere).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fuzz_files.h"
 #include "memo/memo_store.h"
 #include "memo/memo_text.h"
 #include "tabkit.h"
@@ -28,24 +26,10 @@ constexpr size_t kPrefix = 1 + kRecords * kFieldWidth;
 
 const std::string& Dir()
 {
-    static const std::string path = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "memo-fuzz-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) std::abort();
-        static std::string removeAtExit;
-        removeAtExit = dir;
-        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
-        return dir;
-    }();
-    return path;
+    return fuzz::PrivateDir("memo-fuzz");
 }
 
-void WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) std::abort();
-    if (size && write(fd, data, size) != ssize_t(size)) std::abort();
-    close(fd);
-}
+using fuzz::WriteFile;
 
 // A table of NAME C(10) and NOTE M(10) with the given memo fields.
 std::vector<uint8_t> Table(uint8_t signature, const uint8_t* notes)

@@ -25,12 +25,6 @@ bool IsMemoField(DbfTable* table, int16_t field)
     return slot && slot.Type() == 'M';
 }
 
-// The memo kind of a table whose memo file is open.
-std::optional<MemoKind> OpenKind(const DbfTable* table)
-{
-    return table->memoFile.isOpen() ? KindOf(table) : std::nullopt;
-}
-
 // Record 0 stands for the current record number.
 int32_t Target(const DbfTable* table, int32_t n)
 {
@@ -141,7 +135,7 @@ int16_t Length(DbfTable* table, int16_t field, int32_t n)
 {
     const int16_t exists = Exist(table, field, n);
     if (exists <= 0) return exists;
-    const auto kind = OpenKind(table);
+    const auto kind = OpenKindOf(table);
     if (!kind) return TK_ERR_NO_FIELD;
     const int64_t block = BlockOfField(table->FieldData(field), WidthOf(table, field));
     uint64_t length = 0;
@@ -159,7 +153,7 @@ Status Read(DbfTable* table, int16_t field, int32_t n, char* buffer, int16_t siz
     if (buffer == nullptr) return Status::Invalid(TK_ERR_NO_VALUE);
     if (size < 1) return Status::Invalid(TK_ERR_NOT_MEMO);
     TK_TRY(Load(table, Target(table, n)));
-    const auto kind = OpenKind(table);
+    const auto kind = OpenKindOf(table);
     if (!kind) return kNoMemoKind;
     uint32_t got = 0;
     TK_TRY(ReadIntoBuffer(table, *kind, table->FieldData(field), WidthOf(table, field), buffer,
@@ -189,7 +183,7 @@ int16_t ReadFiltered(DbfTable* table, int16_t field, int32_t n, char* buffer, in
 Status Delete(DbfTable* table, int16_t field, int32_t n)
 {
     if (!IsMemoField(table, field)) return Status::Invalid(TK_ERR_DATE);
-    const auto kind = OpenKind(table);
+    const auto kind = OpenKindOf(table);
     if (!kind) return kNoMemoKind;
     n = Target(table, n);
     TK_TRY(Reach(table, n));
@@ -200,7 +194,7 @@ int16_t Write(DbfTable* table, int16_t field, int32_t n, const char* text, int16
 {
     if (length < 0) return TK_ERR_NO_VALUE;
     if (!IsMemoField(table, field)) return TK_ERR_DATE;
-    const auto kind = OpenKind(table);
+    const auto kind = OpenKindOf(table);
     if (!kind) return TK_ERR_NO_FIELD;
     n = Target(table, n);
     if (!Reach(table, n).ok()) return TK_ERR_FAILED;
@@ -243,7 +237,7 @@ int16_t FreeBuffer(DbfTable* table, int16_t field)
 
 int16_t BlockSize(const DbfTable* table)
 {
-    const auto kind = OpenKind(table);
+    const auto kind = OpenKindOf(table);
     if (!kind || *kind == MemoKind::Db3) return int16_t(kDb3BlockSize);
     return int16_t(std::min<uint32_t>(table->memoHeader.blockSize, INT16_MAX));
 }

@@ -441,6 +441,11 @@ std::optional<MemoKind> KindOf(const DbfTable* table)
     }
 }
 
+std::optional<MemoKind> OpenKindOf(const DbfTable* table)
+{
+    return table->memoFile.isOpen() ? KindOf(table) : std::nullopt;
+}
+
 int64_t BlockOfField(const uint8_t* bytes, size_t width)
 {
     size_t i = 0;

@@ -20,6 +20,8 @@ namespace tk::memo {
 
 // The memo kind a table's signature gives; none for a table without memos.
 std::optional<MemoKind> KindOf(const DbfTable* table);
+// The same for a table whose memo file is open; none otherwise.
+std::optional<MemoKind> OpenKindOf(const DbfTable* table);
 
 // The block a memo field's stored bytes name, read the standard way (leading blanks, a
 // sign, digits up to the first other character); 0 or less means no memo.  Values

@@ -8,11 +8,6 @@
 namespace tk::memo {
 namespace {
 
-std::optional<MemoKind> OpenKind(const DbfTable* table)
-{
-    return table->memoFile.isOpen() ? KindOf(table) : std::nullopt;
-}
-
 size_t WidthOf(const DbfTable* table, int field)
 {
     return size_t(table->fields[size_t(field)].width);
@@ -23,7 +18,7 @@ size_t WidthOf(const DbfTable* table, int field)
 Status ReadWholeText(DbfTable* table, int field, const uint8_t* fieldBytes, std::string& text)
 {
     text.clear();
-    const auto kind = OpenKind(table);
+    const auto kind = OpenKindOf(table);
     if (!kind) return Status::Invalid(TK_ERR_NO_FIELD);
     const int64_t block = BlockOfField(fieldBytes, WidthOf(table, field));
     if (block <= 0) return Status::Ok();
@@ -33,7 +28,7 @@ Status ReadWholeText(DbfTable* table, int field, const uint8_t* fieldBytes, std:
 
 Status StoreWholeText(DbfTable* table, int field, std::string_view text, uint8_t* fieldBytes)
 {
-    const auto kind = OpenKind(table);
+    const auto kind = OpenKindOf(table);
     if (!kind) return Status::Invalid(TK_ERR_NO_FIELD);
     const size_t width = WidthOf(table, field);
     if (text.empty()) return EncodeBlockField(0, fieldBytes, width);
@@ -53,7 +48,7 @@ Status StoreWholeText(DbfTable* table, int field, std::string_view text, uint8_t
 
 Status ResetForZap(DbfTable* table)
 {
-    const auto kind = OpenKind(table);
+    const auto kind = OpenKindOf(table);
     if (!kind) return Status::Ok();
     const uint32_t blockSize = table->memoHeader.blockSize;
     std::vector<uint8_t> image;
