@@ -3,9 +3,9 @@
  *
  * tabkit32 reads and writes dBASE III, dBASE IV, FoxPro and Clipper tables (.DBF), their
  * memo files (.DBT, .FPT) and their .NDX indexes through handles and field references.
- * .NTX indexes are recognised but not served yet: an .NTX index is refused with -116.  Every function is a plain C function;
- * integer widths are fixed (int16_t, int32_t; `long` is never used, since it is 64
- * bits wide on this platform).
+ * .NTX indexes are recognised but not served yet: an .NTX index is refused with -116.
+ * Every function is a plain C function; integer widths are fixed (int16_t, int32_t;
+ * `long` is never used, since it is 64 bits wide on this platform).
  *
  * Handles.  DbfOpen, DbfCreate and DbfCreateFile give a DbfTable pointer; it stays
  * valid until DbfClose or DbfCloseAll.  Handles are not validated: a NULL, closed or

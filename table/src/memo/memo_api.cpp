@@ -97,6 +97,7 @@ Status DeleteReached(DbfTable* table, MemoKind kind, int16_t field, int32_t n)
     TK_TRY(lock.Acquire());
     uint32_t old = 0;
     TK_TRY(StoredBlock(table, field, n, &old));
+    if (old == 0) return Status::Ok();
     TK_TRY(StoreBlock(table, field, n, 0));
     return ReleaseBlocks(table, kind, old);
 }
