@@ -252,6 +252,49 @@ TEST_F(MemoFile, FoxProBlockSize64)
     EXPECT_EQ(tktest::Read(t, 1), TextOf(121, 's'));
 }
 
+// Where texts around one block go, and the head the file's header gives afterwards, for
+// the kinds with a block size of their own.
+TEST_F(MemoFile, TextsAroundABlockForEveryKind)
+{
+    struct Case {
+        MemoKindCase kind;
+        uint32_t blocks[5];
+        uint32_t heads[5];
+    } cases[] = {
+        {tktest::kDb4, {1, 3, 5, 7, 9}, {3, 5, 7, 9, 11}},
+        {tktest::kFpt, {8, 17, 26, 35, 44}, {17, 26, 35, 44, 53}},
+        {{"FoxPro 512", TK_DB_FOXPRO, 512, ".fpt"}, {1, 3, 5, 7, 9}, {3, 5, 7, 9, 11}},
+    };
+    const size_t lengths[] = {504, 505, 510, 511, 512};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.name);
+        Open(c.kind, 5);
+        const uint32_t size = uint32_t(MemoBlockSize(t));
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(lengths[i]);
+            const std::string text = TextOf(lengths[i], char('a' + i));
+            ASSERT_EQ(tktest::Write(t, i + 1, text), int16_t(text.size()));
+            EXPECT_EQ(StoredBlock(t, i + 1), c.blocks[i]);
+            const Bytes b = Memo();
+            const size_t at = size_t(c.blocks[i]) * size;
+            if (c.kind.databaseType == TK_DB_DBASE4) {
+                EXPECT_EQ(Le32(b, 0), c.heads[i]);
+                EXPECT_EQ(Le32(b, at + 4), text.size() + 8);
+                EXPECT_EQ(b.size() % size, 0u);  // the last block is filled out
+            } else {
+                EXPECT_EQ(Be32(b, 0), c.heads[i]);
+                EXPECT_EQ(Be32(b, at + 4), text.size());
+                EXPECT_EQ(b.size(), at + 8 + text.size());  // FoxPro memos are not padded
+            }
+            EXPECT_EQ(At(b, at + 8, text.size()), text);
+        }
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(tktest::Read(t, i + 1), TextOf(lengths[i], char('a' + i)));
+        ASSERT_EQ(DbfClose(t), 0);
+        t = nullptr;
+    }
+}
+
 // An empty text deletes an existing memo and writes nothing for a field without one.
 TEST_F(MemoFile, EmptyTextDeletesForEveryKind)
 {
