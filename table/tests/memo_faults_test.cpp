@@ -168,6 +168,27 @@ TEST_F(MemoFaults, APastEndBufferIsLeftAlone)
     }
 }
 
+// A table open exclusively reads records ahead; a memo write keeps those copies in step.
+TEST_F(MemoFaults, ReadAheadSeesTheNewBlock)
+{
+    for (const MemoKindCase* kind : kKinds) {
+        SCOPED_TRACE(kind->name);
+        Open(*kind, 6);
+        Reopen(TK_OPEN_EXCLUSIVE);
+        for (int32_t n = 1; n <= 3; ++n) ASSERT_EQ(DbfGo(t, n), n);
+        ASSERT_EQ(tktest::Write(t, 5, "ahead"), 5);
+        ASSERT_EQ(DbfGo(t, 4), 4);
+        ASSERT_EQ(DbfGo(t, 5), 5);
+        char field[11] = {};
+        EXPECT_STRNE(FldCopy2(t, kNote, field), "          ");
+        EXPECT_EQ(tktest::Read(t, 5), "ahead");
+        EXPECT_EQ(MemoDelete(t, kNote, 5), 0);
+        ASSERT_EQ(DbfGo(t, 6), 6);
+        ASSERT_EQ(DbfGo(t, 5), 5);
+        EXPECT_STREQ(FldCopy2(t, kNote, field), "          ");
+    }
+}
+
 TEST_F(MemoFaults, SizesAndLengthsOutOfRange)
 {
     for (const MemoKindCase* kind : kKinds) {

@@ -77,6 +77,7 @@ Status StoreBlock(DbfTable* table, int16_t field, int32_t n, uint32_t block)
     if (os::WriteAt(table->tableFile.get(), bytes.data(), bytes.size(),
                     StoredFieldOffset(table, field, n)) != int64_t(bytes.size()))
         return Status::Io(TK_ERR_FAILED);
+    RecordStored(table, n, table->fieldOffsets[size_t(field)], bytes.data(), bytes.size());
     table->dirty = 1;
     if (!table->noRecord && table->recno == n)
         std::memcpy(table->FieldData(field), bytes.data(), bytes.size());
