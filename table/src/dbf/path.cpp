@@ -85,19 +85,25 @@ std::string NewMemoPath(std::string_view tablePath, bool foxpro)
     return out;
 }
 
-std::string ExistingMemoPath(std::string_view tablePath, bool foxpro)
+std::optional<std::string> ExistingInAnyCase(const std::string& path)
 {
-    std::string wanted = NewMemoPath(tablePath, foxpro);
     std::error_code error;
-    if (std::filesystem::exists(wanted, error)) return wanted;
-    std::string_view last = LastComponent(wanted);
-    std::string dir(wanted.substr(0, wanted.size() - last.size()));
+    if (std::filesystem::exists(path, error)) return path;
+    std::string_view last = LastComponent(path);
+    if (last.empty()) return std::nullopt;
+    std::string dir(std::string_view(path).substr(0, path.size() - last.size()));
     std::filesystem::directory_iterator it(dir.empty() ? "." : dir, error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         std::string name = it->path().filename().string();
         if (EqualsIgnoringCase(name, last)) return dir + name;
     }
-    return wanted;
+    return std::nullopt;
+}
+
+std::string ExistingMemoPath(std::string_view tablePath, bool foxpro)
+{
+    std::string wanted = NewMemoPath(tablePath, foxpro);
+    return ExistingInAnyCase(wanted).value_or(wanted);
 }
 
 }  // namespace tk::path
