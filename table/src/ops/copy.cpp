@@ -232,9 +232,8 @@ TABKIT_API int32_t DbfCopyTo(DbfTable* table, const void* target, int32_t type,
                              const char* delimiter)
 {
     return tk::Guard<int32_t>(TK_ERR_NO_MEMORY, [&] {
-        return tk::ops::Counted([&](int32_t* n) {
-            return tk::ops::CopyTo(table, target, type, delimiter, n);
-        });
+        return tk::ops::Counted(
+            [&](int32_t* n) { return tk::ops::CopyTo(table, target, type, delimiter, n); });
     });
 }
 
@@ -242,9 +241,8 @@ TABKIT_API int32_t DbfAppendFrom(DbfTable* table, const void* source, int32_t ty
                                  const char* delimiter)
 {
     return tk::Guard<int32_t>(TK_ERR_NO_MEMORY, [&] {
-        return tk::ops::Counted([&](int32_t* n) {
-            return tk::ops::AppendFrom(table, source, type, delimiter, n);
-        });
+        return tk::ops::Counted(
+            [&](int32_t* n) { return tk::ops::AppendFrom(table, source, type, delimiter, n); });
     });
 }
 

@@ -54,8 +54,8 @@ void DetachedIndexes::AttachTo(DbfTable* table)
     }
     table->slotCount = slotCount_;
     table->currentSlot = currentSlot_;
-    if (currentSlot_ >= 0 && (table->indexes[currentSlot_] == nullptr ||
-                              !table->indexes[currentSlot_]->open()))
+    if (currentSlot_ >= 0 &&
+        (table->indexes[currentSlot_] == nullptr || !table->indexes[currentSlot_]->open()))
         index::ChooseCurrentAfterClose(table);
 }
 

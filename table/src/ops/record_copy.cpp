@@ -48,8 +48,7 @@ std::vector<FieldCopy> PlanFieldCopies(const DbfTable* to, const DbfTable* from)
         const FldDef& src = from->fields[size_t(s)];
         if (dst.type == 'M' || src.type == 'M') {
             if (dst.type == src.type && memos) plan.push_back({d, s, Conversion::Memo});
-        } else if (dst.type == src.type && dst.width == src.width &&
-                   dst.decimals == src.decimals) {
+        } else if (dst.type == src.type && dst.width == src.width && dst.decimals == src.decimals) {
             plan.push_back({d, s, Conversion::Raw});
         } else if (dst.type == 'N' && src.type == 'N') {
             plan.push_back({d, s, Conversion::Number});

@@ -154,8 +154,8 @@ void ParseSdfLine(const TextLayout& layout, std::string_view line, uint8_t* reco
     }
 }
 
-void ParseDelimitedLine(const TextLayout& layout, std::string_view delimiter,
-                        std::string_view line, uint8_t* record)
+void ParseDelimitedLine(const TextLayout& layout, std::string_view delimiter, std::string_view line,
+                        uint8_t* record)
 {
     size_t at = 0;
     for (const TextField& f : layout.fields) {

@@ -66,8 +66,8 @@ void AppendDelimitedLine(const TextLayout& layout, std::string_view delimiter,
 // right-aligned (asterisks when too wide, blank when the text holds no number), other
 // fields left-aligned and cut to their width.
 void ParseSdfLine(const TextLayout& layout, std::string_view line, uint8_t* record);
-void ParseDelimitedLine(const TextLayout& layout, std::string_view delimiter,
-                        std::string_view line, uint8_t* record);
+void ParseDelimitedLine(const TextLayout& layout, std::string_view delimiter, std::string_view line,
+                        uint8_t* record);
 
 // The part of a raw line (up to its LF) that counts: up to its first CR or LF.
 std::string_view LineContent(std::string_view raw);
