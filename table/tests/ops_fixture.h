@@ -108,13 +108,13 @@ $t->close;
 
 inline std::string Dbfread(const TempDir& dir, const std::string& table)
 {
-    return RunTool(kPython + " " + WriteScript(dir, "dbfread.py", kDbfreadScript) + " '" + table +
+    return RunTool(kPython + " " + WriteScript(dir, "read_dbf.py", kDbfreadScript) + " '" + table +
                    "'");
 }
 
 inline std::string Xbase(const TempDir& dir, const std::string& table)
 {
-    return RunTool(kPerl + " " + WriteScript(dir, "xbase.pl", kXbaseScript) + " '" + table + "'");
+    return RunTool(kPerl + " " + WriteScript(dir, "read_xbase.pl", kXbaseScript) + " '" + table + "'");
 }
 
 inline std::string Text(const std::string& path)

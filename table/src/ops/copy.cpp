@@ -207,9 +207,12 @@ Status AppendFrom(DbfTable* to, const void* source, int32_t type, const char* de
         auto* from = static_cast<DbfTable*>(const_cast<void*>(source));
         return from != nullptr ? CopyRecords(from, to, count) : kUnavailable;
     }
+    const auto path = path::TablePath(name);
+    const auto existing = path ? path::ExistingInAnyCase(*path) : std::nullopt;
+    if (!existing) return kUnavailable;
     OpenedTable from;
     int16_t status = 0;
-    from.Reset(DbfOpen(name, TK_OPEN_READONLY, &status));
+    from.Reset(DbfOpen(existing->c_str(), TK_OPEN_READONLY, &status));
     if (from.get() == nullptr) return kUnavailable;
     return CopyRecords(from.get(), to, count);
 }

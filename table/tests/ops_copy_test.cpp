@@ -1,0 +1,209 @@
+// Copies and appends between tables: fields matched by name and converted only where
+// the bytes mean the same, deleted records, index order, the destination's indexes, and
+// the refusals that keep a copy from writing into what it reads.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "io_fault.h"
+#include "ops_fixture.h"
+
+namespace {
+
+using opstest::Field;
+using opstest::Records;
+using opstest::RecordsOf;
+using opstest::Row;
+using opstest::TempDir;
+using Lines = std::vector<std::string>;
+
+std::vector<FldDef> Source()
+{
+    return {Field("NAME", 'C', 10), Field("AMT", 'N', 10, 2), Field("QTY", 'N', 5),
+            Field("DAY", 'D', 8), Field("OK", 'L', 1)};
+}
+
+const std::vector<Row> kRows = {
+    {{"Alpha", "    123.45", "    3", "20240315", "T"}},
+    {{"Beta", "     -7.25", "   -1", "19991231", "F"}, true},
+    {{"Gamma", "   9999.99", "99999", "        ", "?"}},
+};
+
+class TableCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        source_ = opstest::MakeTable(path_, Source(), kRows);
+        ASSERT_NE(source_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (source_) DbfClose(source_);
+        DbfSetDeleted(0);
+    }
+    TempDir dir_;
+    std::string path_ = dir_ / "SOURCE.DBF";
+    DbfTable* source_ = nullptr;
+};
+
+TEST_F(TableCopy, CreatesATableOfTheSameStructureWithTheLiveRecords)
+{
+    for (int16_t hidden : {0, 1}) {
+        tktest::DeletedGuard deleted(hidden);
+        const std::string out = dir_ / ("copy" + std::to_string(hidden) + ".dbf");
+        EXPECT_EQ(DbfCopyTo(source_, out.c_str(), 0, nullptr), 2);
+        EXPECT_EQ(RecordsOf(out), (Lines{" |Alpha     |    123.45|    3|20240315|T",
+                                         " |Gamma     |   9999.99|99999|        |?"}));
+        EXPECT_EQ(opstest::Dbfread(dir_, out),
+                  "L|Alpha     |    123.45|    3|20240315|T\n"
+                  "L|Gamma     |   9999.99|99999|        |?\n");
+        EXPECT_EQ(opstest::Xbase(dir_, out),
+                  "L|Alpha|123.45|3|20240315|1\nL|Gamma|9999.99|99999|U|U\n");
+    }
+}
+
+TEST_F(TableCopy, OfAnEmptyTableCreatesNothing)
+{
+    DbfTable* empty = opstest::MakeTable(dir_ / "EMPTY.DBF", Source());
+    ASSERT_NE(empty, nullptr);
+    for (int32_t type : {0, 1, 2, 7}) {
+        const std::string out = dir_ / "out";
+        EXPECT_EQ(DbfCopyTo(empty, out.c_str(), type, nullptr), 0) << type;
+        EXPECT_FALSE(std::filesystem::exists(out) || std::filesystem::exists(out + ".Dbf"));
+    }
+    EXPECT_EQ(DbfAppendFrom(source_, empty, 3, nullptr), 0);
+    DbfClose(empty);
+    EXPECT_EQ(DbfCopyTo(source_, (dir_ / "x").c_str(), 4, nullptr), TK_ERR_APPEND_TYPE);
+    EXPECT_EQ(DbfCopyTo(source_, (dir_ / "x").c_str(), -1, nullptr), TK_ERR_APPEND_TYPE);
+    EXPECT_EQ(DbfAppendFrom(source_, (dir_ / "x").c_str(), 4, nullptr), TK_ERR_APPEND_TYPE);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "x.Dbf"));
+    EXPECT_EQ(DbfReccount(source_), 3);
+}
+
+TEST_F(TableCopy, AppendsToAnExistingNameGivenWithoutItsExtension)
+{
+    const std::string out = dir_ / "export";
+    EXPECT_EQ(DbfCopyTo(source_, out.c_str(), 0, nullptr), 2);
+    EXPECT_EQ(DbfCopyTo(source_, out.c_str(), 0, nullptr), 2);
+    EXPECT_EQ(RecordsOf(out + ".Dbf").size(), 4u);
+    // A file whose name differs only in case is the same export.
+    std::filesystem::rename(out + ".Dbf", dir_ / "EXPORT.DBF");
+    EXPECT_EQ(DbfCopyTo(source_, out.c_str(), 0, nullptr), 2);
+    EXPECT_FALSE(std::filesystem::exists(out + ".Dbf"));
+    EXPECT_EQ(RecordsOf(dir_ / "EXPORT.DBF").size(), 6u);
+}
+
+TEST_F(TableCopy, ConvertsFieldsOnlyWhereTheyMeanTheSame)
+{
+    // NAME wider, AMT narrower (by value), QTY as stored, DAY of another type, EXTRA
+    // unknown to the source, OK as stored.
+    DbfTable* dest = opstest::MakeTable(
+        dir_ / "DEST.DBF", {Field("NAME", 'C', 12), Field("AMT", 'N', 6, 2), Field("QTY", 'N', 5),
+                            Field("DAY", 'C', 8), Field("EXTRA", 'C', 3), Field("OK", 'L', 1),
+                            Field("short", 'C', 3)});
+    ASSERT_NE(dest, nullptr);
+    DbfTable* narrow = opstest::MakeTable(dir_ / "NARROW.DBF", {Field("NAME", 'C', 3)});
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(DbfCopyTo(source_, dest, 3, nullptr), 2);
+    EXPECT_EQ(Records(dest), (Lines{" |Alpha       |123.45|    3|        |   |T|   ",
+                                    " |Gamma       |******|99999|        |   |?|   "}));
+    EXPECT_EQ(DbfAppendFrom(narrow, source_, 3, nullptr), 2);
+    EXPECT_EQ(Records(narrow), (Lines{" |Alp", " |Gam"}));
+    DbfClose(narrow);
+    DbfClose(dest);
+}
+
+TEST_F(TableCopy, FollowsTheCurrentIndexAndKeepsTheDestinationsIndexesInStep)
+{
+    ASSERT_GE(IndexCreate(source_, (dir_ / "BYQTY.NDX").c_str(), "QTY", TK_INDEX_NDX), 0);
+    DbfTable* dest = opstest::MakeTable(dir_ / "DEST.DBF", {Field("NAME", 'C', 10)});
+    ASSERT_NE(dest, nullptr);
+    const int16_t slot = IndexCreate(dest, (dir_ / "BYNAME.NDX").c_str(), "NAME", TK_INDEX_NDX);
+    ASSERT_GE(slot, 0);
+    opstest::AppendRows(source_, {{{"Delta", "1", "    0"}}});
+    EXPECT_EQ(DbfCopyTo(source_, dest, 3, nullptr), 3);
+    EXPECT_EQ(Records(dest), (Lines{" |Delta     ", " |Alpha     ", " |Gamma     "}));
+    // The index of the destination knows every new record.
+    EXPECT_EQ(IndexTop(dest), 0);
+    std::string walk;
+    do walk += tktest::GetField(dest, 0).substr(0, 1);
+    while (IndexSkip(dest, 1) == TK_SKIP_MOVED);
+    EXPECT_EQ(walk, "ADG");
+    DbfClose(dest);
+}
+
+TEST_F(TableCopy, AppendsFromATableByName)
+{
+    DbfTable* dest = opstest::MakeTable(dir_ / "DEST.DBF", Source());
+    ASSERT_NE(dest, nullptr);
+    EXPECT_EQ(DbfAppendFrom(dest, (dir_ / "SOURCE").c_str(), 0, nullptr), 2);
+    EXPECT_EQ(DbfReccount(dest), 2);
+    EXPECT_EQ(DbfAppendFrom(dest, (dir_ / "NOSUCH").c_str(), 0, nullptr), TK_ERR_BAD_HANDLE);
+    EXPECT_EQ(DbfAppendFrom(dest, nullptr, 3, nullptr), TK_ERR_BAD_HANDLE);
+    EXPECT_EQ(DbfCopyTo(source_, nullptr, 3, nullptr), TK_ERR_BAD_HANDLE);
+    DbfClose(dest);
+}
+
+TEST_F(TableCopy, OntoItsOwnTableIsRefusedBeforeAnythingIsWritten)
+{
+    int16_t status = 1;
+    DbfTable* second = DbfOpen(path_.c_str(), TK_OPEN_SHARED, &status);
+    ASSERT_NE(second, nullptr);
+    const std::vector<uint8_t> before = tktest::ReadBytes(path_);
+    EXPECT_EQ(DbfCopyTo(source_, path_.c_str(), 0, nullptr), TK_ERR_BAD_HANDLE);
+    EXPECT_EQ(DbfCopyTo(source_, (dir_ / "source").c_str(), 0, nullptr), TK_ERR_BAD_HANDLE);
+    EXPECT_EQ(DbfCopyTo(source_, source_, 3, nullptr), TK_ERR_BAD_HANDLE);
+    EXPECT_EQ(DbfCopyTo(source_, second, 3, nullptr), TK_ERR_BAD_HANDLE);
+    EXPECT_EQ(DbfAppendFrom(source_, path_.c_str(), 0, nullptr), TK_ERR_BAD_HANDLE);
+    EXPECT_EQ(DbfAppendFrom(source_, second, 3, nullptr), TK_ERR_BAD_HANDLE);
+    EXPECT_EQ(tktest::ReadBytes(path_), before);
+    DbfClose(second);
+}
+
+TEST_F(TableCopy, TextOutputOverTheTablesOwnFilesIsRefused)
+{
+    const std::string index = dir_ / "NAME.NDX";
+    ASSERT_GE(IndexCreate(source_, index.c_str(), "NAME", TK_INDEX_NDX), 0);
+    const std::vector<uint8_t> table = tktest::ReadBytes(path_);
+    const std::vector<uint8_t> keys = tktest::ReadBytes(index);
+    for (const std::string& target : {path_, index}) {
+        for (int32_t type : {1, 2})
+            EXPECT_EQ(DbfCopyTo(source_, target.c_str(), type, nullptr), TK_ERR_BAD_HANDLE)
+                << target;
+    }
+    EXPECT_EQ(DbfAppendFrom(source_, path_.c_str(), 1, nullptr), TK_ERR_BAD_HANDLE);
+    EXPECT_EQ(DbfAppendFrom(source_, index.c_str(), 2, nullptr), TK_ERR_BAD_HANDLE);
+    EXPECT_EQ(tktest::ReadBytes(path_), table);
+    EXPECT_EQ(tktest::ReadBytes(index), keys);
+}
+
+TEST_F(TableCopy, TextCopiesWriteDeletedRecordsUnlessHidden)
+{
+    const std::string out = dir_ / "out.txt";
+    EXPECT_EQ(DbfCopyTo(source_, out.c_str(), 1, nullptr), 3);
+    tktest::DeletedGuard hidden(1);
+    EXPECT_EQ(DbfCopyTo(source_, out.c_str(), 1, nullptr), 2);
+    EXPECT_EQ(opstest::Text(out),
+              "Alpha         123.45    320240315T\r\nGamma        9999.9999999        ?\r\n");
+}
+
+TEST_F(TableCopy, StopsAtTheFirstFailedWrite)
+{
+    DbfTable* dest = opstest::MakeTable(dir_ / "DEST.DBF", Source());
+    ASSERT_NE(dest, nullptr);
+    {
+        tktest::IoFault fault(dest->tableFile.get());
+        fault.DiskFullAt(uint64_t(dest->headerLength) + uint64_t(dest->recordLength) + 1);
+        EXPECT_EQ(DbfCopyTo(source_, dest, 3, nullptr), TK_ERR_FAILED);
+    }
+    EXPECT_EQ(Records(dest), (Lines{" |Alpha     |    123.45|    3|20240315|T"}));
+    {
+        tktest::IoFault fault;
+        fault.FailNth(tktest::IoFault::IoOp::Write, 1, EIO);
+        EXPECT_EQ(DbfCopyTo(source_, (dir_ / "out.txt").c_str(), 2, nullptr), TK_ERR_FAILED);
+    }
+    DbfClose(dest);
+}
+
+}  // namespace
