@@ -155,7 +155,8 @@ Status CreateExclusive(DbfTable* source, const char* name, OpenedTable* out)
         made = DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status);
     }
     out->Reset(made);
-    if (made == nullptr) return Status::Fail(TK_ERR_SORT);
+    if (made == nullptr)
+        return status == TK_ERR_NO_MEMORY ? Status::NoMemory() : Status::Fail(TK_ERR_SORT);
     if (made->recordLength != source->recordLength) return Status::Fail(TK_ERR_SORT);
     return Status::Ok();
 }

@@ -54,8 +54,13 @@ Status ReserveName(const std::string& dir, bool table, std::string* out)
     if (dir.size() > size_t(kMaxPath)) return Status::Invalid();
     char name[kMaxPath + 1] = {};
     dir.copy(name, dir.size());
+    // The name's room is had first: once the file is reserved nothing may fail before
+    // the name is kept for its removal.
+    std::string reserved;
+    reserved.reserve(sizeof name);
     TK_TRY(table ? TempTableName(name, sizeof name) : TempFileName(name, sizeof name));
-    *out = name;
+    reserved.assign(name);
+    *out = std::move(reserved);
     return Status::Ok();
 }
 
