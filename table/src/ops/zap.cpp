@@ -13,10 +13,11 @@
 namespace tk::ops {
 namespace {
 
+// The count goes first: a table whose cut then fails holds no record all the same, and
+// one whose count cannot be written keeps every record.
 Status EmptyTableFile(DbfTable* table)
 {
     const os::FileHandle file = table->tableFile.get();
-    TK_TRY(os::SetFileSize(file, uint64_t(uint16_t(table->headerLength))));
     std::array<uint8_t, dbf::kHeaderSize> bytes{};
     if (os::ReadAt(file, bytes.data(), bytes.size(), 0) != int64_t(bytes.size()))
         return Status::Io();
@@ -24,7 +25,7 @@ Status EmptyTableFile(DbfTable* table)
     if (os::WriteAt(file, bytes.data(), bytes.size(), 0) != int64_t(bytes.size()))
         return Status::Io();
     table->recordCount = 0;
-    return Status::Ok();
+    return os::SetFileSize(file, uint64_t(uint16_t(table->headerLength)));
 }
 
 Status Zap(DbfTable* table)
