@@ -12,6 +12,7 @@
 //   descending keys        every byte of the key complemented
 // The sort is stable, so records of equal keys keep their physical order.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@
 #include "ops/index_state.h"
 #include "ops/new_table_writer.h"
 #include "ops/record_copy.h"
+#include "ops/table_sort.h"
 #include "ops/table_files.h"
 #include "settings/settings.h"
 #include "sort/memory_sort.h"
@@ -39,9 +41,10 @@ constexpr int kMaxKeys = 10;
 constexpr size_t kNumberKeyWidth = 9;
 constexpr size_t kReadChunkBytes = size_t(1) << 20;
 // Sort records kept in memory before they go to a work file.  A larger sort makes its
-// runs larger too, so that it never needs more than kMaxRuns work files at once.
-constexpr size_t kMemoryBudget = size_t(32) << 20;
-constexpr uint64_t kMaxRuns = 128;
+// runs larger too, so that it never holds more than kMaxRuns work files open at once
+// however large the table.
+std::atomic<size_t> memoryBudget{size_t(32) << 20};
+constexpr uint64_t kMaxRuns = 16;
 
 constexpr Status kSortFailed = Status::Fail(TK_ERR_SORT);
 
@@ -117,7 +120,7 @@ public:
     // Sends the records gathered so far to the work file once they fill the budget.
     Status Settle()
     {
-        if (memory_.size() < kMemoryBudget) return Status::Ok();
+        if (memory_.size() < memoryBudget.load()) return Status::Ok();
         if (!spilled_) TK_TRY(file_.Create(dir_, "_dbs"));
         spilled_ = true;
         return Flush();
@@ -216,7 +219,7 @@ Status WriteSorted(SortInput& input, const sort::RecordLayout& layout, SortedWri
     TK_TRY(input.Flush());
     const uint64_t total = input.bytes();
     const size_t buffer = std::max<size_t>(
-        {kMemoryBudget, size_t(total / kMaxRuns + 1), size * sort::kMinBufferRecords});
+        {memoryBudget.load(), size_t(total / kMaxRuns + 1), size * sort::kMinBufferRecords});
     sort::ScratchFile sorted;
     if (!sorted.Create(dir, "_dbs").ok() ||
         !sort::SortFile(input.file().handle(), sorted.handle(), buffer, layout, dir).ok())
@@ -267,6 +270,12 @@ Status Sort(DbfTable* table, const char* name, const int16_t* fields, int16_t ke
 }
 
 }  // namespace
+
+size_t SetTableSortBudget(size_t bytes)
+{
+    return memoryBudget.exchange(bytes);
+}
+
 }  // namespace tk::ops
 
 extern "C" {
