@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,12 +54,11 @@ int16_t MemoBlockSizeOf(const DbfTable* source, bool foxpro)
 
 // A width or decimals value of the structure-extended table as a 16-bit number, cut
 // toward zero; nothing for a value outside that range.
-bool SmallInteger(double value, int16_t* out)
+std::optional<int16_t> SmallInteger(double value)
 {
     if (!std::isfinite(value) || value <= double(INT16_MIN) - 1 || value >= double(INT16_MAX) + 1)
-        return false;
-    *out = int16_t(std::trunc(value));
-    return true;
+        return std::nullopt;
+    return int16_t(std::trunc(value));
 }
 
 // The definition that the current record of the structure-extended table gives.
@@ -75,9 +75,11 @@ bool DefinitionOf(DbfTable* ext, const int16_t (&at)[4], FldDef* out)
     if (length == 0) return false;
     std::memcpy(d.name, name.bytes, length);
     d.type = char(type.bytes[0]);
-    if (!SmallInteger(FldValue(ext, at[2]), &d.width) ||
-        !SmallInteger(FldValue(ext, at[3]), &d.decimals))
-        return false;
+    const auto fieldWidth = SmallInteger(FldValue(ext, at[2]));
+    const auto fieldDecimals = SmallInteger(FldValue(ext, at[3]));
+    if (!fieldWidth || !fieldDecimals) return false;
+    d.width = *fieldWidth;  // FldDef is packed: its members take values, never pointers
+    d.decimals = *fieldDecimals;
     *out = d;
     return true;
 }
