@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "io_fault.h"
+#include "ops/record_copy.h"
 #include "ops_fixture.h"
 
 namespace {
@@ -190,20 +191,47 @@ TEST_F(TableCopy, TextCopiesWriteDeletedRecordsUnlessHidden)
 
 TEST_F(TableCopy, StopsAtTheFirstFailedWrite)
 {
-    DbfTable* dest = opstest::MakeTable(dir_ / "DEST.DBF", Source());
-    ASSERT_NE(dest, nullptr);
-    {
-        tktest::IoFault fault(dest->tableFile.get());
-        fault.DiskFullAt(uint64_t(dest->headerLength) + uint64_t(dest->recordLength) + 1);
-        EXPECT_EQ(DbfCopyTo(source_, dest, 3, nullptr), TK_ERR_FAILED);
+    // With an index open every record is appended with its keys on its own: the first
+    // stays.  Without one records go in chunks: the failed chunk leaves nothing behind.
+    for (bool indexed : {true, false}) {
+        const std::string name = dir_ / (indexed ? "DEST1.DBF" : "DEST2.DBF");
+        DbfTable* dest = opstest::MakeTable(name, Source());
+        ASSERT_NE(dest, nullptr);
+        if (indexed) {
+            ASSERT_GE(IndexCreate(dest, (dir_ / "D.NDX").c_str(), "NAME", TK_INDEX_NDX), 0);
+        }
+        {
+            tktest::IoFault fault(dest->tableFile.get());
+            fault.DiskFullAt(uint64_t(dest->headerLength) + uint64_t(dest->recordLength) + 1);
+            EXPECT_EQ(DbfCopyTo(source_, dest, 3, nullptr), TK_ERR_FAILED);
+        }
+        EXPECT_EQ(Records(dest),
+                  indexed ? Lines{" |Alpha     |    123.45|    3|20240315|T"} : Lines{});
+        opstest::AppendRows(dest, {{{"After"}}});
+        EXPECT_EQ(DbfReccount(dest), indexed ? 2 : 1);
+        DbfClose(dest);
     }
-    EXPECT_EQ(Records(dest), (Lines{" |Alpha     |    123.45|    3|20240315|T"}));
-    {
-        tktest::IoFault fault;
-        fault.FailNth(tktest::IoFault::IoOp::Write, 1, EIO);
-        EXPECT_EQ(DbfCopyTo(source_, (dir_ / "out.txt").c_str(), 2, nullptr), TK_ERR_FAILED);
-    }
-    DbfClose(dest);
+    tktest::IoFault fault;
+    fault.FailNth(tktest::IoFault::IoOp::Write, 1, EIO);
+    EXPECT_EQ(DbfCopyTo(source_, (dir_ / "out.txt").c_str(), 2, nullptr), TK_ERR_FAILED);
+}
+
+// Memo fields pair only with memo fields, and only between tables that both have a
+// memo file: a block number must never land in a character field.
+TEST(FieldPlan, PairsMemoFieldsOnlyWithMemoFields)
+{
+    using tk::ops::Conversion;
+    DbfTable from, to;
+    from.fields = {Field("NOTE", 'M', 10), Field("TEXT", 'M', 10), Field("AMT", 'N', 8, 2)};
+    to.fields = {Field("NOTE", 'M', 10), Field("TEXT", 'C', 10), Field("AMT", 'C', 8)};
+    from.fieldCount = to.fieldCount = 3;
+    from.signature = to.signature = 0x83;
+    auto plan = tk::ops::PlanFieldCopies(&to, &from);
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan[0].to, 0);
+    EXPECT_EQ(plan[0].how, Conversion::Memo);
+    to.signature = 0x03;
+    EXPECT_TRUE(tk::ops::PlanFieldCopies(&to, &from).empty());
 }
 
 }  // namespace

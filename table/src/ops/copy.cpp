@@ -64,13 +64,15 @@ Status CopyRecords(DbfTable* from, DbfTable* to, int32_t* count)
     if (ShareFiles(from, to)) return kUnavailable;
     const std::vector<FieldCopy> plan = PlanFieldCopies(to, from);
     std::string memoText;
-    return Visit(from, [&](const uint8_t* record) {
+    RecordAppender out(to);
+    TK_TRY(Visit(from, [&](const uint8_t* record) {
         if (record[0] == dbf::kDeletedFlag) return Status::Ok();
         TK_TRY(FillRecord(to, from, record, plan, memoText).WithCode(TK_ERR_FAILED));
-        TK_TRY(AppendFilledRecord(to).WithCode(TK_ERR_FAILED));
+        TK_TRY(out.Add().WithCode(TK_ERR_FAILED));
         ++*count;
         return Status::Ok();
-    });
+    }));
+    return out.Finish().WithCode(TK_ERR_FAILED);
 }
 
 // The destination table of a copy by name: an existing file of the name (in any case of
@@ -161,10 +163,11 @@ Status AppendFromText(DbfTable* to, const char* name, int32_t type, const char* 
     const TextLayout layout = LayoutOf(to);
     const std::string delimiter = AppendDelimiter(delimiterText);
     LineReader reader(file.fd());
+    RecordAppender out(to);
     std::string line;
     for (;;) {
         const LineReader::Result got = reader.Next(line);
-        if (got == LineReader::Result::End) return Status::Ok();
+        if (got == LineReader::Result::End) return out.Finish().WithCode(TK_ERR_FAILED);
         if (got == LineReader::Result::Failed) return Status::Io();
         uint8_t* record = to->record.data();
         std::memset(record, ' ', to->record.size());
@@ -172,7 +175,7 @@ Status AppendFromText(DbfTable* to, const char* name, int32_t type, const char* 
             ParseSdfLine(layout, line, record);
         else
             ParseDelimitedLine(layout, delimiter, line, record);
-        TK_TRY(AppendFilledRecord(to).WithCode(TK_ERR_FAILED));
+        TK_TRY(out.Add().WithCode(TK_ERR_FAILED));
         ++*count;
     }
 }

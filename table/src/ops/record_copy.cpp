@@ -16,6 +16,8 @@
 namespace tk::ops {
 namespace {
 
+constexpr size_t kAppendChunkBytes = size_t(64) << 10;
+
 bool IsBlank(const uint8_t* bytes, size_t n)
 {
     return std::all_of(bytes, bytes + n, [](uint8_t c) { return c == ' '; });
@@ -97,19 +99,37 @@ Status FillRecord(DbfTable* to, DbfTable* from, const uint8_t* source,
     return Status::Ok();
 }
 
-Status AppendFilledRecord(DbfTable* to)
+Status RecordAppender::Add()
 {
-    uint8_t* record = to->record.data();
-    const size_t length = to->record.size();
+    uint8_t* record = to_->record.data();
+    const size_t length = to_->record.size();
     record[0] = dbf::kLiveFlag;
     if (!settings::AllowNulls()) std::replace(record, record + length, uint8_t{0}, uint8_t{' '});
-    const bool keyed = to->slotCount > 0;
-    Append append(to);
-    TK_TRY(append.Publish(record, 1, keyed));
+    if (to_->slotCount <= 0) {
+        pending_.insert(pending_.end(), record, record + length);
+        return pending_.size() >= kAppendChunkBytes ? Finish() : Status::Ok();
+    }
+    Append append(to_);
+    TK_TRY(append.Publish(record, 1, true));
     append.ReleaseHeader();
-    to->recno = append.first();
-    to->noRecord = false;
-    return keyed ? record_keys::InsertKeys(to, to->recno, 1) : Status::Ok();
+    to_->recno = append.first();
+    to_->noRecord = false;
+    return record_keys::InsertKeys(to_, to_->recno, 1);
+}
+
+Status RecordAppender::Finish()
+{
+    if (pending_.empty()) return Status::Ok();
+    const size_t length = to_->record.size();
+    const int32_t k = int32_t(pending_.size() / length);
+    Append append(to_);
+    const Status published = append.Publish(pending_.data(), k, false);
+    pending_.clear();
+    TK_TRY(published);
+    append.ReleaseHeader();
+    to_->recno = append.first() + k - 1;
+    to_->noRecord = false;
+    return Status::Ok();
 }
 
 }  // namespace tk::ops

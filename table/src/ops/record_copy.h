@@ -35,9 +35,25 @@ std::vector<FieldCopy> PlanFieldCopies(const DbfTable* to, const DbfTable* from)
 Status FillRecord(DbfTable* to, DbfTable* from, const uint8_t* source,
                   const std::vector<FieldCopy>& plan, std::string& memoText);
 
-// Appends `to`'s record buffer as a new record, keeping every open index in step.  The
-// memo references of the buffer stand (DbfWriteRec blanks them for ordinary appends).
-Status AppendFilledRecord(DbfTable* to);
+// Appends filled record buffers to a table as DbfWriteRec(table, 0) would, except that
+// the memo references of the buffer stand (they name the texts just stored).  While the
+// table has open indexes each record goes in on its own with its keys; otherwise records
+// are gathered and appended a chunk at a time, each chunk under one header lock.
+class RecordAppender {
+public:
+    explicit RecordAppender(DbfTable* to) : to_(to) {}
+    RecordAppender(const RecordAppender&) = delete;
+    RecordAppender& operator=(const RecordAppender&) = delete;
+
+    // Appends the table's record buffer (or gathers it).
+    Status Add();
+    // Appends what is gathered; the table then stands on the last record appended.
+    Status Finish();
+
+private:
+    DbfTable* to_;
+    std::vector<uint8_t> pending_;
+};
 
 // Replaces the memo references of memo field `field` in the record image `image` of
 // `to` with a new copy, in `to`'s memo file, of the text that `from`'s record image

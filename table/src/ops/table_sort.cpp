@@ -11,6 +11,8 @@
 //                          value and every bit for a negative one
 //   descending keys        every byte of the key complemented
 // The sort is stable, so records of equal keys keep their physical order.
+#include "ops/table_sort.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -27,7 +29,6 @@
 #include "ops/index_state.h"
 #include "ops/new_table_writer.h"
 #include "ops/record_copy.h"
-#include "ops/table_sort.h"
 #include "ops/table_files.h"
 #include "settings/settings.h"
 #include "sort/memory_sort.h"
