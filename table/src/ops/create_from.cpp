@@ -116,13 +116,12 @@ DbfTable* CreateExtended(const char* name)
 int16_t CreateFromFile(const char* sourceName, const char* name)
 {
     int16_t status = 0;
-    DbfTable* source = DbfOpen(sourceName, TK_OPEN_READONLY, &status);
-    if (source == nullptr) return status;
-    DbfTable* made = CreateFromHandle(source, name, &status);
-    const int16_t result = made != nullptr ? TK_OK : TK_ERR_SORT;
-    if (made != nullptr) (void)DbfClose(made);
-    (void)DbfClose(source);
-    return result;
+    OpenedTable source;
+    source.Reset(DbfOpen(sourceName, TK_OPEN_READONLY, &status));
+    if (source.get() == nullptr) return status;
+    OpenedTable made;
+    made.Reset(CreateFromHandle(source.get(), name, &status));
+    return made.get() != nullptr ? TK_OK : TK_ERR_SORT;
 }
 
 }  // namespace
@@ -149,17 +148,16 @@ DbfTable* CreateFromHandle(DbfTable* source, const char* name, int16_t* status)
 Status CreateExclusive(DbfTable* source, const char* name, OpenedTable* out)
 {
     int16_t status = 0;
-    DbfTable* made = CreateFromHandle(source, name, &status);
-    if (made != nullptr && made->openMode != TK_OPEN_EXCLUSIVE) {
-        std::string path(size_t(DbfName(made, nullptr, 0)), '\0');
-        (void)DbfName(made, path.data(), uint32_t(path.size() + 1));
-        (void)DbfClose(made);
-        made = DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status);
+    out->Reset(CreateFromHandle(source, name, &status));
+    if (out->get() != nullptr && out->get()->openMode != TK_OPEN_EXCLUSIVE) {
+        std::string path(size_t(DbfName(out->get(), nullptr, 0)), '\0');
+        (void)DbfName(out->get(), path.data(), uint32_t(path.size() + 1));
+        (void)out->Close();
+        out->Reset(DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status));
     }
-    out->Reset(made);
-    if (made == nullptr)
+    if (out->get() == nullptr)
         return status == TK_ERR_NO_MEMORY ? Status::NoMemory() : Status::Fail(TK_ERR_SORT);
-    if (made->recordLength != source->recordLength) return Status::Fail(TK_ERR_SORT);
+    if (out->get()->recordLength != source->recordLength) return Status::Fail(TK_ERR_SORT);
     return Status::Ok();
 }
 

@@ -185,7 +185,8 @@ int16_t Pack(const char* name, int16_t packMemos)
     int16_t status = 0;
     DbfTable* table = DbfOpen(name, TK_OPEN_EXCLUSIVE, &status);
     if (table == nullptr) return status;
-    if (table->recordCount > 0) status = PackAndReindex(&table, packMemos).code();
+    // The guarded form: a pack that runs out of memory still leaves a handle to close.
+    if (table->recordCount > 0) status = DbfPackAndReindex(&table, packMemos);
     if (table != nullptr) (void)DbfClose(table);
     return status;
 }

@@ -83,7 +83,7 @@ Status FillRecord(DbfTable* to, DbfTable* from, const uint8_t* source,
                 std::memcpy(out, in, size_t(dst.width));
                 break;
             case Conversion::Text:
-                std::memcpy(out, in, size_t(std::min(dst.width, src.width)));
+                std::memcpy(out, in, size_t(dst.width < src.width ? dst.width : src.width));
                 break;
             case Conversion::Number:
                 CopyNumber(dst, out, src, in);

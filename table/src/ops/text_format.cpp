@@ -89,9 +89,11 @@ TextLayout LayoutOf(const DbfTable* table)
     layout.recordLength = size_t(uint16_t(table->recordLength));
     layout.fields.reserve(table->fields.size());
     for (size_t i = 0; i < table->fields.size() && i < table->fieldOffsets.size(); ++i) {
+        // FldDef is packed: its members are read by value, never bound to references.
         const FldDef& d = table->fields[i];
+        const int16_t width = d.width;
         layout.fields.push_back(
-            {d.type, uint16_t(std::max<int16_t>(d.width, 0)), d.decimals, table->fieldOffsets[i]});
+            {d.type, uint16_t(width > 0 ? width : 0), d.decimals, table->fieldOffsets[i]});
     }
     return layout;
 }
