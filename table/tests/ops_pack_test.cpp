@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "failing_new.h"
+#include "index/index_block.h"
 #include "io_fault.h"
 #include "ops_fixture.h"
 #include "xbase_dump.h"
@@ -110,6 +111,20 @@ TEST_F(Pack, KeepsTheLiveRecordsAndRebuildsTheIndexesInTheirSlots)
     DbfClose(table_);
     table_ = nullptr;
     EXPECT_EQ(opstest::Dbfread(dir_, path_), "L|Carol|  1\nL|Bob  |  3\nL|Aaron|  9\n");
+}
+
+TEST_F(Pack, ReportsAnIndexThatCouldNotBeRebuilt)
+{
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "BYNAME.NDX").c_str(), "NAME", TK_INDEX_NDX), 0);
+    {
+        tktest::IoFault fault(table_->indexes[0]->handle());
+        fault.FailNth(tktest::IoFault::IoOp::Write, 1, EIO);
+        EXPECT_EQ(DbfPackAndReindex(&table_, 0), TK_ERR_INDEX_WRITE);
+    }
+    ASSERT_NE(table_, nullptr) << "the packed table stays open";
+    EXPECT_EQ(Records(table_), kPacked);
+    EXPECT_EQ(IndexReindex(table_, 0), 0);
+    EXPECT_EQ(Walk(0), "BC");
 }
 
 TEST_F(Pack, ByNameLeavesNoTableOpen)

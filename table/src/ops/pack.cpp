@@ -16,19 +16,17 @@
 #include "base/c_guard.h"
 #include "dbf/header.h"
 #include "dbf/path.h"
-#include "lock/lock_keeper.h"
 #include "ops/create_from.h"
 #include "ops/index_state.h"
 #include "ops/new_table_writer.h"
 #include "ops/opened_table.h"
 #include "ops/pack_hook.h"
 #include "ops/record_copy.h"
+#include "ops/stored_records.h"
 #include "ops/table_files.h"
 
 namespace tk::ops {
 namespace {
-
-constexpr size_t kReadChunkBytes = size_t(1) << 20;
 
 // The temporary names of one pack; what still carries a name here when the pack ends
 // was not renamed into place and is removed.
@@ -77,35 +75,21 @@ void KeepPermissions(os::FileHandle original, os::FileHandle replacement)
 // Writes the live records of `table` into the temporary table.
 Status CopyLiveRecords(DbfTable* table, DbfTable* temp, bool packMemos)
 {
-    locks::LockKeeper lock(table);
-    TK_TRY(lock.Acquire());
     const size_t length = size_t(uint16_t(table->recordLength));
     std::vector<int> memoFields;
     for (int i = 0; packMemos && i < table->fieldCount; ++i)
         if (table->fields[size_t(i)].type == 'M') memoFields.push_back(i);
-    const size_t perChunk = std::max<size_t>(1, kReadChunkBytes / length);
-    std::vector<uint8_t> chunk(perChunk * length);
     NewTableWriter writer(temp);
     std::string text;
-    const int32_t count = table->recordCount;
-    for (int32_t first = 1; first <= count;) {
-        const size_t n = std::min<size_t>(perChunk, size_t(count - first + 1));
-        if (os::ReadAt(table->tableFile.get(), chunk.data(), n * length,
-                       RecordPosition(table, first)) != int64_t(n * length))
-            return Status::Io();
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* record = chunk.data() + i * length;
-            if (record[0] == dbf::kDeletedFlag) continue;
-            uint8_t* out = writer.Next();
-            std::memcpy(out, record, length);
-            for (int f : memoFields) TK_TRY(CarryMemo(temp, out, table, record, f, text));
-            TK_TRY(writer.Commit());
-        }
-        first += int32_t(n);
-    }
+    TK_TRY(ForEachStoredRecord(table, 1, [&](const uint8_t* record) {
+        if (record[0] == dbf::kDeletedFlag) return Status::Ok();
+        uint8_t* out = writer.Next();
+        std::memcpy(out, record, length);
+        for (int f : memoFields) TK_TRY(CarryMemo(temp, out, table, record, f, text));
+        return writer.Commit();
+    }));
     TK_TRY(writer.Finish());
-    if (temp->memoFile.isOpen()) TK_TRY(os::Flush(temp->memoFile.get()));
-    return lock.Restore();
+    return temp->memoFile.isOpen() ? os::Flush(temp->memoFile.get()) : Status::Ok();
 }
 
 // The packed copy of `table` under temporary names, complete and on disk.

@@ -24,11 +24,11 @@
 #include "convert/convert.h"
 #include "dbf/header.h"
 #include "dbf/path.h"
-#include "lock/lock_keeper.h"
 #include "ops/create_from.h"
 #include "ops/index_state.h"
 #include "ops/new_table_writer.h"
 #include "ops/record_copy.h"
+#include "ops/stored_records.h"
 #include "ops/table_files.h"
 #include "settings/settings.h"
 #include "sort/memory_sort.h"
@@ -154,27 +154,12 @@ private:
 Status GatherRecords(DbfTable* table, int32_t first, const std::vector<SortKey>& keys,
                      SortInput* input)
 {
-    locks::LockKeeper lock(table);
-    TK_TRY(lock.Acquire());
-    const size_t length = size_t(uint16_t(table->recordLength));
-    const size_t perChunk = std::max<size_t>(1, kReadChunkBytes / length);
-    std::vector<uint8_t> chunk(perChunk * length);
     const bool hideDeleted = settings::Deleted();
-    const int32_t count = table->recordCount;
-    for (int32_t at = first; at <= count;) {
-        const size_t n = std::min<size_t>(perChunk, size_t(count - at + 1));
-        if (os::ReadAt(table->tableFile.get(), chunk.data(), n * length,
-                       RecordPosition(table, at)) != int64_t(n * length))
-            return Status::Io();
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* record = chunk.data() + i * length;
-            if (hideDeleted && record[0] == dbf::kDeletedFlag) continue;
-            EncodeSortRecord(table, keys, record, input->Next());
-            TK_TRY(input->Settle());
-        }
-        at += int32_t(n);
-    }
-    return lock.Restore();
+    return ForEachStoredRecord(table, first, [&](const uint8_t* record) {
+        if (hideDeleted && record[0] == dbf::kDeletedFlag) return Status::Ok();
+        EncodeSortRecord(table, keys, record, input->Next());
+        return input->Settle();
+    });
 }
 
 // Writes the sorted records to the destination, memo texts carried.
