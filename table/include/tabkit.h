@@ -584,15 +584,16 @@ TABKIT_API int32_t DbfQueryLock(DbfTable* table);
  * reach them (the current index's order, SET DELETED applied), and only those that
  * existed when the operation began.  Table copies and appends leave out records marked
  * deleted whatever SET DELETED says; text copies write them unless SET DELETED hides
- * them.  Each record is appended to the destination on its own, so the destination's
- * open indexes stay in step.  Fields are matched by name: a field of the same type,
- * width and decimals is copied as it is stored, N to N of another width or decimals by
- * value (asterisks when too wide), C to C padded with blanks or cut, M to M by copying
- * the memo text into the destination's memo file; any other pair leaves the destination
- * field blank.  The first failed read or write ends the operation with -1; what was
- * written stays.  A copy or append onto the other side's own table or memo file, and a
- * text file that is the table's own table, memo or open index file, is refused with -54
- * before anything is written.
+ * them.  Records are appended as DbfWriteRec(table, 0) appends them, each with its keys
+ * in every open index of the destination; while the destination has no open index they
+ * are appended 64 KiB at a time, each run under one header lock.  Fields are matched by
+ * name: a field of the same type, width and decimals is copied as it is stored, N to N
+ * of another width or decimals by value (asterisks when too wide), C to C padded with
+ * blanks or cut, M to M by copying the memo text into the destination's memo file; any
+ * other pair leaves the destination field blank.  The first failed read or write ends
+ * the operation with -1; what was written stays.  A copy or append onto the other side's
+ * own table or memo file, and a text file that is the table's own table, memo or open
+ * index file, is refused with -54 before anything is written.
  *
  * SDF text: one line per record, the stored bytes of every non-memo field at full width
  * without separators, then CR LF.  Delimited text: for every non-memo field the

@@ -1,6 +1,6 @@
 // Failing reads and writes on purpose, through the transfer hook of the OS layer: the
-// k-th read, write or rename of one file (or of any) fails with a chosen errno, or writes past a size fail
-// as on a full disk.  The hook is removed when the object goes.
+// k-th read, write or rename of one file (or of any) fails with a chosen errno, or writes past a
+// size fail as on a full disk.  The hook is removed when the object goes.
 #pragma once
 
 #include <cerrno>
@@ -42,7 +42,9 @@ private:
     {
         auto* self = static_cast<IoFault*>(context);
         if (self->file_ != tk::os::kNoFile && r.file != self->file_) return 0;
-        ++(r.op == IoOp::Read ? self->reads_ : r.op == IoOp::Write ? self->writes_ : self->renames_);
+        ++(r.op == IoOp::Read    ? self->reads_
+           : r.op == IoOp::Write ? self->writes_
+                                 : self->renames_);
         if (r.op == IoOp::Write && r.offset != tk::os::kNoOffset &&
             r.offset + r.count > self->diskSize_)
             return ENOSPC;

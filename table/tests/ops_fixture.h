@@ -114,7 +114,8 @@ inline std::string Dbfread(const TempDir& dir, const std::string& table)
 
 inline std::string Xbase(const TempDir& dir, const std::string& table)
 {
-    return RunTool(kPerl + " " + WriteScript(dir, "read_xbase.pl", kXbaseScript) + " '" + table + "'");
+    return RunTool(kPerl + " " + WriteScript(dir, "read_xbase.pl", kXbaseScript) + " '" + table +
+                   "'");
 }
 
 inline std::string Text(const std::string& path)

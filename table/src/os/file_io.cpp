@@ -179,7 +179,9 @@ Status SyncDirectoryOf(const char* path)
 {
     const std::string name(path);
     const size_t slash = name.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : name.substr(0, slash);
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Status::Io();
     const Status synced = RetryOnInterrupt([&] { return ::fsync(fd); });
