@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QShortcut>
@@ -37,6 +38,15 @@ QKeyCombination keyOf(const IAcceleratorEntry& entry)
                             std::to_string(entry.flags));
 }
 
+// The original desktop translates no accelerator of a disabled menu item; only the
+// item's own state counts, so a key works while the item's submenu is disabled.
+bool itemRefusesAccelerator(IFrameWindow& frame, unsigned long command)
+{
+    auto* widget = static_cast<FrameWidget*>(frame.widget());
+    QAction* item = widget ? findMenuItem(widget->menuBar(), command) : nullptr;
+    return item != nullptr && !item->isEnabled();
+}
+
 }  // namespace
 
 void installAccelerators(const IAcceleratorTable& table, IFrameWindow& frame)
@@ -52,7 +62,8 @@ void installAccelerators(const IAcceleratorTable& table, IFrameWindow& frame)
         shortcut->setContext(Qt::WindowShortcut);
         unsigned long command = entry.command;
         QObject::connect(shortcut, &QShortcut::activated, shortcut, [target, command] {
-            if (IWindow* window = IWindow::windowWithHandle(target))
+            auto* window = dynamic_cast<IFrameWindow*>(IWindow::windowWithHandle(target));
+            if (window && !itemRefusesAccelerator(*window, command))
                 window->sendCommand(command, CMDSRC_ACCELERATOR);
         });
     }

@@ -159,6 +159,9 @@ IFrameWindow& IFrameWindow::setClient(IWindow* client)
         client->widget()->setParent(frame_->widget->canvas());
         client->widget()->show();
     }
+    // The focus the frame gets (activation, setFocus) goes on to its client, so that a
+    // register takes the arrow keys without being clicked first.
+    frame_->widget->setFocusProxy(client ? client->widget() : nullptr);
     layoutFrame();
     return *this;
 }

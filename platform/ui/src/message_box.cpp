@@ -17,30 +17,32 @@ namespace {
 
 using Buttons = std::vector<std::pair<IMessageBox::Response, const char*>>;
 
-// The buttons of each MB_ button style, left to right.
+// The buttons of each MB_ button style, left to right. Answers other than OK and
+// Cancel (which Enter and Escape give) carry mnemonics, as on the original desktop:
+// a Yes/No box is answered by Y or N.
 Buttons buttonsFor(unsigned long style)
 {
     switch (style & MB_BUTTON_MASK) {
         case MB_OKCANCEL:
             return {{IMessageBox::ok, "OK"}, {IMessageBox::cancel, "Cancel"}};
         case MB_RETRYCANCEL:
-            return {{IMessageBox::retry, "Retry"}, {IMessageBox::cancel, "Cancel"}};
+            return {{IMessageBox::retry, "&Retry"}, {IMessageBox::cancel, "Cancel"}};
         case MB_ABORTRETRYIGNORE:
-            return {{IMessageBox::abort, "Abort"},
-                    {IMessageBox::retry, "Retry"},
-                    {IMessageBox::ignore, "Ignore"}};
+            return {{IMessageBox::abort, "&Abort"},
+                    {IMessageBox::retry, "&Retry"},
+                    {IMessageBox::ignore, "&Ignore"}};
         case MB_YESNO:
-            return {{IMessageBox::yes, "Yes"}, {IMessageBox::no, "No"}};
+            return {{IMessageBox::yes, "&Yes"}, {IMessageBox::no, "&No"}};
         case MB_YESNOCANCEL:
-            return {{IMessageBox::yes, "Yes"},
-                    {IMessageBox::no, "No"},
+            return {{IMessageBox::yes, "&Yes"},
+                    {IMessageBox::no, "&No"},
                     {IMessageBox::cancel, "Cancel"}};
         case MB_CANCEL:
             return {{IMessageBox::cancel, "Cancel"}};
         case MB_ENTER:
-            return {{IMessageBox::enter, "Enter"}};
+            return {{IMessageBox::enter, "&Enter"}};
         case MB_ENTERCANCEL:
-            return {{IMessageBox::enter, "Enter"}, {IMessageBox::cancel, "Cancel"}};
+            return {{IMessageBox::enter, "&Enter"}, {IMessageBox::cancel, "Cancel"}};
         default:
             return {{IMessageBox::ok, "OK"}};
     }

@@ -203,6 +203,41 @@ TEST(Accelerators, WinOverAMenuBarMnemonicOfTheSameKey)
     frame.hide();
 }
 
+// On the original desktop a disabled item's accelerator is not translated; only the
+// item's own state counts, so a key works while the item's submenu is disabled.
+TEST(Accelerators, OfADisabledItemDoNothing)
+{
+    constexpr unsigned long kId = 5002;
+    IMenuTemplate menu;
+    menu.items = {submenu(
+        400, "~Transactions",
+        {submenu(401, "~Add", {item(404, "~Check\tCtrl+X"), item(403, "~Deposit\tAlt+D")})})};
+    IResources::addMenu(kId, menu);
+    IAcceleratorTable table;
+    table.entries = {{AF_CHAR | AF_CONTROL, 'x', 404},
+                     {AF_CHAR | AF_ALT, 'd', 403},
+                     {AF_CHAR | AF_CONTROL, 'q', 999}};  // no menu item: always sent
+    IResources::addAcceleratorTable(kId, table);
+    IFrameWindow frame(IResourceId(kId), nullptr, nullptr, IRectangle(0, 0, 300, 200),
+                       resourceStyle());
+    Commands commands;
+    commands.handleEventsFor(&frame);
+    frame.show();
+    frame.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.widget()));
+    IMenuBar wrapper(&frame);
+    wrapper.setAutoDestroyWindow(false);
+    wrapper.disableItem(400).disableItem(401).disableItem(403);
+    QTest::keyClick(frame.widget(), Qt::Key_D, Qt::AltModifier);
+    QTest::keyClick(frame.widget(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(frame.widget(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(commands.ids, std::vector<unsigned long>({404, 999}));
+    wrapper.enableItem(403);
+    QTest::keyClick(frame.widget(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(commands.ids, std::vector<unsigned long>({404, 999, 403}));
+    frame.hide();
+}
+
 TEST(Resources, MissingResourcesThrow)
 {
     EXPECT_THROW(IResources::menu(4711), IInvalidParameter);

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -34,7 +35,7 @@ void whenModal(std::function<void(QWidget*)> act)
 QAbstractButton* buttonLabelled(QMessageBox* box, const QString& label)
 {
     for (QAbstractButton* button : box->buttons())
-        if (button->text() == label) return button;
+        if (button->text().remove(QLatin1Char('&')) == label) return button;
     return nullptr;
 }
 
@@ -65,6 +66,22 @@ TEST(RealDialogs, MessageBoxShowsTitleTextButtonsAndDefault)
     EXPECT_TRUE(defaultIsNo);
     ASSERT_FALSE(IModalSeam::messageBoxes().empty());
     EXPECT_EQ(IModalSeam::messageBoxes().back().text, "Are you sure?");
+}
+
+// Yes and No carry mnemonics, as on the original desktop: N answers No, Y answers Yes.
+TEST(RealDialogs, MessageBoxAnswersByMnemonic)
+{
+    IFrameWindow owner(4096, nullptr, nullptr, IRectangle(0, 0, 300, 200),
+                       IFrameWindow::defaultStyle(), "Kobel/2");
+    struct Case {
+        Qt::Key key;
+        IMessageBox::Response answer;
+    } cases[] = {{Qt::Key_N, IMessageBox::no}, {Qt::Key_Y, IMessageBox::yes}};
+    for (const Case& c : cases) {
+        whenModal([&](QWidget* modal) { QTest::keyClick(modal, c.key); });
+        IMessageBox box(&owner);
+        EXPECT_EQ(box.show("Sure?", MB_YESNO | MB_DEFBUTTON2 | MB_WARNING), c.answer);
+    }
 }
 
 TEST(RealDialogs, ModalFrameRunsUntilItIsClosed)

@@ -16,6 +16,10 @@ public:
     Boolean isRunning() const;
     // Delivers the events and posted messages waiting now, without blocking.
     void processMessages();
+    // From now on SIGTERM, SIGINT and SIGHUP close this frame (window id), as its system
+    // menu's Close does, in the message loop; null stops that. A program so ends
+    // through its usual shut-down when the session ends or the terminal goes.
+    void closeOnTerminationSignals(class IFrameWindow* frame);
 
 private:
     ICurrentApplication() = default;

@@ -1,0 +1,47 @@
+#pragma once
+// The register: the eight columns of the main window's container and the load that
+// fills it from the open checkbook table, one row per live transaction in the order of
+// the current index, each with the running balance up to and including itself.
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "tabkit.h"
+#include "transaction_object.h"
+#include "ui/container.h"
+
+namespace checkbook {
+
+// The columns Number, Date, Payee, Memo, Deposit, Withdraw, Cleared and Balance.
+class RegisterColumns {
+public:
+    RegisterColumns();
+    // Adds the columns to the container in their order and shows its details view.
+    void addTo(ICnrCtl& container);
+    IContainerColumn& at(std::size_t index) { return *columns_[index]; }
+    static constexpr std::size_t count = 8;
+
+private:
+    std::array<std::unique_ptr<IContainerColumn>, count> columns_;
+};
+
+// Appends a row for every live record of `table` in its current order; `lastAdded`
+// is left on the last row. The caller has emptied the container and turned its
+// updating off. A table without live records loads nothing.
+void loadRegister(DbfTable* table, ICnrCtl& container, TransactionObject*& lastAdded);
+
+// Text read from the table as the window layer shows it: UTF-8 as it is, any other
+// 8-bit text as Latin-1.
+std::string displayText(const std::string& bytes);
+
+// A field's text as FldRefCopy gives it (trailing blanks dropped), sized from the field.
+std::string fieldText(DbfTable* table, const char* field);
+// A date field in the library's date format.
+std::string fieldDate(DbfTable* table, const char* field);
+
+// Whether the record buffer holds a live record after DbfTop, which also succeeds with
+// a blank buffer when every record is hidden as deleted.
+bool holdsLiveRecord(DbfTable* table);
+
+}  // namespace checkbook

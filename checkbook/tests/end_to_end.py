@@ -1,0 +1,201 @@
+#!/usr/bin/python3
+"""Starts the real kobel under Xvfb with its own HOME, configuration and TMP
+directories and drives it by keys through xdotool, as a person would: a first start
+and quit, New with an opening balance, the files on disk read by python3-dbfread and
+Perl's XBase::Index, and a restart that reopens the checkbook."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = None  # set from the command line
+TIMEOUT = 20.0
+
+
+def wait_for(predicate, what, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class Display:
+    """A private X server; -displayfd picks a free display number."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait(timeout=10)
+
+
+class EndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        for tool in ("Xvfb", "xdotool"):
+            if shutil.which(tool) is None:
+                raise RuntimeError(tool + " is missing: scripts/setup installs it")
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="kobel-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.config = os.path.join(self.root, "config")
+        self.tmp = os.path.join(self.root, "tmp")
+        self.books = os.path.join(self.root, "books")
+        for directory in (self.home, self.config, self.tmp, self.books):
+            os.mkdir(directory)
+        self.program = None
+
+    def tearDown(self):
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # -- driving the program ------------------------------------------------------
+
+    def environment(self):
+        env = {key: value for key, value in os.environ.items() if not key.startswith("QT_")}
+        env.update(HOME=self.home, XDG_CONFIG_HOME=self.config, TMP=self.tmp, TMPDIR=self.tmp,
+                   DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
+        env.pop("XDG_RUNTIME_DIR", None)
+        return env
+
+    def xdotool(self, *arguments):
+        result = subprocess.run(["xdotool", *arguments], env=self.environment(),
+                                capture_output=True, text=True, timeout=TIMEOUT)
+        return result.stdout.split()
+
+    def window_named(self, title):
+        """The visible window whose title is exactly `title`, once it is there."""
+        pattern = "^" + title.replace("/", "\\/").replace(".", "\\.") + "$"
+        return wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", pattern),
+                        "a window titled " + title)[0]
+
+    def keys(self, window, *keys):
+        self.xdotool("windowfocus", "--sync", window)
+        time.sleep(0.2)
+        self.xdotool("key", "--delay", "50", *keys)
+
+    def type(self, window, text):
+        self.xdotool("windowfocus", "--sync", window)
+        time.sleep(0.2)
+        self.xdotool("type", "--delay", "30", text)
+
+    def start(self):
+        self.errors = os.path.join(self.root, "program-errors.txt")
+        with open(self.errors, "ab") as errors:
+            self.program = subprocess.Popen([PROGRAM], env=self.environment(), cwd=self.home,
+                                            stdout=subprocess.DEVNULL, stderr=errors)
+
+    def ended(self):
+        """Waits for the program to end; it must end well."""
+        status = self.program.wait(timeout=TIMEOUT)
+        with open(self.errors, "rb") as errors:
+            self.assertEqual(status, 0, errors.read().decode(errors="replace")[-3000:])
+
+    def quit(self, window):
+        self.keys(window, "F3")
+        self.ended()
+
+    def profile(self):
+        with open(os.path.join(self.config, "kobel", "KOBEL.INI"), "rb") as profile:
+            return profile.read().decode("latin-1")
+
+    def new_checkbook(self, main, path, balance):
+        self.keys(main, "ctrl+n")
+        dialog = self.window_named("New Checkbook")
+        self.type(dialog, path)
+        self.keys(dialog, "Return")
+        entry = self.window_named("Enter Balance")
+        self.type(entry, balance)
+        self.keys(entry, "Return")
+
+    # -- the checks ---------------------------------------------------------------
+
+    def test_first_start_then_quit_remembers_no_checkbook(self):
+        self.start()
+        main = self.window_named("Kobel/2")
+        self.quit(main)
+        self.assertIn("CHECKBOOK=qzpmmpqz", self.profile())
+
+    def test_new_checkbook_is_written_and_reopened(self):
+        self.start()
+        main = self.window_named("Kobel/2")
+        descriptor = os.path.join(self.books, "HOME.KBK")
+        self.new_checkbook(main, descriptor, "100")
+        main = self.window_named("Kobel/2 - " + descriptor)
+        self.quit(main)
+
+        self.assertEqual(sorted(os.listdir(self.books)),
+                         ["HOM1.NDX", "HOM2.NDX", "HOM3.NDX", "HOME.DBF", "HOME.KBK"])
+        self.assertIn("CHECKBOOK=" + descriptor, self.profile())
+        self.check_table(os.path.join(self.books, "HOME.DBF"))
+        self.check_index(os.path.join(self.books, "HOM1.NDX"), "!!Opening Balance")
+
+        self.start()
+        main = self.window_named("Kobel/2 - " + descriptor)
+        self.quit(main)
+
+    def test_termination_signal_closes_as_the_window_does(self):
+        self.start()
+        main = self.window_named("Kobel/2")
+        descriptor = os.path.join(self.books, "WORK.KBK")
+        self.new_checkbook(main, descriptor, "5")
+        self.window_named("Kobel/2 - " + descriptor)
+        self.program.send_signal(signal.SIGTERM)
+        self.ended()
+        self.assertIn("CHECKBOOK=" + descriptor, self.profile())
+
+    def check_table(self, path):
+        script = ("import dbfread, sys\n"
+                  "t = dbfread.DBF(sys.argv[1])\n"
+                  "print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields])\n"
+                  "print([dict(r) for r in t])\n")
+        out = subprocess.run(["/usr/bin/python3", "-c", script, path], capture_output=True,
+                             text=True, check=True).stdout.splitlines()
+        self.assertEqual(out[0], "[('NUM', 'N', 6, 0), ('DATE', 'D', 8, 0), ('PAYEE', 'C', 240, 0), "
+                                 "('AMT', 'N', 9, 2), ('MEMO', 'C', 80, 0), ('CLEAR', 'C', 1, 0)]")
+        self.assertIn("'PAYEE': '!!Opening Balance'", out[1])
+        self.assertIn("'AMT': 100.0", out[1])
+        self.assertIn("'CLEAR': 'X'", out[1])
+
+    def check_index(self, path, first_key):
+        script = ("$i = XBase::Index->new($ARGV[0]) or die XBase::Index->errstr;"
+                  " $i->prepare_select; while (my @d = $i->fetch) { print \"@d\\n\" }")
+        out = subprocess.run(["/usr/bin/perl", "-MXBase::Index", "-e", script, path],
+                             capture_output=True, text=True, check=True).stdout.splitlines()
+        self.assertEqual(len(out), 1)
+        self.assertTrue(out[0].startswith(first_key), out[0])
+        self.assertTrue(out[0].endswith(" 1"), out[0])
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv.pop(1)
+    unittest.main(verbosity=2)

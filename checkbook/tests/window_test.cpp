@@ -1,0 +1,503 @@
+// The main window through the modal driver: start-up and reopen, New, Open, Quit, the
+// Help boxes, the refusals without a checkbook, and the menus and accelerators.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QTest>
+
+#include "checkbook_window.h"
+#include "commands.h"
+#include "profile/profile.h"
+#include "resources.h"
+#include "rnqent.h"
+#include "support.h"
+
+namespace {
+
+using namespace cbtest;
+using checkbook::itemsDisabledAtStart;
+
+// Records every command the window's handler is given, and passes each on.
+class CommandLog : public ICommandHandler {
+public:
+    std::vector<unsigned long> ids;
+
+protected:
+    Boolean command(ICommandEvent& event) override
+    {
+        ids.push_back(event.commandId());
+        return false;
+    }
+};
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        checkbook::registerResources();
+        programProfilePath = dir.File("config/KOBEL.INI");
+        std::filesystem::create_directory(dir.File("config"));
+        currentCheckbook = NO_CHECKBOOK;
+        anchorBlock = NULLHANDLE;
+        IModalSeam::clearMessageBoxes();
+        previous_ = IModalSeam::setDriver(&user);
+        ASSERT_EQ(::getcwd(cwd_, sizeof cwd_), cwd_);
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);  // nothing may land in the current directory
+    }
+    void TearDown() override
+    {
+        window.reset();
+        IModalSeam::setDriver(previous_);
+        EXPECT_EQ(::chdir(cwd_), 0);
+    }
+
+    CheckbookWindow& start()
+    {
+        window = std::make_unique<CheckbookWindow>(checkbook::kMainWindowId);
+        return *window;
+    }
+    void rememberInProfile(const std::string& path)
+    {
+        IProfile profile(programProfilePath.c_str());
+        profile.setDefaultApplicationName("Kobel");
+        profile.addOrReplaceElementWithKey("CHECKBOOK", path);
+    }
+    std::optional<std::string> remembered()
+    {
+        IProfile profile(programProfilePath.c_str());
+        profile.setDefaultApplicationName("Kobel");
+        if (!profile.containsKeyName("CHECKBOOK")) return std::nullopt;
+        return profile.elementWithKey("CHECKBOOK").str();
+    }
+    bool itemEnabled(unsigned long id)
+    {
+        IMenuBar menu(window.get());
+        menu.setAutoDestroyWindow(false);
+        return menu.isItemEnabled(id);
+    }
+    std::vector<unsigned long> disabledItems()
+    {
+        std::vector<unsigned long> ids;
+        for (unsigned long id :
+             {100, 101, 102, 103, 200, 201, 202, 203, 204, 205, 700, 106, 300, 301, 302,
+              303, 400, 401, 404, 403, 402, 405, 406, 407, 500, 501, 600, 601, 602})
+            if (!itemEnabled(id)) ids.push_back(id);
+        return sorted(ids);
+    }
+    std::vector<std::string> column(unsigned long index)
+    {
+        std::vector<std::string> texts;
+        ICnrCtl& container = window->registerContainer();
+        for (unsigned long r = 0; r < container.objectCount(); ++r)
+            texts.push_back(container.cellText(r, index).str());
+        return texts;
+    }
+    void command(unsigned long id) { window->sendCommand(id, CMDSRC_MENU); }
+    void newCheckbook(const std::string& chosen, const std::string& balance)
+    {
+        user.files.push_back(chosen);
+        user.windows.push_back(typeAndPress(511, balance));
+        command(checkbook::cmdNew);
+    }
+    static std::vector<unsigned long> sorted(std::vector<unsigned long> ids)
+    {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    TempDir dir;
+    ScriptedUser user;
+    std::unique_ptr<CheckbookWindow> window;
+
+private:
+    IModalDriver* previous_ = nullptr;
+    char cwd_[4096] = {};
+};
+
+TEST_F(Window, FirstStartHasNoCheckbook)
+{
+    CheckbookWindow& w = start();
+    EXPECT_EQ(w.titleText(), IString("Kobel/2"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(disabledItems(), sorted(itemsDisabledAtStart()));
+    EXPECT_EQ(disabledItems().size(), 20u);
+    EXPECT_TRUE(IModalSeam::messageBoxes().empty());
+    EXPECT_EQ(w.client(), &w.registerContainer());
+    EXPECT_EQ(w.registerContainer().columnCount(), 8u);
+    window.reset();
+    EXPECT_EQ(remembered(), std::string(NO_CHECKBOOK));
+}
+
+TEST_F(Window, ReopensTheLastCheckbookBeforeItShows)
+{
+    const std::string path = dir.File("HOME.KBK");
+    ASSERT_TRUE(makeCheckbook(path, 100));
+    rememberInProfile(path);
+    CheckbookWindow& w = start();
+    EXPECT_EQ(w.titleText(), IString("Kobel/2 - " + path));
+    EXPECT_EQ(currentCheckbook, path);
+    EXPECT_TRUE(disabledItems().empty());
+    EXPECT_EQ(column(2), std::vector<std::string>{"!!Opening Balance"});
+    EXPECT_EQ(column(7), std::vector<std::string>{"100.00"});
+    EXPECT_TRUE(IModalSeam::messageBoxes().empty());
+    window.reset();
+    EXPECT_EQ(remembered(), path);
+}
+
+class OwnerVisibility : public ScriptedUser {
+public:
+    std::vector<bool> visible;
+    IMessageBox::Response answerMessageBox(const IMessageBoxRecord& box) override
+    {
+        IWindow* owner = IWindow::windowWithHandle(box.owner);
+        visible.push_back(owner != nullptr && owner->isVisible());
+        return ScriptedUser::answerMessageBox(box);
+    }
+};
+
+TEST_F(Window, ReopenFailuresShowTheirBoxesBeforeTheWindow)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(const TempDir&)> prepare;
+    } cases[] = {
+        {"missing descriptor", [](const TempDir& d) { return d.File("GONE.KBK"); }},
+        {"wrong version",
+         [](const TempDir& d) {
+             makeCheckbook(d.File("OLD.KBK"), 1);
+             writeDescriptorBytes(d.File("OLD.KBK"), "version",
+                                  std::string("\0\0\0\0\0\0\0\x40", 8));
+             return d.File("OLD.KBK");
+         }},
+    };
+    for (const Case& c : cases) {
+        OwnerVisibility watcher;
+        IModalDriverScope scope(watcher);
+        IModalSeam::clearMessageBoxes();
+        rememberInProfile(c.prepare(dir));
+        CheckbookWindow& w = start();
+        EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Incorrect version of data file",
+                                                        "Unable to open checkbook"}))
+            << c.name;
+        EXPECT_EQ(watcher.visible, (std::vector<bool>{false, false})) << c.name;
+        EXPECT_EQ(IModalSeam::messageBoxes().back().title, "Kobel/2");
+        EXPECT_EQ(IModalSeam::messageBoxes().back().style, MB_OK | MB_ERROR);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(disabledItems().size(), 20u) << c.name;
+        EXPECT_EQ(w.registerContainer().objectCount(), 0u);
+        EXPECT_FALSE(w.book().isOpen());
+        window.reset();
+        EXPECT_EQ(remembered(), std::string(NO_CHECKBOOK)) << c.name;
+    }
+}
+
+TEST_F(Window, NewTakesTheOpeningBalanceFromTheDialogText)
+{
+    struct Case {
+        const char* typed;
+        const char* deposit;
+    } cases[] = {{"100", "100.00"}, {"", "0.00"}, {"1,234.56", "1.00"}, {"-25", ""}};
+    CheckbookWindow& w = start();
+    // Names whose derived index names differ (BOOK1 and BOOK2 would share them).
+    const char* names[] = {"AA", "BB", "CC", "DD"};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = names[n++];
+        newCheckbook(dir.File(name), c.typed);
+        const std::string path = dir.File(name + ".KBK");
+        EXPECT_EQ(w.titleText(), IString("Kobel/2 - " + path)) << c.typed;
+        EXPECT_EQ(currentCheckbook, path);
+        EXPECT_EQ(column(4), std::vector<std::string>{c.deposit}) << c.typed;
+        EXPECT_TRUE(disabledItems().empty());
+    }
+    EXPECT_EQ(column(5), std::vector<std::string>{"25.00"});
+    ASSERT_FALSE(user.fileDialogs.empty());
+    EXPECT_EQ(user.fileDialogs[0].title, "New Checkbook");
+    EXPECT_EQ(user.fileDialogs[0].fileName, "*.KBK");
+    EXPECT_TRUE(user.fileDialogs[0].saveAs);
+    EXPECT_EQ(user.modalTitles, std::vector<std::string>(4, "Enter Balance"));
+    EXPECT_TRUE(IModalSeam::messageBoxes().empty());
+}
+
+TEST_F(Window, NewTakesTheTextAlsoWhenTheDialogIsClosedWithoutOk)
+{
+    CheckbookWindow& w = start();
+    user.files.push_back(dir.File("HOME.KBK"));
+    user.windows.push_back([](IFrameWindow& dialog) {
+        dynamic_cast<IEntryField*>(IWindow::windowWithId(511, &dialog))->setText("42");
+    });
+    command(checkbook::cmdNew);
+    EXPECT_EQ(column(4), std::vector<std::string>{"42.00"});
+    EXPECT_EQ(w.titleText(), IString("Kobel/2 - " + dir.File("HOME.KBK")));
+}
+
+TEST_F(Window, RefusedNewLeavesNoCheckbookOpen)
+{
+    CheckbookWindow& w = start();
+    newCheckbook(dir.File("HOME.KBK"), "10");
+    std::ofstream(dir.File("WORK.DBF")) << "someone's table";
+    newCheckbook(dir.File("WORK.KBK"), "20");
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to create checkbook"});
+    EXPECT_EQ(currentCheckbook, NO_CHECKBOOK);
+    EXPECT_FALSE(w.book().isOpen());
+    EXPECT_EQ(w.registerContainer().objectCount(), 0u);
+    // The title of the previous checkbook stays, as do the enabled items.
+    EXPECT_EQ(w.titleText(), IString("Kobel/2 - " + dir.File("HOME.KBK")));
+    EXPECT_EQ(readFile(dir.File("WORK.DBF")), "someone's table");
+}
+
+TEST_F(Window, CancelledNewOrOpenChangesNothing)
+{
+    CheckbookWindow& w = start();
+    newCheckbook(dir.File("HOME.KBK"), "10");
+    user.windows.clear();
+    for (unsigned long id : {checkbook::cmdNew, checkbook::cmdOpen}) command(id);
+    EXPECT_EQ(currentCheckbook, dir.File("HOME.KBK"));
+    EXPECT_TRUE(w.book().isOpen());
+    EXPECT_EQ(w.registerContainer().objectCount(), 1u);
+    EXPECT_EQ(user.fileDialogs.back().title, "Open Checkbook");
+    EXPECT_FALSE(user.fileDialogs.back().saveAs);
+}
+
+TEST_F(Window, OpenLoadsTheChosenCheckbook)
+{
+    ASSERT_TRUE(makeCheckbook(dir.File("AA.KBK"), 1));
+    ASSERT_TRUE(makeCheckbook(dir.File("BB.KBK"), 2));
+    CheckbookWindow& w = start();
+    for (const char* name : {"AA.KBK", "BB.KBK"}) {
+        user.files.push_back(dir.File(name));
+        command(checkbook::cmdOpen);
+        EXPECT_EQ(w.titleText(), IString("Kobel/2 - " + dir.File(name)));
+        EXPECT_EQ(w.registerContainer().objectCount(), 1u);
+    }
+    EXPECT_EQ(column(4), std::vector<std::string>{"2.00"});
+}
+
+TEST_F(Window, FailedOpenLeavesNoCheckbookAndCommandsRefuse)
+{
+    CheckbookWindow& w = start();
+    newCheckbook(dir.File("HOME.KBK"), "10");
+    ASSERT_TRUE(makeCheckbook(dir.File("OLD.KBK"), 1));
+    writeDescriptorBytes(dir.File("OLD.KBK"), "version", std::string("\0\0\0\0\0\0\0\x40", 8));
+    user.files.push_back(dir.File("OLD.KBK"));
+    command(checkbook::cmdOpen);
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Incorrect version of data file",
+                                                    "Unable to open checkbook"}));
+    EXPECT_EQ(currentCheckbook, NO_CHECKBOOK);
+    EXPECT_FALSE(w.book().isOpen());
+    EXPECT_EQ(w.registerContainer().objectCount(), 0u);
+    EXPECT_TRUE(disabledItems().empty());  // enabled items stay enabled
+
+    // Ctrl+X, as the user presses it, is refused without a transaction dialog.
+    w.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
+    IModalSeam::clearMessageBoxes();
+    QTest::keyClick(w.widget(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to open checkbook"});
+    EXPECT_EQ(user.modalTitles.size(), 1u);  // the balance dialog of the first New only
+
+    // Every command that needs a checkbook refuses before any dialog or file.
+    for (unsigned long id :
+         {checkbook::cmdAddCheck, checkbook::cmdAddDeposit, checkbook::cmdAddWithdraw,
+          checkbook::cmdVoid, checkbook::cmdEdit, checkbook::cmdRemove, checkbook::cmdSortPayee,
+          checkbook::cmdSortDate, checkbook::cmdSortNumber, checkbook::cmdReconcile,
+          checkbook::cmdExportDbf, checkbook::cmdExportWk1, checkbook::cmdExportText,
+          checkbook::cmdCloneAll, checkbook::cmdCloneUncleared}) {
+        IModalSeam::clearMessageBoxes();
+        const std::size_t dialogs = user.fileDialogs.size();
+        command(id);
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to open checkbook"}) << id;
+        EXPECT_EQ(IModalSeam::messageBoxes()[0].title, "Kobel/2");
+        EXPECT_EQ(IModalSeam::messageBoxes()[0].style, MB_OK | MB_ERROR);
+        EXPECT_EQ(user.fileDialogs.size(), dialogs) << id;
+    }
+    EXPECT_FALSE(fileExists(dir.File(NO_CHECKBOOK)));
+    EXPECT_EQ(directoryEntries(dir.path()),
+              (std::vector<std::string>{"HOM1.NDX", "HOM2.NDX", "HOM3.NDX", "HOME.DBF", "HOME.KBK",
+                                        "OL1.NDX", "OL2.NDX", "OL3.NDX", "OLD.DBF", "OLD.KBK",
+                                        "config"}));
+}
+
+TEST_F(Window, CtrlXWithNoCheckbookIsRefusedAndAltDIsNotTranslated)
+{
+    CheckbookWindow& w = start();
+    CommandLog log;
+    log.handleEventsFor(&w);
+    w.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
+    // The register has the focus, so the arrow keys move in it without a click.
+    EXPECT_TRUE(w.registerContainer().hasFocus());
+    QTest::keyClick(w.widget(), Qt::Key_D, Qt::AltModifier);      // Deposit: disabled
+    QTest::keyClick(w.widget(), Qt::Key_C, Qt::ControlModifier);  // All Transactions: disabled
+    EXPECT_TRUE(log.ids.empty());
+    QTest::keyClick(w.widget(), Qt::Key_X, Qt::ControlModifier);  // Check: never disabled
+    EXPECT_EQ(log.ids, std::vector<unsigned long>{checkbook::cmdAddCheck});
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to open checkbook"});
+    EXPECT_TRUE(user.modalTitles.empty());
+    log.stopHandlingEventsFor(&w);
+}
+
+TEST_F(Window, QuitClosesTheCheckbookAndRemembersIt)
+{
+    CheckbookWindow& w = start();
+    newCheckbook(dir.File("HOME.KBK"), "10");
+    command(checkbook::cmdQuit);
+    EXPECT_FALSE(w.book().isOpen());
+    ICurrentApplication::current().processMessages();
+    EXPECT_TRUE(w.isClosed());
+    EXPECT_EQ(currentCheckbook, dir.File("HOME.KBK"));
+    window.reset();
+    EXPECT_EQ(remembered(), dir.File("HOME.KBK"));
+}
+
+TEST_F(Window, UnusableConfigurationDoesNotStopTheProgram)
+{
+    // The configuration "directory" is a file: the profile can be neither read nor written.
+    std::ofstream(dir.File("blocked")) << "x";
+    programProfilePath = dir.File("blocked/KOBEL.INI");
+    CheckbookWindow& w = start();
+    EXPECT_EQ(w.titleText(), IString("Kobel/2"));
+    EXPECT_NO_THROW(window.reset());
+}
+
+TEST_F(Window, HelpBoxesCarryTheWindowTitle)
+{
+    CheckbookWindow& w = start();
+    newCheckbook(dir.File("HOME.KBK"), "10");
+    IModalSeam::clearMessageBoxes();
+    command(checkbook::cmdProductInformation);
+    command(checkbook::cmdTechnicalSupport);
+    char info[RNQ_TEXT_BUFFER_SIZE];
+    char support[RNQ_TEXT_BUFFER_SIZE];
+    prodInfo("Kobel/2", 1.0f, "2003", "12/28/2026", info);
+    techSupport(support);
+    ASSERT_EQ(IModalSeam::messageBoxes().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const IMessageBoxRecord& box = IModalSeam::messageBoxes()[i];
+        EXPECT_EQ(box.title, w.titleText().str());
+        EXPECT_EQ(box.text, i == 0 ? info : support);
+        EXPECT_EQ(box.style, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+        EXPECT_EQ(box.owner, w.handle());
+    }
+}
+
+TEST_F(Window, FailedReloadSaysSoAndLeavesNoCheckbook)
+{
+    CheckbookWindow& w = start();
+    newCheckbook(dir.File("HOME.KBK"), "10");
+    ASSERT_TRUE(w.reload());
+    EXPECT_EQ(w.registerContainer().objectCount(), 1u);
+    EXPECT_TRUE(IModalSeam::messageBoxes().empty());
+    std::filesystem::remove(dir.File("HOME.DBF"));
+    EXPECT_FALSE(w.reload());
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to open checkbook"});
+    EXPECT_EQ(IModalSeam::messageBoxes()[0].title, "Kobel/2");
+    EXPECT_EQ(w.titleText(), IString("Kobel/2"));
+    EXPECT_EQ(currentCheckbook, NO_CHECKBOOK);
+    EXPECT_FALSE(w.book().isOpen());
+    EXPECT_EQ(w.registerContainer().objectCount(), 0u);
+    EXPECT_EQ(IPointer::systemPointer(), SPTR_ARROW);
+}
+
+// ---- the resources, entry by entry ---------------------------------------------------
+
+struct MenuEntry {
+    unsigned long id;
+    const char* text;  // null: separator
+    bool submenu;
+    unsigned long within;  // 0: the menu bar
+};
+
+const MenuEntry kMenu[] = {
+    {100, "~File", true, 0},
+    {101, "~New\tCtrl+N", false, 100},
+    {102, "~Open\tCtrl+O", false, 100},
+    {103, "~Export", true, 100},
+    {200, "~dBASE III (.dbf)", false, 103},
+    {201, "~Lotus 1-2-3 (.wk1)", false, 103},
+    {202, "~Comma deliminated (.txt)", false, 103},
+    {203, "~Clone", true, 103},
+    {204, "~All Transactions\tCtrl+C", false, 203},
+    {205, "~Uncleared Transactions\tAlt+C", false, 203},
+    {700, nullptr, false, 100},
+    {106, "~Quit\tF3", false, 100},
+    {300, "~Sort", true, 0},
+    {301, "~Payee\tAlt+P", false, 300},
+    {302, "~Date\tAlt+T", false, 300},
+    {303, "~Number\tAlt+N", false, 300},
+    {400, "~Transactions", true, 0},
+    {401, "~Add", true, 400},
+    {404, "~Check\tCtrl+X", false, 401},
+    {403, "~Deposit\tAlt+D", false, 401},
+    {402, "~Withdraw\tCtrl+W", false, 401},
+    {405, "~Void\tCtrl+V", false, 400},
+    {406, "~Edit\tCtrl+E", false, 400},
+    {407, "~Remove\tCtrl+R", false, 400},
+    {500, "T~ools", true, 0},
+    {501, "~Reconcile\tAlt-R", false, 500},
+    {600, "~Help", true, 0},
+    {601, "~Product Information", false, 600},
+    {602, "~Technical Support", false, 600},
+};
+
+void flatten(const std::vector<IMenuItemTemplate>& items, unsigned long within,
+             std::vector<std::pair<const IMenuItemTemplate*, unsigned long>>& out)
+{
+    for (const IMenuItemTemplate& item : items) {
+        out.emplace_back(&item, within);
+        flatten(item.items, item.id, out);
+    }
+}
+
+TEST(Resources, MenuMatchesItsTableEntryByEntry)
+{
+    const IMenuTemplate menu = checkbook::mainMenu();
+    EXPECT_EQ(menu.codePage, 437u);
+    std::vector<std::pair<const IMenuItemTemplate*, unsigned long>> items;
+    flatten(menu.items, 0, items);
+    ASSERT_EQ(items.size(), std::size(kMenu));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const IMenuItemTemplate& item = *items[i].first;
+        const MenuEntry& want = kMenu[i];
+        EXPECT_EQ(item.id, want.id) << i;
+        EXPECT_EQ(items[i].second, want.within) << want.id;
+        EXPECT_EQ(item.attribute, 0u) << want.id;
+        if (want.text == nullptr) {
+            EXPECT_EQ(item.style, MIS_SEPARATOR) << want.id;
+            continue;
+        }
+        EXPECT_EQ(item.text, want.text) << want.id;
+        EXPECT_EQ(item.style, want.submenu ? (MIS_TEXT | MIS_SUBMENU) : MIS_TEXT) << want.id;
+    }
+}
+
+TEST(Resources, AcceleratorsMatchTheirTableEntryByEntry)
+{
+    constexpr unsigned long ctrl = 0x0011, alt = 0x0021;
+    const IAcceleratorEntry want[] = {
+        {alt, 'c', 205},  {alt, 'C', 205},  {ctrl, 'c', 204}, {ctrl, 'C', 204},   {alt, 'd', 403},
+        {alt, 'D', 403},  {ctrl, 'e', 406}, {ctrl, 'E', 406}, {ctrl, 'n', 101},   {ctrl, 'N', 101},
+        {alt, 'n', 303},  {alt, 'N', 303},  {ctrl, 'o', 102}, {ctrl, 'O', 102},   {alt, 'p', 301},
+        {alt, 'P', 301},  {ctrl, 'r', 407}, {ctrl, 'R', 407}, {alt, 'r', 501},    {alt, 'R', 501},
+        {alt, 't', 302},  {alt, 'T', 302},  {ctrl, 'v', 405}, {ctrl, 'V', 405},   {ctrl, 'w', 402},
+        {ctrl, 'W', 402}, {ctrl, 'x', 404}, {ctrl, 'X', 404}, {0x0002, 0x22, 106}};
+    const IAcceleratorTable table = checkbook::mainAccelerators();
+    EXPECT_EQ(table.codePage, 437u);
+    ASSERT_EQ(table.entries.size(), 29u);
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(table.entries[i].flags, want[i].flags) << i;
+        EXPECT_EQ(table.entries[i].key, want[i].key) << i;
+        EXPECT_EQ(table.entries[i].command, want[i].command) << i;
+    }
+}
+
+TEST(Resources, EveryMenuCommandHasItsHandler)
+{
+    for (const MenuEntry& entry : kMenu) {
+        const bool command = entry.text != nullptr && !entry.submenu;
+        EXPECT_EQ(checkbook::commandFor(entry.id) != nullptr, command) << entry.id;
+    }
+    EXPECT_EQ(checkbook::commandFor(4711), nullptr);
+}
+
+}  // namespace
