@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "failing_new.h"
 #include "io_fault.h"
 #include "ops/record_copy.h"
 #include "ops_fixture.h"
@@ -214,6 +215,28 @@ TEST_F(TableCopy, StopsAtTheFirstFailedWrite)
     tktest::IoFault fault;
     fault.FailNth(tktest::IoFault::IoOp::Write, 1, EIO);
     EXPECT_EQ(DbfCopyTo(source_, (dir_ / "out.txt").c_str(), 2, nullptr), TK_ERR_FAILED);
+}
+
+// Out of memory at any step: a status or the count, never a throw, a leak or a torn
+// destination (the sanitizer build checks the leaks).
+TEST_F(TableCopy, RunningOutOfMemoryGivesAStatus)
+{
+    for (int32_t type : {0, 1, 2}) {
+        for (long k = 1;; ++k) {
+            const std::string out = dir_ / ("oom" + std::to_string(type) + "_" + std::to_string(k));
+            bool reached = false;
+            const int32_t result = failing_new::FailingAt(
+                k, [&] { return DbfCopyTo(source_, out.c_str(), type, nullptr); }, &reached);
+            SCOPED_TRACE(testing::Message() << type << " " << k << " gives " << result);
+            const int32_t all = type == 0 ? 2 : 3;  // text copies write the deleted record
+            EXPECT_TRUE(result == all || result == TK_ERR_NO_MEMORY || result == TK_ERR_BAD_HANDLE);
+            if (type == 0 && result == 2) {
+                EXPECT_EQ(RecordsOf(out + ".Dbf").size(), 2u);
+            }
+            if (!reached) break;
+        }
+    }
+    EXPECT_EQ(DbfReccount(source_), 3);
 }
 
 // Memo fields pair only with memo fields, and only between tables that both have a

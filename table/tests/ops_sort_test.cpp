@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "failing_new.h"
 #include "ops/table_sort.h"
 #include "ops_fixture.h"
 
@@ -155,6 +156,24 @@ TEST_F(Sort, KeepsTheIndexSlotsAndTouchesNoIndex)
     EXPECT_EQ(tktest::ReadBytes(dir_ / "BYNAME.NDX"), keys);
     EXPECT_EQ(DbfSort(table_, (dir_ / "out.dbf").c_str(), nullptr, 1, nullptr), TK_ERR_NO_FIELD);
     EXPECT_EQ(IndexGetCurrent(table_), 0);
+}
+
+TEST_F(Sort, RunningOutOfMemoryGivesAStatusAndKeepsTheSlots)
+{
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "BYNAME.NDX").c_str(), "NAME", TK_INDEX_NDX), 0);
+    ASSERT_EQ(DbfGo(table_, 1), 1);
+    const int16_t key[] = {kAmt, kName};
+    const std::string out = dir_ / "out.dbf";
+    for (long k = 1;; ++k) {
+        bool reached = false;
+        const int32_t result = failing_new::FailingAt(
+            k, [&] { return DbfSort(table_, out.c_str(), key, 2, nullptr); }, &reached);
+        SCOPED_TRACE(testing::Message() << k << " gives " << result);
+        EXPECT_TRUE(result == 0 || result == TK_ERR_NO_MEMORY || result == TK_ERR_SORT);
+        EXPECT_EQ(IndexGetCurrent(table_), 0);
+        if (!reached) break;
+    }
+    EXPECT_EQ(Order(out), "4,3*,1,6*,5,2");
 }
 
 TEST_F(Sort, EmptyTableMakesNoDestination)
