@@ -2,11 +2,10 @@
  * tabkit.h - the C interface of tabkit32, the table engine.
  *
  * tabkit32 reads and writes dBASE III, dBASE IV, FoxPro and Clipper tables (.DBF) and
- * their .NDX indexes through handles and field references.  Memo files (.DBT, .FPT)
- * and .NTX indexes are recognised but not served yet: a table with memo fields is
- * refused with -5, an .NTX index with -116.  Every function is a plain C function;
- * integer widths are fixed (int16_t, int32_t; `long` is never used, since it is 64
- * bits wide on this platform).
+ * their .NDX and .NTX indexes through handles and field references.  Memo files (.DBT,
+ * .FPT) are recognised but not served yet: a table with memo fields is refused with -5.
+ * Every function is a plain C function; integer widths are fixed (int16_t, int32_t;
+ * `long` is never used, since it is 64 bits wide on this platform).
  *
  * Handles.  DbfOpen, DbfCreate and DbfCreateFile give a DbfTable pointer; it stays
  * valid until DbfClose or DbfCloseAll.  Handles are not validated: a NULL, closed or
@@ -684,14 +683,24 @@ TABKIT_API int32_t DbfSort(DbfTable* table, const char* name, const int16_t* fie
  * movement, -1 meaning natural order.  Open and create take the lowest closed slot, else
  * the next one, and return it; it becomes current, stands on its first key and loads
  * that record (an index without keys leaves the buffer as it was).  A name whose last
- * path component has no '.' gets ".Ndx" appended; an existing file whose name differs
- * only in the case of that component is found.  The kind is TK_INDEX_NDX, TK_INDEX_NTX
- * or TK_INDEX_BY_NAME (.NTX when the extension is NTX in any case, else .NDX); any other
- * kind, and .NTX in this build, gives -116.  Keys are of type C (1 to 244 characters),
- * N or D (both stored as 8-byte doubles, a date as CvtDateToIndex gives it).  Seek keys
- * are a NUL-terminated text for a character index (a shorter one seeks a prefix, a
- * longer one is cut to the key length) and a double for a numeric or date index; a seek
- * returns a SeekStatus or a negative status, and loads the record it reaches.  Slot
+ * path component has no '.' gets ".Ndx" (.NDX) or ".Ntx" (.NTX) appended; an existing
+ * file whose name differs only in the case of that component is found.  The kind is
+ * TK_INDEX_NDX, TK_INDEX_NTX or TK_INDEX_BY_NAME (.NTX when the extension is NTX in any
+ * case, else .NDX); any other kind gives -116.  Keys are of type C, N or D.
+ *   .NDX: C keys of 1 to 244 characters; N and D keys stored as 8-byte doubles (a date
+ *   as CvtDateToIndex gives it).  Seek keys: a NUL-terminated text for a C index (a
+ *   shorter one seeks a prefix, a longer one is cut to the key length), a double for
+ *   an N or D index.
+ *   .NTX: every key is stored as text and compared byte by byte: C keys of 1 to 255
+ *   characters; D keys as "CCYYMMDD"; N keys as the ordered number text other programs
+ *   use (digits with leading zeros, a negative number's digits complemented so that it
+ *   sorts below the positives, values too large for the key stored as the largest
+ *   that fits), as wide as the numeric field the key consists of (else 8) with the
+ *   field's decimals.  Seek keys are always a NUL-terminated text: characters or
+ *   "CCYYMMDD" (a shorter one seeks a prefix), or for an N index the number as text
+ *   ("-5", "  100000.00"; blanks around it allowed), sought in its stored form; text
+ *   that is no number gives -4.  Keys of equal text keep the order they were added in.
+ * A seek returns a SeekStatus or a negative status, and loads the record it reaches.  Slot
  * statuses: -113 the table never had an index open, -115 no such slot (closed, out of
  * range, or no index current).  A NULL table gives -1 (IndexCloseAll: 0). */
 
@@ -699,7 +708,7 @@ TABKIT_API int32_t DbfSort(DbfTable* table, const char* name, const int16_t* fie
  * this table.  The slot, or -50 no memory or 16 slots open; -116 (see above, or a key
  * type other than C, N, D); -117 the file cannot be opened or read, its header is not
  * an index header, or its keys are not of the expression's type; -119 the key does not
- * compile. */
+ * compile (the slot stays closed).  Opening never writes to the index file. */
 TABKIT_API int16_t IndexOpen(DbfTable* table, const char* name, IndexKind kind);
 /* Creates an index on `expression` holding every record of the table, replacing an
  * index file of the same name.  The keys are read under the table's file lock (default
@@ -757,7 +766,8 @@ TABKIT_API SkipStatus IndexSkip(DbfTable* table, int32_t count);
 /* Seeks `key` on the current index; with padding on (SetPadding) a character key is
  * cut or blank-filled to the key length first.  With SET DELETED on, a deleted record
  * found is passed over to the next live one, which must still match.  A SeekStatus, or
- * -4 NULL key, -115, -1 a read failed, -50. */
+ * -4 NULL key (or, for a numeric .NTX index, a key that is no number), -115, -1 a read
+ * failed, -50. */
 TABKIT_API SeekStatus DbfSeek(DbfTable* table, const void* key);
 /* DbfSeek on slot s, which is current only for the call; the index current afterwards
  * is put on the record found, so its next move starts there. */

@@ -80,10 +80,10 @@ TEST_F(IndexTable, SlotRules)
     AddSamples(5);
     for (int16_t kind : {2, 3, 4, 7, -1})
         EXPECT_EQ(IndexOpen(table_, (dir_ / "X").c_str(), kind), TK_ERR_INDEX_KIND) << kind;
-    EXPECT_EQ(IndexCreate(table_, (dir_ / "X.ntx").c_str(), "PAYEE", TK_INDEX_BY_NAME),
-              TK_ERR_INDEX_KIND);
-    EXPECT_EQ(IndexCreate(table_, (dir_ / "X").c_str(), "PAYEE", TK_INDEX_NTX), TK_ERR_INDEX_KIND);
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "X.ntx"));
+    for (int16_t kind : {2, 3, 4, 7, -1})
+        EXPECT_EQ(IndexCreate(table_, (dir_ / "X").c_str(), "PAYEE", kind), TK_ERR_INDEX_KIND)
+            << kind;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "X.Ndx"));
     EXPECT_EQ(IndexSetCurrent(table_, -1), TK_ERR_FAILED);
     EXPECT_EQ(IndexGetCurrent(table_), TK_ERR_NO_INDEX);
     EXPECT_EQ(DbfSeek(table_, "A"), TK_ERR_NO_SLOT);

@@ -29,15 +29,20 @@ std::string Trim(std::string s)
 constexpr int kWorkers = 5;
 constexpr int kStepsEach = 60;
 
-class AppendRaces : public ::testing::Test {
+// Every race runs with an .NDX and with an .NTX index.
+class AppendRaces : public ::testing::TestWithParam<int16_t> {
 protected:
     void SetUp() override
     {
         DbfTable* t = tktest::CreateTable(path, tktest::SampleFields());
         ASSERT_NE(t, nullptr);
         for (int i = 1; i <= 3; ++i) tktest::AppendNamed(t, "OLD" + std::to_string(i));
-        ASSERT_EQ(IndexCreate(t, (dir / "NAME").c_str(), "NAME", TK_INDEX_NDX), 0);
+        ASSERT_EQ(IndexCreate(t, (dir / "NAME").c_str(), "NAME", GetParam()), 0);
         ASSERT_EQ(DbfClose(t), 0);
+    }
+    std::string IndexFile() const
+    {
+        return dir / (GetParam() == TK_INDEX_NTX ? "NAME.Ntx" : "NAME.Ndx");
     }
 
     // A handle of the table with the NAME index open, or null.
@@ -46,7 +51,7 @@ protected:
         int16_t status = 1;
         DbfTable* t = DbfOpen(path.c_str(), mode, &status);
         if (t == nullptr) return nullptr;
-        if (IndexOpen(t, (dir / "NAME.Ndx").c_str(), TK_INDEX_NDX) != 0) {
+        if (IndexOpen(t, IndexFile().c_str(), GetParam()) != 0) {
             DbfClose(t);
             return nullptr;
         }
@@ -73,7 +78,8 @@ protected:
         EXPECT_EQ(walked, fromRecords);
         DbfClose(t);
         if (tktest::HaveXBase()) {
-            EXPECT_EQ(tktest::Dump(dir / "NAME.Ndx"), fromRecords);
+            EXPECT_EQ(tktest::Dump(IndexFile(), GetParam() == TK_INDEX_NTX ? "type => \"C\"" : ""),
+                      fromRecords);
         }
     }
 
@@ -132,7 +138,7 @@ struct PauseAfterCount {
     }
 };
 
-TEST_F(AppendRaces, AnEditorWhoLocksANewRecordFindsItsBytesAndWaitsForItsKeys)
+TEST_P(AppendRaces, AnEditorWhoLocksANewRecordFindsItsBytesAndWaitsForItsKeys)
 {
     Child appender([&](Child& self) {
         DbfTable* t = OpenIndexed();
@@ -170,7 +176,7 @@ TEST_F(AppendRaces, AnEditorWhoLocksANewRecordFindsItsBytesAndWaitsForItsKeys)
     ExpectIndexMatchesRecords();
 }
 
-TEST_F(AppendRaces, LockedEditsOfOldAndNewRecordsWhileOthersAppend)
+TEST_P(AppendRaces, LockedEditsOfOldAndNewRecordsWhileOthersAppend)
 {
     std::vector<std::unique_ptr<Child>> workers;
     for (int w = 0; w < kWorkers; ++w)
@@ -179,7 +185,7 @@ TEST_F(AppendRaces, LockedEditsOfOldAndNewRecordsWhileOthersAppend)
     ExpectIndexMatchesRecords();
 }
 
-TEST_F(AppendRaces, AReindexUnderTheFileLockWhileAnotherProcessAppends)
+TEST_P(AppendRaces, AReindexUnderTheFileLockWhileAnotherProcessAppends)
 {
     Child appender([&](Child&) {
         DbfTable* t = OpenIndexed();
@@ -205,5 +211,10 @@ TEST_F(AppendRaces, AReindexUnderTheFileLockWhileAnotherProcessAppends)
     EXPECT_EQ(reindexer.Wait(), 0);
     ExpectIndexMatchesRecords();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AppendRaces, ::testing::Values(TK_INDEX_NDX, TK_INDEX_NTX),
+                         [](const auto& info) {
+                             return info.param == TK_INDEX_NTX ? "Ntx" : "Ndx";
+                         });
 
 }  // namespace

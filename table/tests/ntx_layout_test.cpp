@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "ntx/ntx_numeric_key.h"
+#include "convert/ordered_number.h"
 
 namespace {
 
 using namespace tk::ntx;
+using tk::NumericKeyText;
+using tk::NumericKeyValue;
 using tk::Status;
 
 void Put16(uint8_t* p, uint16_t v)

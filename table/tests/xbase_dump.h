@@ -17,15 +17,19 @@ inline bool HaveXBase()
 
 // XBase::Index lists one "key recno" line per entry in index order (what its
 // index_dump prints; the tool itself stops at an empty tag list for .NDX files).
-inline std::vector<std::pair<std::string, int32_t>> Dump(const std::string& path)
+// `options` are further arguments of XBase::Index->new, such as "type => 'C'", which
+// an .NTX file needs in place of its table.
+inline std::vector<std::pair<std::string, int32_t>> Dump(const std::string& path,
+                                                         const std::string& options = "")
 {
     std::vector<std::pair<std::string, int32_t>> rows;
-    std::string command =
-        "/usr/bin/perl -MXBase::Index -e '$i = XBase::Index->new($ARGV[0]) or die "
-        "XBase::Index->errstr;"
-        " $i->prepare_select; while (my @d = $i->fetch) { print \"@d\\n\" }"
-        " die $i->errstr if $i->errstr' '" +
-        path + "' 2>&1";
+    std::string command = "/usr/bin/perl -MXBase::Index -e '$i = XBase::Index->new($ARGV[0]" +
+                          (options.empty() ? std::string() : ", " + options) +
+                          ") or die "
+                          "XBase::Index->errstr;"
+                          " $i->prepare_select; while (my @d = $i->fetch) { print \"@d\\n\" }"
+                          " die $i->errstr if $i->errstr' '" +
+                          path + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return rows;
     char line[1024];

@@ -28,6 +28,7 @@ struct IndexBlock {
     tk::os::File file;                               // not valid: the slot is closed
     char keyType = 0;                                // 'C', 'N' or 'D', from the compiled key
     uint16_t keyLength = 0;                          // bytes of a stored key
+    uint16_t decimals = 0;                           // of an .NTX numeric key
     tk::index::CompiledKey keyExpr;                  // the key compiled against the table
     std::string path;                                // the index file as opened
     std::string expression;                          // the key expression text of the file

@@ -57,8 +57,8 @@ public:
                           const uint8_t* newKey) = 0;
 };
 
-// A new engine for index kind `kind` (0 .NDX); nullptr for a kind without one,
-// which the layer reports as -116.  Defined by the engines.
+// A new engine for index kind `kind` (0 .NDX, 1 .NTX); nullptr for any other kind,
+// which the layer reports as -116.  Defined above the engines (table_api/).
 std::unique_ptr<IndexEngine> MakeEngine(int kind);
 
 }  // namespace tk::index

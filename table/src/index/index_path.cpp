@@ -11,13 +11,13 @@
 
 namespace tk::index {
 
-std::string WithIndexExtension(const char* name)
+std::string WithIndexExtension(const char* name, const char* extension)
 {
     if (name == nullptr || *name == '\0') return {};
     std::string path(name);
     size_t slash = path.rfind('/');
     size_t start = (slash == std::string::npos) ? 0 : slash + 1;
-    if (path.find('.', start) == std::string::npos) path += ".Ndx";
+    if (path.find('.', start) == std::string::npos) path += extension;
     if (path.size() > size_t(kMaxPath)) return {};
     return path;
 }

@@ -6,9 +6,9 @@
 
 namespace tk::index {
 
-// `name` with ".Ndx" appended when its last path component has no '.'; empty when
-// the result would be longer than a path may be.
-std::string WithIndexExtension(const char* name);
+// `name` with `extension` (".Ndx", ".Ntx") appended when its last path component has
+// no '.'; empty when the result would be longer than a path may be.
+std::string WithIndexExtension(const char* name, const char* extension = ".Ndx");
 
 // The name of an existing file that equals `path` but for the case of its last
 // component; `path` itself when it exists or when no such file is found.

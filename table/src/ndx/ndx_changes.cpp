@@ -6,40 +6,24 @@
 // was taken, so two unlocked rewrites of one record from two processes can both
 // remove the same old key and leave a stale one.  Callers that rewrite one record
 // from two processes must hold its record lock.
+#include "index/index_write_lock.h"
 #include "lock/lock_keeper.h"
 #include "ndx/ndx_engine.h"
-#include "ndx/ndx_write_lock.h"
 #include "tabkit.h"
 
 namespace tk::ndx {
 
-namespace {
-
-// Runs one key change of the tree under the index's write lock.  A read-only table
-// and a refused lock give `refused`; bad arguments and failed changes -1.
-template <class Change>
-Status UnderWriteLock(DbfTable* table, IndexBlock& block, bool valid, int16_t refused,
-                      Change change)
-{
-    if (table->openMode == TK_OPEN_READONLY) return Status::Refused(refused);
-    if (!valid) return Status::Invalid();
-    IndexWriteLock lock(block.handle());
-    if (!lock.Acquire().ok()) return Status::Refused(refused);
-    const Status st = change();
-    return st.ok() ? st : Status::Fail(TK_ERR_FAILED, st.cause());
-}
-
-}  // namespace
+using index::UnderWriteLock;
 
 Status NdxEngine::Insert(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno)
 {
-    return UnderWriteLock(table, block, key != nullptr && recno > 0, TK_ERR_ACCESS,
+    return UnderWriteLock(table, block.handle(), key != nullptr && recno > 0, TK_ERR_ACCESS,
                           [&] { return tree_->Insert(cursor_, key, uint32_t(recno)); });
 }
 
 Status NdxEngine::Delete(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno)
 {
-    return UnderWriteLock(table, block, key != nullptr && recno > 0, TK_ERR_ACCESS,
+    return UnderWriteLock(table, block.handle(), key != nullptr && recno > 0, TK_ERR_ACCESS,
                           [&] { return tree_->Remove(cursor_, key, uint32_t(recno)); });
 }
 
@@ -49,7 +33,7 @@ Status NdxEngine::Update(DbfTable* table, IndexBlock& block, int32_t recno, cons
                          const uint8_t* newKey)
 {
     const bool valid = oldKey != nullptr && newKey != nullptr && recno > 0;
-    return UnderWriteLock(table, block, valid, TK_ERR_FAILED,
+    return UnderWriteLock(table, block.handle(), valid, TK_ERR_FAILED,
                           [&] { return tree_->Update(cursor_, uint32_t(recno), oldKey, newKey); });
 }
 
@@ -63,7 +47,7 @@ Status NdxEngine::Reindex(DbfTable* table, IndexBlock& block)
     {
         locks::LockKeeper tableLock(table);
         if (!tableLock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
-        IndexWriteLock lock(block.handle());
+        index::IndexWriteLock lock(block.handle());
         if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
         (void)HeaderReload(table);
         status = Build(table, block.handle(), block.path, block.keyType, block.keyLength,

@@ -1,4 +1,4 @@
-// Opening and closing .NDX indexes, their key length, and the engine's factory.
+// Opening and closing .NDX indexes, and their key length.
 #include "expr/expr.h"
 #include "index/index_path.h"
 #include "ndx/ndx_engine.h"
@@ -6,16 +6,7 @@
 #include "ndx/ndx_layout.h"
 #include "tabkit.h"
 
-namespace tk {
-
-std::unique_ptr<index::IndexEngine> index::MakeEngine(int kind)
-{
-    // .NTX indexes come with their own engine; until then the kind is refused.
-    if (kind == TK_INDEX_NDX) return std::make_unique<ndx::NdxEngine>();
-    return nullptr;
-}
-
-namespace ndx {
+namespace tk::ndx {
 
 Status NdxEngine::OpenInto(DbfTable* table, os::File file, const std::string& path,
                            IndexBlock& block)
@@ -69,5 +60,4 @@ uint16_t NdxEngine::KeyLength(const IndexBlock& block) const
     return block.keyLength;
 }
 
-}  // namespace ndx
-}  // namespace tk
+}  // namespace tk::ndx

@@ -1,11 +1,11 @@
-#include "ntx/ntx_numeric_key.h"
+#include "convert/ordered_number.h"
 
 #include <cmath>
 
 #include "convert/convert.h"
 #include "tabkit.h"
 
-namespace tk::ntx {
+namespace tk {
 
 namespace {
 
@@ -63,4 +63,4 @@ Status NumericKeyValue(std::string_view text, double* value)
     return Status::Ok();
 }
 
-}  // namespace tk::ntx
+}  // namespace tk

@@ -1,8 +1,8 @@
-#include "ndx/ndx_write_lock.h"
+#include "index/index_write_lock.h"
 
 #include <cstdint>
 
-namespace tk::ndx {
+namespace tk::index {
 namespace {
 
 constexpr uint64_t kIndexLockOffset = (uint64_t(1) << 62) - 16;
@@ -24,4 +24,4 @@ Status IndexWriteLock::Acquire()
     return Status::Ok();
 }
 
-}  // namespace tk::ndx
+}  // namespace tk::index

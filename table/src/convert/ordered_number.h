@@ -15,7 +15,7 @@
 
 #include "base/status.h"
 
-namespace tk::ntx {
+namespace tk {
 
 // The stored text of value in keyLength bytes with decimals digits after the point
 // (decimals 0: no point).  keyLength must exceed decimals + (decimals ? 1 : 0).
@@ -25,4 +25,4 @@ std::string NumericKeyText(double value, uint16_t keyLength, uint16_t decimals);
 // form above is refused.
 Status NumericKeyValue(std::string_view text, double* value);
 
-}  // namespace tk::ntx
+}  // namespace tk

@@ -1,0 +1,146 @@
+// The B-tree engine of .NTX files over stored keys and record numbers.
+//
+// Every page holds items of {left child, record number, key} and a right-most child;
+// the in-order sequence of a page is each item's left subtree, then the item, then
+// the right-most subtree.  The engine reads any tree of that shape (other programs'
+// trees may leave children empty or leaves at several depths) and keeps the trees it
+// changes balanced: a split promotes the median, a new root grows only at the top, a
+// delete borrows from or merges with a sibling so that no page but the root falls
+// below half full, and an emptied root with one child gives way to that child.
+//
+// Nothing is cached between calls: every operation re-reads the header, reads the
+// pages it visits (each checked against the layout and the file's size) and writes
+// each page it changes at once.  A descent that meets a page twice, or reads more
+// pages than a sound tree of the file's size could make it read, is refused as
+// corrupt, so a damaged file gives a failure, never a wild access or a hang.
+//
+// Keys are handed in in stored form (keyLength bytes) and compared as unsigned bytes;
+// searches may use fewer bytes (a prefix).  Equal keys keep their insertion order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "ntx/ntx_layout.h"
+#include "os/os.h"
+
+namespace tk::ntx {
+
+// One step from the root: the page and the position taken in it (for the page of the
+// current item, the item's position; above it, the child taken, count = right-most).
+struct PathStep {
+    uint32_t page = 0;
+    uint16_t index = 0;
+};
+
+// The position of an index between calls.
+struct Cursor {
+    std::vector<PathStep> path;                // root first
+    uint32_t recno = 0;                        // record of the current item; 0 = none
+    std::array<uint8_t, kMaxKeyLength> key{};  // its key, to find it again
+    void Reset()
+    {
+        path.clear();
+        recno = 0;
+    }
+};
+
+enum class SeekOutcome : int16_t { Found = 0, FoundShorter = 1, NextGreater = 2, PastEnd = 255 };
+enum class SkipOutcome : int16_t { Moved = 0, AtTop = 1, AtBottom = 3 };
+
+// What a full check of the tree saw (tests and tools).
+struct TreeStats {
+    uint64_t keys = 0;
+    uint32_t pages = 0;
+    uint32_t depth = 0;           // pages on the longest root-to-leaf path
+    bool leavesLevel = true;      // every leaf at one depth
+    bool shaped = true;           // every inner page has a child in each position
+    uint16_t minNonRootFill = 0;  // fewest items in a page other than the root
+};
+
+class Tree {
+public:
+    explicit Tree(os::FileHandle file) : file_(file) {}
+
+    // Re-reads and checks the header, and the file's size from the handle.
+    Status ReadHeader();
+    const Header& header() const { return header_; }
+
+    // Position on the first or last item; NotFound when the index holds none.
+    Status Top(Cursor& cursor);
+    Status Bottom(Cursor& cursor);
+    // Moves n items.  NotFound when the index is empty, or (with *lost) when the item
+    // the cursor stood on is gone.  Without a position the first step lands on the
+    // first or last item.
+    Status Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* lost = nullptr);
+    // The first item whose key is at least `key` over `length` bytes (at most the key
+    // length) and, when recno is not 0, the item of that record among the equal keys.
+    // *found is its record, or 0 past the last key (the cursor then stands on the
+    // last item, if any).
+    Status Find(Cursor& cursor, const uint8_t* key, size_t length, uint32_t recno,
+                SeekOutcome* outcome, uint32_t* found);
+    // Inserts the item after every equal key; Duplicate when this key and record are
+    // there already.  The cursor stands on the new item.
+    Status Insert(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    // Removes the item; NotFound when it is not there.  The cursor loses its position.
+    Status Remove(Cursor& cursor, const uint8_t* key, uint32_t recno);
+
+    // Walks every page reachable from the root: key order, shape, no page twice.
+    Status Check(TreeStats* stats);
+
+private:
+    struct Level {
+        Page page;
+        uint16_t index = 0;
+        bool loaded = false;  // a remembered path is read again only where it is climbed
+    };
+    using Descent = std::vector<Level>;  // root first
+
+    enum class Step { On, Edge };  // on an item, or past the first / last one
+
+    uint16_t KeyLength() const { return header_.keyLength; }
+    uint16_t MinFill() const { return uint16_t(header_.max / 2); }
+
+    Status ReadPage(uint32_t offset, Page* page);
+    Status WritePage(const Page& page);
+    Status WriteHeader();
+    Status Flush();
+    template <class Change>
+    Status Changing(Change change);
+    Status InsertEntry(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    Status RemoveEntry(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    Status AppendPage(uint32_t* offset);
+    Status Push(Descent& d, uint32_t offset);
+    Status EnsureLoaded(Descent& d, size_t level, uint32_t below);
+
+    Status EnterForward(Descent& d, uint16_t position, Step* step);
+    Status EnterBackward(Descent& d, uint16_t position, Step* step);
+    Status Next(Descent& d, Step* step);
+    Status Prev(Descent& d, Step* step);
+    Status Edge(Descent& d, bool last, Step* step);
+    Status EdgeCursor(Cursor& cursor, bool last);
+    Status LowerBound(Descent& d, const uint8_t* key, size_t length, bool* past);
+    Status Locate(Descent& d, const uint8_t* key, size_t length, uint32_t recno,
+                  SeekOutcome* outcome, uint32_t* found);
+    Status Restore(const Cursor& cursor, Descent& d, bool* lost);
+    void Save(const Descent& d, Cursor& cursor) const;
+
+    Status InsertAt(Descent& d, size_t level, const uint8_t* item, uint32_t rightChild,
+                    Cursor& cursor);
+    Status Rebalance(Descent& d, size_t level);
+    Status CollapseRoot(const Page& root);
+
+    os::FileHandle file_;
+    Header header_;
+    uint64_t fileSize_ = 0;
+    // Page reads left to the current operation: a sound tree needs each page about
+    // once per operation, while pointers that fan into each other (a corrupt file)
+    // could otherwise make one walk take exponential time.
+    uint64_t readBudget_ = 0;
+    // What the change under way will write.
+    std::vector<Page> pending_;
+    bool headerPending_ = false;
+};
+
+}  // namespace tk::ntx
