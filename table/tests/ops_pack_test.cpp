@@ -55,7 +55,8 @@ protected:
         Lines names;
         for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
             const std::string name = e.path().filename().string();
-            if (name != "T.DBF" && name != "BYNAME.NDX" && name != "BYNUM.NDX")
+            if (name != "T.DBF" && name != "BYNAME.NDX" && name != "BYNUM.NDX" &&
+                name != "BYNAME.NTX")
                 names.push_back(name);
         }
         return names;
@@ -111,6 +112,24 @@ TEST_F(Pack, KeepsTheLiveRecordsAndRebuildsTheIndexesInTheirSlots)
     DbfClose(table_);
     table_ = nullptr;
     EXPECT_EQ(opstest::Dbfread(dir_, path_), "L|Carol|  1\nL|Bob  |  3\nL|Aaron|  9\n");
+}
+
+TEST_F(Pack, RebuildsClipperIndexesBesideDbaseOnes)
+{
+    const std::string ntx = dir_ / "BYNAME.NTX";
+    ASSERT_EQ(IndexCreate(table_, ntx.c_str(), "NAME", TK_INDEX_NTX), 0);
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "BYNUM.NDX").c_str(), "NUM", TK_INDEX_NDX), 1);
+    EXPECT_EQ(DbfPackAndReindex(&table_, 0), 0);
+    ASSERT_NE(table_, nullptr);
+    EXPECT_EQ(IndexType(table_, 0), TK_INDEX_NTX);
+    EXPECT_EQ(IndexGetCurrent(table_), 1);
+    EXPECT_EQ(Walk(0), "BC");
+    EXPECT_EQ(Walk(1), "CB");
+    if (tktest::HaveXBase()) {
+        EXPECT_EQ(tktest::Dump(ntx, "type => 'C'"),
+                  (std::vector<std::pair<std::string, int32_t>>{{"Bob", 2}, {"Carol", 1}}));
+    }
+    EXPECT_EQ(Leftovers(), Lines{});
 }
 
 TEST_F(Pack, ReportsAnIndexThatCouldNotBeRebuilt)

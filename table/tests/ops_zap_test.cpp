@@ -62,6 +62,23 @@ TEST_F(Zap, EmptiesTheTableAndItsIndexes)
     EXPECT_EQ(tktest::GetField(table_, 0), "Dave ");
 }
 
+TEST_F(Zap, EmptiesClipperIndexesToo)
+{
+    const std::string ntx = dir_ / "BYNAME.NTX";
+    ASSERT_EQ(IndexCreate(table_, ntx.c_str(), "NAME", TK_INDEX_NTX), 1);
+    EXPECT_EQ(DbfZap(table_), 0);
+    EXPECT_NE(IndexTop(table_), 0) << "the index holds no key";
+    if (tktest::HaveXBase()) {
+        EXPECT_TRUE(tktest::Dump(ntx, "type => 'C'").empty());
+    }
+    opstest::AppendRows(table_, {{{"Dave"}}, {{"Abe"}}});
+    EXPECT_EQ(IndexTop(table_), 0);
+    EXPECT_EQ(tktest::GetField(table_, 0), "Abe  ");
+    ASSERT_EQ(IndexSetCurrent(table_, 0), 0);
+    EXPECT_EQ(IndexBottom(table_), 0);
+    EXPECT_EQ(tktest::GetField(table_, 0), "Dave ");
+}
+
 TEST_F(Zap, NeedsAnExclusiveTable)
 {
     EXPECT_EQ(DbfZap(nullptr), TK_ERR_FAILED);
