@@ -1,9 +1,12 @@
 // The register reload that follows every change to a checkbook (close, open with its
-// three indexes, load every row into the container in index order) against a bare
-// natural-order scan of the same table, for 20,000 and 100,000 transactions.
+// three indexes, load every row into the container in index order), and the start of a
+// reconciliation (build the temporary index over every row, sum the cleared ones, list
+// the uncleared ones), each against a bare natural-order scan of the same table, for
+// 20,000 and 100,000 transactions.
 //
-// Prints both times and the ratio reload / scan; the reload's extra work is the index
-// order, the field texts, the amount texts and the container's rows.
+// Prints the times and the ratios to the scan; the extra work is the index order (for
+// reconciliation also building that index), the field texts, the amount texts and the
+// container's rows.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,7 +17,9 @@
 #include "bench_support.h"
 #include "checkbook.h"
 #include "program_state.h"
+#include "reconcile_window.h"
 #include "register_view.h"
+#include "resources.h"
 #include "ui/ui.h"
 
 namespace {
@@ -78,6 +83,26 @@ double reloadSeconds(const std::string& descriptor, ICnrCtl& container, int roun
     return seconds / rounds;
 }
 
+double reconcileSeconds(const std::string& descriptor, int rounds, unsigned long& listed)
+{
+    Checkbook holder(nullptr);
+    holder.setFileName(descriptor);
+    OpenCheckbook book;
+    holder.openTable(book);
+    const double seconds = bench::Seconds([&] {
+        for (int round = 0; round < rounds; ++round) {
+            ReconcileWindow window;
+            if (!window.buildIndex(book.table)) std::exit(4);
+            window.setBalances(0);
+            window.loadUncleared();
+            listed = window.list().objectCount();
+            window.releaseIndex();
+        }
+    });
+    holder.close(book);
+    return seconds / rounds;
+}
+
 double scanSeconds(const std::string& table, int rounds, int expected)
 {
     const double seconds = bench::Seconds([&] {
@@ -108,15 +133,20 @@ int main()
     ICnrCtl container(4099, IWindow::desktopWindow(), nullptr);
     checkbook::RegisterColumns columns;
     columns.addTo(container);
-    std::printf("%-28s %12s %12s %8s\n", "transactions", "reload (s)", "scan (s)", "ratio");
+    checkbook::registerResources();
+    std::printf("%-14s %12s %14s %12s %8s %8s\n", "transactions", "reload (s)", "reconcile (s)",
+                "scan (s)", "reload/", "recon./");
     for (int count : {20000, 100000}) {
         const std::string descriptor = makeBook(directory.string(), count);
         const std::string table = directory.string() + "/BOOK" + std::to_string(count) + ".DBF";
         const int rounds = count > 50000 ? 3 : 5;
         const double reload = reloadSeconds(descriptor, container, rounds);
+        unsigned long listed = 0;
+        const double reconcile = reconcileSeconds(descriptor, rounds, listed);
         const double scan = scanSeconds(table, rounds, count);
-        if (container.objectCount() != unsigned(count)) return 3;
-        std::printf("%-28d %12.4f %12.4f %8.1f\n", count, reload, scan, reload / scan);
+        if (container.objectCount() != unsigned(count) || listed == 0) return 3;
+        std::printf("%-14d %12.4f %14.4f %12.4f %8.1f %8.1f\n", count, reload, reconcile, scan,
+                    reload / scan, reconcile / scan);
     }
     container.deleteAllObjects();
     std::filesystem::remove_all(directory);

@@ -5,12 +5,19 @@
 // one record read for a seek).
 //
 //   index_bench [build records] [appends] [directory]
-//     (defaults: 1000000, 100000, the temporary directory)
+//     (defaults: 1000000, 20000, the temporary directory)
 //
-// SQLite runs with its default settings and, like the engine, commits every append
-// on its own.  Ratios are engine / SQLite: below 1 means the engine is faster.
+// The engine never syncs; SQLite's defaults sync every commit.  So SQLite runs in
+// two databases with the same rows: one with synchronous=OFF (neither side pays for
+// durability: the fair comparison of the work itself) and one with its defaults,
+// against which the engine's figures include an fsync (of the index after a build,
+// of the table after each append, DbfFlushWrite).  Ratios are engine / SQLite: below
+// 1 means the engine is faster.  System calls per operation are printed beside them
+// (reads/writes/fcntl locks).
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,30 +34,17 @@
 
 namespace {
 
-using bench::Seconds;
+using bench::Measure;
+using bench::Measured;
 
-void Row(const char* phase, double engine, double peer, long ops)
+// Makes what the engine wrote to `path` durable, as SQLite's commits are.
+void SyncFile(const std::string& path)
 {
-    std::printf("%-40s %9.3f s %9.3f s   %7.2f   (%.0f vs %.0f per second)\n", phase, engine, peer,
-                engine / peer, ops / engine, ops / peer);
-}
-
-// The read and write system calls of this process so far (/proc/self/io).
-struct SyscallCount {
-    long reads = 0;
-    long writes = 0;
-};
-SyscallCount Syscalls()
-{
-    SyscallCount c;
-    std::ifstream in("/proc/self/io");
-    std::string key;
-    long value;
-    while (in >> key >> value) {
-        if (key == "syscr:") c.reads = value;
-        if (key == "syscw:") c.writes = value;
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        (void)fsync(fd);
+        close(fd);
     }
-    return c;
 }
 
 struct Txn {
@@ -71,13 +65,13 @@ Txn TxnOf(long i, std::mt19937& rng)
     return t;
 }
 
-// NUM N(6), DATE D, PAYEE C(40), AMT N(9,2), MEMO C(20), CLEAR C(1): the checkbook's
-// columns with narrower texts, so that a million rows stay small.
+// NUM N(6), DATE D, PAYEE C(240), AMT N(9,2), MEMO C(80), CLEAR C(1): the checkbook's
+// own columns.
 std::vector<FldDef> Fields()
 {
     const auto f = bench::Field;
-    return {f("NUM", 'N', 6, 0), f("DATE", 'D', 8, 0),  f("PAYEE", 'C', 40, 0),
-            f("AMT", 'N', 9, 2), f("MEMO", 'C', 20, 0), f("CLEAR", 'C', 1, 0)};
+    return {f("NUM", 'N', 6, 0), f("DATE", 'D', 8, 0),  f("PAYEE", 'C', 240, 0),
+            f("AMT", 'N', 9, 2), f("MEMO", 'C', 80, 0), f("CLEAR", 'C', 1, 0)};
 }
 
 bool FillRecord(DbfTable* t, const Txn& x)
@@ -127,158 +121,233 @@ int Depth(const std::string& path)
     return depth;
 }
 
+// One SQLite database holding the same rows, with its prepared statements.
+struct Peer {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+
+    Peer(const std::string& path, bool synchronous)
+    {
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::exit(1);
+        if (!synchronous) Exec(db, "PRAGMA synchronous=OFF");
+        Exec(db,
+             "CREATE TABLE checks (num INTEGER, date TEXT, payee TEXT, amt REAL, memo TEXT, "
+             "clear TEXT)");
+        sqlite3_prepare_v2(
+            db,
+            "INSERT INTO checks (num, date, payee, amt, memo, clear) VALUES (?, ?, ?, ?, '', ' ')",
+            -1, &insert, nullptr);
+    }
+    ~Peer()
+    {
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    void Insert(const Txn& x)
+    {
+        BindTxn(insert, x);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+};
+
+// The process's peak resident memory so far, in MiB (VmHWM).
+double PeakMiB()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// A full walk of the current index; the number of records visited.
+long EngineWalk(DbfTable* t)
+{
+    long walked = 0;
+    if (IndexTop(t) != 0) return 0;
+    do ++walked;
+    while (IndexSkip(t, 1) == TK_SKIP_MOVED);
+    return walked;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const long appends = argc > 2 ? std::atol(argv[2]) : 100000;
+    const long appends = argc > 2 ? std::atol(argv[2]) : 20000;
     std::string base = argc > 3 ? argv[3] : std::filesystem::temp_directory_path().string();
-    if (records < 1 || appends < 1) {
-        std::fprintf(stderr, "usage: index_bench [build records] [appends] [directory]\n");
+    if (records < 1 || appends < 10) {
+        std::fprintf(stderr, "usage: index_bench [build records] [appends >= 10] [directory]\n");
         return 2;
     }
     std::string dir = base + "/index_bench_XXXXXX";
     if (mkdtemp(dir.data()) == nullptr) return 1;
     const std::string dbf = dir + "/CHECKS.DBF";
     std::printf(
-        "%ld records (NUM N6, DATE D, PAYEE C40, AMT N9.2, MEMO C20, CLEAR C1), %ld appends, in "
-        "%s\n",
+        "%ld records (NUM N6, DATE D, PAYEE C240, AMT N9.2, MEMO C80, CLEAR C1), %ld appends, "
+        "in %s\n",
         records, appends, dir.c_str());
-    std::printf("%-40s %11s %11s   %7s\n", "phase", "tabkit32", "SQLite", "ratio");
+    std::printf("system calls per operation: reads/writes/fcntl locks\n");
+    bench::ReportHeading("SQLite");
 
-    // The same rows in both, loaded without indexes (not timed).
+    // The same rows in the table and both databases, loaded without indexes (not timed).
     std::mt19937 rng(42);
     int16_t status = 0;
     std::vector<FldDef> fields = Fields();
     DbfTable* t = DbfCreate(dbf.c_str(), int16_t(fields.size()), fields.data(), &status);
-    sqlite3* db = nullptr;
-    if (t == nullptr || sqlite3_open((dir + "/checks.sqlite").c_str(), &db) != SQLITE_OK) return 1;
-    Exec(db,
-         "CREATE TABLE checks (num INTEGER, date TEXT, payee TEXT, amt REAL, memo TEXT, clear "
-         "TEXT)");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(
-        db, "INSERT INTO checks (num, date, payee, amt, memo, clear) VALUES (?, ?, ?, ?, '', ' ')",
-        -1, &insert, nullptr);
+    if (t == nullptr) return 1;
+    Peer fast(dir + "/fast.sqlite", false), durable(dir + "/durable.sqlite", true);
+    std::vector<Txn> rows;
     std::vector<std::string> payees;
-    Exec(db, "BEGIN");
+    Exec(fast.db, "BEGIN");
+    Exec(durable.db, "BEGIN");
     for (long i = 0; i < records; ++i) {
         Txn x = TxnOf(i, rng);
-        if (i % 97 == 0) payees.emplace_back(x.payee);
+        if (i % 97 == 0) rows.push_back(x);
         if (!FillRecord(t, x) || DbfWriteRec(t, 0) != 0) return 1;
-        BindTxn(insert, x);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        fast.Insert(x);
+        durable.Insert(x);
     }
-    Exec(db, "COMMIT");
+    Exec(fast.db, "COMMIT");
+    Exec(durable.db, "COMMIT");
+    const double loadedPeak = PeakMiB();
 
     // 1. Building one index over every record.
-    double e = Seconds([&] {
-        if (IndexCreate(t, (dir + "/DATE").c_str(), "DTOS(DATE)+STR(NUM,6,0)", TK_INDEX_NDX) != 0)
-            std::exit(1);
-    });
-    double p = Seconds([&] { Exec(db, "CREATE INDEX by_date ON checks (date, num)"); });
-    Row("build index (date + number)", e, p, records);
-    e = Seconds([&] {
-        if (IndexCreate(t, (dir + "/PAYEE").c_str(), "PAYEE", TK_INDEX_NDX) != 1) std::exit(1);
-    });
-    p = Seconds([&] { Exec(db, "CREATE INDEX by_payee ON checks (payee)"); });
-    Row("build index (payee)", e, p, records);
-    e = Seconds([&] {
-        if (IndexCreate(t, (dir + "/NUMBER").c_str(), "STR(NUM,6,0)+DTOS(DATE)", TK_INDEX_NDX) != 2)
-            std::exit(1);
-    });
-    p = Seconds([&] { Exec(db, "CREATE INDEX by_number ON checks (num, date)"); });
-    Row("build index (number + date)", e, p, records);
+    struct Build {
+        const char* phase;
+        const char* file;
+        const char* key;
+        const char* sql;
+    };
+    const Build builds[] = {
+        {"build (date + number)", "DATE", "DTOS(DATE)+STR(NUM,6,0)",
+         "CREATE INDEX by_date ON checks (date, num)"},
+        {"build (payee, 240 bytes)", "PAYEE", "PAYEE", "CREATE INDEX by_payee ON checks (payee)"},
+        {"build (number + date)", "NUMBER", "STR(NUM,6,0)+DTOS(DATE)",
+         "CREATE INDEX by_number ON checks (num, date)"},
+    };
+    int16_t slot = 0;
+    double buildPeak = 0;
+    for (const Build& b : builds) {
+        const std::string path = dir + "/" + b.file + ".NDX";
+        const Measured e = Measure([&] {
+            if (IndexCreate(t, path.c_str(), b.key, TK_INDEX_NDX) != slot) std::exit(1);
+        });
+        buildPeak = std::max(buildPeak, PeakMiB());
+        Measured synced = e;
+        synced.seconds += Measure([&] { SyncFile(path); }).seconds;
+        const Measured p = Measure([&] { Exec(fast.db, b.sql); });
+        const Measured q = Measure([&] { Exec(durable.db, b.sql); });
+        bench::Report((std::string(b.phase) + ", sync off").c_str(), records, e, p);
+        bench::Report((std::string(b.phase) + " + fsync, defaults").c_str(), records, synced, q);
+        ++slot;
+    }
+    std::printf("peak memory: %.0f MiB with the rows loaded, %.0f MiB after the builds\n",
+                loadedPeak, buildPeak);
 
-    // 2. Appends with three indexes open, each written at once.
+    // 2. Appends with three indexes open, each on its own; a tenth of them made durable
+    //    on both sides (an fsync each).
     std::vector<Txn> fresh;
     for (long i = 0; i < appends; ++i) fresh.push_back(TxnOf(records + i, rng));
-    SyscallCount before = Syscalls();
-    e = Seconds([&] {
+    const size_t durableCount = size_t(appends / 10);
+    Measured e = Measure([&] {
         for (const Txn& x : fresh)
             if (!FillRecord(t, x) || DbfWriteRec(t, 0) != 0) std::exit(1);
     });
-    SyscallCount after = Syscalls();
-    p = Seconds([&] {
-        for (const Txn& x : fresh) {
-            BindTxn(insert, x);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
+    Measured p = Measure([&] {
+        for (const Txn& x : fresh) fast.Insert(x);
     });
-    Row("append, 3 indexes, one commit each", e, p, appends);
-    const double appendReads = double(after.reads - before.reads) / double(appends);
-    const double appendWrites = double(after.writes - before.writes) / double(appends);
+    bench::Report("append, 3 indexes, sync off", appends, e, p);
+    e = Measure([&] {
+        for (size_t i = 0; i < durableCount; ++i)
+            if (!FillRecord(t, fresh[i]) || DbfFlushWrite(t, 0) != 0) std::exit(1);
+    });
+    p = Measure([&] {
+        for (size_t i = 0; i < durableCount; ++i) durable.Insert(fresh[i]);
+    });
+    bench::Report("append, 3 indexes, fsync each, defaults", long(durableCount), e, p);
+    for (size_t i = 0; i < durableCount; ++i) fast.Insert(fresh[i]);  // the same rows in both
 
-    // 3. Random seeks on the payee index, each loading its record.
+    // 3. Random seeks, each loading its record: the payee key (two keys a page, a deep
+    //    tree) and the date key.
     const long seeks = 100000;
-    std::vector<std::string> keys;
-    for (long i = 0; i < seeks; ++i) keys.push_back(payees[rng() % payees.size()]);
-    IndexSetCurrent(t, 1);
+    std::vector<size_t> picks;
+    for (long i = 0; i < seeks; ++i) picks.push_back(rng() % rows.size());
     SetPadding(1);
-    long found = 0;
-    before = Syscalls();
-    e = Seconds([&] {
-        for (const std::string& k : keys) found += DbfSeek(t, k.c_str()) == TK_SEEK_FOUND;
-    });
-    after = Syscalls();
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(
-        db, "SELECT num, date, payee, amt, memo, clear FROM checks WHERE payee = ? LIMIT 1", -1,
-        &select, nullptr);
-    long peerFound = 0;
-    p = Seconds([&] {
-        for (const std::string& k : keys) {
-            sqlite3_bind_text(select, 1, k.c_str(), -1, SQLITE_STATIC);
-            peerFound += sqlite3_step(select) == SQLITE_ROW;
-            sqlite3_reset(select);
-        }
-    });
-    Row("random seek (payee) and record read", e, p, seeks);
-    if (found != seeks || peerFound != seeks)
-        std::printf("  (found %ld and %ld of %ld)\n", found, peerFound, seeks);
-    const double seekReads = double(after.reads - before.reads) / double(seeks);
-    const double seekWrites = double(after.writes - before.writes) / double(seeks);
+    struct Seek {
+        const char* phase;
+        int16_t slot;
+        const char* sql;
+    };
+    const Seek seekKinds[] = {
+        {"random seek (payee) and record read", 1,
+         "SELECT num, date, payee, amt, memo, clear FROM checks WHERE payee = ? LIMIT 1"},
+        {"random seek (date + number) and record", 0,
+         "SELECT num, date, payee, amt, memo, clear FROM checks WHERE date = ? AND num = ? "
+         "LIMIT 1"},
+    };
+    for (const Seek& k : seekKinds) {
+        IndexSetCurrent(t, k.slot);
+        long found = 0, peerFound = 0;
+        e = Measure([&] {
+            for (size_t i : picks) {
+                char key[32];
+                if (k.slot == 1)
+                    found += DbfSeek(t, rows[i].payee) == TK_SEEK_FOUND;
+                else {
+                    std::snprintf(key, sizeof key, "%s%6d", rows[i].date, rows[i].num);
+                    found += DbfSeek(t, key) == TK_SEEK_FOUND;
+                }
+            }
+        });
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(fast.db, k.sql, -1, &select, nullptr);
+        p = Measure([&] {
+            for (size_t i : picks) {
+                if (k.slot == 1) {
+                    sqlite3_bind_text(select, 1, rows[i].payee, -1, SQLITE_STATIC);
+                } else {
+                    sqlite3_bind_text(select, 1, rows[i].date, -1, SQLITE_STATIC);
+                    sqlite3_bind_int(select, 2, rows[i].num);
+                }
+                peerFound += sqlite3_step(select) == SQLITE_ROW;
+                sqlite3_reset(select);
+            }
+        });
+        sqlite3_finalize(select);
+        bench::Report(k.phase, seeks, e, p);
+        if (found != seeks || peerFound != seeks)
+            std::printf("  (found %ld and %ld of %ld)\n", found, peerFound, seeks);
+    }
 
-    // 4. Full walks in key order.
+    // 4. Full walks in date order, shared and exclusive.
     const long total = DbfReccount(t);
-    long walked = 0;
-    IndexSetCurrent(t, 0);
-    e = Seconds([&] {
-        if (IndexTop(t) != 0) return;
-        do ++walked;
-        while (IndexSkip(t, 1) == TK_SKIP_MOVED);
-    });
     sqlite3_stmt* walk = nullptr;
-    sqlite3_prepare_v2(db,
+    sqlite3_prepare_v2(fast.db,
                        "SELECT num, date, payee, amt, memo, clear FROM checks ORDER BY date, num",
                        -1, &walk, nullptr);
     long peerWalked = 0;
-    p = Seconds([&] {
+    p = Measure([&] {
         while (sqlite3_step(walk) == SQLITE_ROW) ++peerWalked;
     });
-    Row("full walk in date order", e, p, total);
-    if (walked != total || peerWalked != total)
-        std::printf("  (walked %ld and %ld of %ld)\n", walked, peerWalked, total);
-
-    const int payeeDepth = Depth(dir + "/PAYEE.Ndx");
-    const int depths = Depth(dir + "/DATE.Ndx") + payeeDepth + Depth(dir + "/NUMBER.Ndx");
-    std::printf(
-        "\nsystem calls per seek:   %.2f reads, %.2f writes; least possible: %d reads (header, %d "
-        "levels, record)\n",
-        seekReads, seekWrites, payeeDepth + 2, payeeDepth);
-    std::printf(
-        "system calls per append: %.2f reads, %.2f writes; least possible for the indexes: %d "
-        "reads "
-        "(3 headers, %d levels), 3 leaf writes\n",
-        appendReads, appendWrites, 3 + depths, depths);
-
-    sqlite3_finalize(insert);
-    sqlite3_finalize(select);
     sqlite3_finalize(walk);
-    sqlite3_close(db);
+    IndexSetCurrent(t, 0);
+    long walked = 0;
+    e = Measure([&] { walked = EngineWalk(t); });
+    bench::Report("full walk in date order, mode 1", total, e, p);
+    DbfClose(t);
+    t = DbfOpen(dbf.c_str(), TK_OPEN_EXCLUSIVE, &status);
+    if (t == nullptr || IndexOpen(t, (dir + "/DATE.NDX").c_str(), TK_INDEX_NDX) != 0) return 1;
+    long walked2 = 0;
+    e = Measure([&] { walked2 = EngineWalk(t); });
+    bench::Report("full walk in date order, mode 2", total, e, p);
+    if (walked != total || walked2 != total || peerWalked != total)
+        std::printf("  (walked %ld, %ld and %ld of %ld)\n", walked, walked2, peerWalked, total);
+
+    std::printf("tree levels: payee %d, date %d, number %d\n", Depth(dir + "/PAYEE.NDX"),
+                Depth(dir + "/DATE.NDX"), Depth(dir + "/NUMBER.NDX"));
     DbfClose(t);
     std::filesystem::remove_all(dir);
     return 0;

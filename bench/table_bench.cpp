@@ -3,8 +3,12 @@
 //
 //   table_bench [records] [directory]     (defaults: 100000, the temporary directory)
 //
-// Prints each phase's time for both and the ratio engine / shapelib (below 1 means
-// the engine is faster).
+// Prints each phase's time for both, the ratio engine / shapelib (below 1 means the
+// engine is faster) and the system calls per record of each.  shapelib takes no lock
+// and writes its header only when the file is closed, so its appends are shown
+// twice: as it is, and with the header written after every record (DBFUpdateHeader),
+// which is what a reader in another process needs and what the engine's shared
+// modes do.
 #include <shapefil.h>
 #include <stdlib.h>
 
@@ -21,8 +25,6 @@
 #include "tabkit.h"
 
 namespace {
-
-using bench::Seconds;
 
 struct Sample {
     std::string name;
@@ -82,7 +84,7 @@ void EngineAppend(const std::string& path, int count, int16_t openMode)
     DbfClose(t);
 }
 
-void ShapelibAppend(const std::string& path, int count)
+void ShapelibAppend(const std::string& path, int count, bool headerPerRecord)
 {
     DBFHandle h = DBFCreate(path.c_str());
     DBFAddField(h, "NAME", FTString, 20, 0);
@@ -97,16 +99,17 @@ void ShapelibAppend(const std::string& path, int count)
         DBFWriteIntegerAttribute(h, i, 2, s.quantity);
         DBFWriteStringAttribute(h, i, 3, s.day.c_str());
         DBFWriteLogicalAttribute(h, i, 4, s.flag ? 'T' : 'F');
+        if (headerPerRecord) DBFUpdateHeader(h);
     }
     DBFClose(h);
 }
 
 // The scan and the random reads take a number and a text out of every record they
 // visit, so that neither side can skip the parsing.
-double EngineScan(const std::string& path)
+double EngineScan(const std::string& path, int16_t openMode)
 {
     int16_t status = 0;
-    DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+    DbfTable* t = DbfOpen(path.c_str(), openMode, &status);
     char name[21];
     double sum = 0;
     for (int16_t s = DbfTop(t); s == 0; s = DbfSkip(t, 1)) {
@@ -130,10 +133,10 @@ double ShapelibScan(const std::string& path)
     return sum;
 }
 
-double EngineRandom(const std::string& path, const std::vector<int>& order)
+double EngineRandom(const std::string& path, const std::vector<int>& order, int16_t openMode)
 {
     int16_t status = 0;
-    DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+    DbfTable* t = DbfOpen(path.c_str(), openMode, &status);
     char name[21];
     double sum = 0;
     for (int n : order) {
@@ -157,12 +160,6 @@ double ShapelibRandom(const std::string& path, const std::vector<int>& order)
     return sum;
 }
 
-void Report(const char* phase, int operations, double engine, double peer)
-{
-    std::printf("%-34s %9.3f s %9.3f s   %7.2f   (%.0f vs %.0f per second)\n", phase, engine, peer,
-                engine / peer, operations / engine, operations / peer);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -175,26 +172,41 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string ours = dir + "/engine.dbf", ours4 = dir + "/engine4.dbf",
-                      theirs = dir + "/shapelib.dbf";
+                      ours2 = dir + "/engine2.dbf", theirs = dir + "/shapelib.dbf";
     std::vector<int> order(static_cast<size_t>(count));
     std::mt19937 random(20240315);
     for (int& n : order) n = int(random() % unsigned(count));
 
     std::printf("%d records of NAME C(20), AMT N(12,2), QTY N(6), DAY D, FLAG L in %s\n", count,
                 dir.c_str());
-    std::printf("%-34s %11s %11s   %7s\n", "phase", "tabkit32", "shapelib", "ratio");
-    const double peerAppend = Seconds([&] { ShapelibAppend(theirs, count); });
-    Report("append (open mode 1, header lock)", count,
-           Seconds([&] { EngineAppend(ours, count, TK_OPEN_SHARED); }), peerAppend);
-    Report("append (open mode 4, no lock)", count,
-           Seconds([&] { EngineAppend(ours4, count, TK_OPEN_NOHDRLOCK); }), peerAppend);
+    std::printf("system calls per record: reads/writes/fcntl locks\n");
+    bench::ReportHeading("shapelib");
+    using bench::Measure;
+    const auto peerAppend = Measure([&] { ShapelibAppend(theirs, count, false); });
+    const auto peerAppendHeader = Measure([&] { ShapelibAppend(theirs, count, true); });
+    const auto mode1 = Measure([&] { EngineAppend(ours, count, TK_OPEN_SHARED); });
+    const auto mode4 = Measure([&] { EngineAppend(ours4, count, TK_OPEN_NOHDRLOCK); });
+    const auto mode2 = Measure([&] { EngineAppend(ours2, count, TK_OPEN_EXCLUSIVE); });
+    bench::Report("append, mode 1 / shapelib as it is", count, mode1, peerAppend);
+    bench::Report("append, mode 1 / shapelib header per record", count, mode1, peerAppendHeader);
+    bench::Report("append, mode 4 (no header lock) / as it is", count, mode4, peerAppend);
+    bench::Report("append, mode 2 (exclusive) / as it is", count, mode2, peerAppend);
     double a = 0, b = 0;
-    Report("natural-order scan", count, Seconds([&] { a = EngineScan(ours); }),
-           Seconds([&] { b = ShapelibScan(theirs); }));
-    if (a != b) std::printf("  (checksums differ: %.2f vs %.2f)\n", a, b);
-    Report("random DbfGo", count, Seconds([&] { a = EngineRandom(ours, order); }),
-           Seconds([&] { b = ShapelibRandom(theirs, order); }));
-    if (a != b) std::printf("  (checksums differ: %.2f vs %.2f)\n", a, b);
+    const auto peerScan = Measure([&] { b = ShapelibScan(theirs); });
+    for (const int16_t mode : {TK_OPEN_SHARED, TK_OPEN_EXCLUSIVE}) {
+        const auto scan = Measure([&] { a = EngineScan(ours, mode); });
+        bench::Report(
+            mode == TK_OPEN_SHARED ? "natural-order scan, mode 1" : "natural-order scan, mode 2",
+            count, scan, peerScan);
+        if (a != b) std::printf("  (checksums differ: %.2f vs %.2f)\n", a, b);
+    }
+    const auto peerRandom = Measure([&] { b = ShapelibRandom(theirs, order); });
+    for (const int16_t mode : {TK_OPEN_SHARED, TK_OPEN_EXCLUSIVE}) {
+        const auto random = Measure([&] { a = EngineRandom(ours, order, mode); });
+        bench::Report(mode == TK_OPEN_SHARED ? "random DbfGo, mode 1" : "random DbfGo, mode 2",
+                      count, random, peerRandom);
+        if (a != b) std::printf("  (checksums differ: %.2f vs %.2f)\n", a, b);
+    }
     std::filesystem::remove_all(dir);
     return 0;
 }

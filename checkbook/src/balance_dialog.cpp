@@ -1,5 +1,6 @@
 #include "balance_dialog.h"
 
+#include "frame_styles.h"
 #include "numbers.h"
 #include "resources.h"
 
@@ -10,14 +11,6 @@ constexpr unsigned long kEntryId = 511;
 constexpr unsigned long kCaptionId = 510;
 constexpr long kWidth = 300;
 constexpr long kHeight = 150;
-
-IFrameWindow::Style dialogStyle()
-{
-    return (IFrameWindow::defaultStyle() | IFrameWindow::dialogBackground |
-            IFrameWindow::animated) &
-           ~IFrameWindow::minimizeButton & ~IFrameWindow::maximizeButton &
-           ~IFrameWindow::sizingBorder;
-}
 
 }  // namespace
 
@@ -34,7 +27,7 @@ IBase::Boolean BalanceHandler::command(ICommandEvent& event)
 
 DlgBalance::DlgBalance(IWindow* owner)
     : IFrameWindow(checkbook::kBalanceDialogId, nullptr, owner, IRectangle(10, 10, 10, 10),
-                   dialogStyle(), "Enter Balance"),
+                   checkbook::dialogStyle(), "Enter Balance"),
       okButton_(kOkId, this, this, IRectangle(100, 10, 200, 35)),
       entry_(kEntryId, this, this, IRectangle(10, 60, 290, 80)),
       caption_(kCaptionId, this, this, IRectangle(10, 90, 290, 110))
@@ -45,11 +38,7 @@ DlgBalance::DlgBalance(IWindow* owner)
     caption_.setAlignment(IStaticText::centerCenter);
     caption_.setText("Enter Balance");
     caption_.setBackgroundColor(backgroundColor());
-    // Centred on the owner's size alone, wherever the owner stands.
-    const ISize ownerSize = owner ? owner->size() : ISize();
-    const long x = (ownerSize.width() - kWidth) / 2;
-    const long y = (ownerSize.height() - kHeight) / 2;
-    moveSizeTo(IRectangle(x, y, x + kWidth, y + kHeight));
+    moveSizeTo(checkbook::centredOnOwnerSize(owner, kWidth, kHeight));
     entry_.setAlignment(IEntryField::right);
     entry_.setFocus();
 }

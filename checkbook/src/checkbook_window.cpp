@@ -1,6 +1,7 @@
 #include "checkbook_window.h"
 
 #include "descriptor.h"
+#include "frame_styles.h"
 #include "profile/profile.h"
 #include "program_state.h"
 #include "resources.h"
@@ -13,12 +14,6 @@
 using namespace checkbook;
 
 namespace {
-
-IFrameWindow::Style mainWindowStyle()
-{
-    return IFrameWindow::defaultStyle() | IFrameWindow::animated | IFrameWindow::menuBar |
-           IFrameWindow::accelerator | IFrameWindow::minimizedIcon;
-}
 
 // The "CHECKBOOK" value of the program profile; nothing when there is none or the
 // profile cannot be read (the program then starts as on its first day).
@@ -60,7 +55,7 @@ void showProgramBox(IWindow* owner, const char* text, unsigned long style)
 
 CheckbookWindow::CheckbookWindow(unsigned long windowId)
     : IFrameWindow(IResourceId(windowId), nullptr, nullptr, IFrameWindow::nextShellRect(),
-                   mainWindowStyle())
+                   resourceWindowStyle())
 {
     handler_.handleEventsFor(this);
     register_ = std::make_unique<ICnrCtl>(kRegisterId, this, this);

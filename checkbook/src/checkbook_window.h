@@ -46,6 +46,10 @@ public:
     // so and the user is told.
     bool reload();
 
+    // Reconciles the open checkbook against a bank balance the user gives: the reconcile
+    // window runs modally, and the register is reloaded after it has closed.
+    void reconcile();
+
 private:
     void reopenLastCheckbook();
 

@@ -131,4 +131,17 @@ int64_t toCents(double amount)
     return std::llround(amount * 100.0);
 }
 
+std::string centsText(int64_t cents, int width)
+{
+    const bool negative = cents < 0;
+    const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
+    std::string text = std::to_string(magnitude / 100) + ".";
+    text += char('0' + magnitude % 100 / 10);
+    text += char('0' + magnitude % 10);
+    if (negative) text.insert(0, "-");
+    if (width > 0 && text.size() < std::size_t(width))
+        text.insert(0, std::size_t(width) - text.size(), ' ');
+    return text;
+}
+
 }  // namespace checkbook

@@ -31,4 +31,8 @@ std::string amountText(double value, PointSide side = PointSide::first);
 // Whole cents of an amount with two decimals.
 int64_t toCents(double amount);
 
+// Whole cents as "%*.2f" writes them in the C locale: right-aligned in at least
+// `width` characters ("-0.00" never, since no cent is negative zero).
+std::string centsText(int64_t cents, int width);
+
 }  // namespace checkbook

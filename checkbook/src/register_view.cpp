@@ -57,17 +57,18 @@ std::string withoutLeadingBlanks(const std::string& text)
 
 }  // namespace
 
-RegisterColumns::RegisterColumns()
+RegisterColumns::RegisterColumns(std::size_t shown)
 {
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && i < shown; ++i) {
         const ColumnSpec& spec = kColumns[i];
-        columns_[i] = spec.field
+        auto column = spec.field
                           ? std::make_unique<IContainerColumn>(spec.field)
                           : std::make_unique<IContainerColumn>(IContainerColumn::isIconViewText);
-        columns_[i]->setHeadingText(spec.heading);
-        columns_[i]->showSeparators(IContainerColumn::horizontalSeparator |
-                                    IContainerColumn::verticalSeparator);
-        if (spec.alignment != IContainerColumn::left) columns_[i]->justifyData(spec.alignment);
+        column->setHeadingText(spec.heading);
+        column->showSeparators(IContainerColumn::horizontalSeparator |
+                               IContainerColumn::verticalSeparator);
+        if (spec.alignment != IContainerColumn::left) column->justifyData(spec.alignment);
+        columns_.push_back(std::move(column));
     }
 }
 
@@ -119,23 +120,27 @@ bool holdsLiveRecord(DbfTable* table)
            DbfDeleted(table) == 0;
 }
 
+TransactionObject* rowForRecord(DbfTable* table, const std::string& balance)
+{
+    std::string number = fieldText(table, "NUM");
+    if (readsAsZero(number)) number.clear();
+    const double amount = FldRefValue(table, "AMT");
+    const bool deposit = amount >= 0;
+    return new TransactionObject(
+        withoutLeadingBlanks(number), fieldDate(table, "DATE"),
+        displayText(fieldText(table, "PAYEE")), displayText(fieldText(table, "MEMO")),
+        deposit ? amountText(amount) : std::string(), deposit ? std::string() : amountText(-amount),
+        displayText(fieldText(table, "CLEAR")), balance, uint32_t(DbfRecno(table)));
+}
+
 void loadRegister(DbfTable* table, ICnrCtl& container, TransactionObject*& lastAdded)
 {
     // Whole cents: a sum of doubles drifts (0.10 + 0.20 - 0.30 is not 0).
     int64_t balanceCents = 0;
     if (DbfTop(table) != 0 || !holdsLiveRecord(table)) return;
     do {
-        std::string number = fieldText(table, "NUM");
-        if (readsAsZero(number)) number.clear();
-        const double amount = FldRefValue(table, "AMT");
-        balanceCents += toCents(amount);
-        const bool deposit = amount >= 0;
-        auto* row = new TransactionObject(
-            withoutLeadingBlanks(number), fieldDate(table, "DATE"),
-            displayText(fieldText(table, "PAYEE")), displayText(fieldText(table, "MEMO")),
-            deposit ? amountText(amount) : std::string(),
-            deposit ? std::string() : amountText(-amount), displayText(fieldText(table, "CLEAR")),
-            amountText(double(balanceCents) / 100.0, PointSide::last), uint32_t(DbfRecno(table)));
+        balanceCents += toCents(FldRefValue(table, "AMT"));
+        auto* row = rowForRecord(table, amountText(double(balanceCents) / 100.0, PointSide::last));
         lastAdded = row;
         container.addObject(row);
     } while (DbfSkip(table, 1) == TK_SKIP_MOVED);

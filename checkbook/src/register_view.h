@@ -3,9 +3,9 @@
 // fills it from the open checkbook table, one row per live transaction in the order of
 // the current index, each with the running balance up to and including itself.
 
-#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tabkit.h"
 #include "transaction_object.h"
@@ -13,18 +13,23 @@
 
 namespace checkbook {
 
-// The columns Number, Date, Payee, Memo, Deposit, Withdraw, Cleared and Balance.
+// The columns Number, Date, Payee, Memo, Deposit, Withdraw, Cleared and Balance, or
+// the first `shown` of them (the reconcile list has no Balance).
 class RegisterColumns {
 public:
-    RegisterColumns();
+    static constexpr std::size_t count = 8;
+    explicit RegisterColumns(std::size_t shown = count);
     // Adds the columns to the container in their order and shows its details view.
     void addTo(ICnrCtl& container);
     IContainerColumn& at(std::size_t index) { return *columns_[index]; }
-    static constexpr std::size_t count = 8;
+    std::size_t size() const { return columns_.size(); }
 
 private:
-    std::array<std::unique_ptr<IContainerColumn>, count> columns_;
+    std::vector<std::unique_ptr<IContainerColumn>> columns_;
 };
+
+// A row for the table's current record, with this balance text.
+TransactionObject* rowForRecord(DbfTable* table, const std::string& balance);
 
 // Appends a row for every live record of `table` in its current order; `lastAdded`
 // is left on the last row. The caller has emptied the container and turned its

@@ -90,6 +90,28 @@ IAcceleratorTable mainAccelerators()
     return table;
 }
 
+IMenuTemplate reconcileMenu()
+{
+    IMenuTemplate menu;
+    menu.codePage = 437;
+    menu.items = {submenu(1100, "~Reconcile",
+                          {item(cmdClear, "~Clear\tCtrl+C"), item(cmdUnclear, "~Unclear\tCtrl+U"),
+                           item(cmdCloseReconcile, "C~lose\tF3")})};
+    return menu;
+}
+
+IAcceleratorTable reconcileAccelerators()
+{
+    IAcceleratorTable table;
+    table.codePage = 437;
+    table.entries = {{kCtrl, 'c', cmdClear},
+                     {kCtrl, 'C', cmdClear},
+                     {kCtrl, 'u', cmdUnclear},
+                     {kCtrl, 'U', cmdUnclear},
+                     {AF_VIRTUALKEY, VK_F3, cmdCloseReconcile}};
+    return table;
+}
+
 const std::vector<unsigned char>& mainIcon()
 {
     static const std::vector<unsigned char> image = [] {
@@ -122,6 +144,10 @@ void registerResources()
     IResources::addMenu(IResourceId(kMainWindowId), mainMenu());
     IResources::addAcceleratorTable(IResourceId(kMainWindowId), mainAccelerators());
     IResources::addIcon(IResourceId(kMainWindowId), mainIcon());
+    IResources::addMenu(IResourceId(kReconcileWindowId), reconcileMenu());
+    IResources::addAcceleratorTable(IResourceId(kReconcileWindowId), reconcileAccelerators());
+    IResources::addIcon(IResourceId(kReconcileWindowId), mainIcon());
+    IResources::addString(IResourceId(kReconcileWindowId), kReconcileTitle);
 }
 
 }  // namespace checkbook

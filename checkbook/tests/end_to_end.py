@@ -98,6 +98,19 @@ class EndToEnd(unittest.TestCase):
         return wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", pattern),
                         "a window titled " + title)[0]
 
+    def gone(self, title):
+        """Waits until no visible window is titled `title`."""
+        pattern = "^" + title.replace("/", "\\/").replace(".", "\\.") + "$"
+        wait_for(lambda: not self.xdotool("search", "--onlyvisible", "--name", pattern),
+                 "the window " + title + " to close")
+
+    def box_over(self, main, title):
+        """The message box titled like its owner, once it is there."""
+        pattern = "^" + title.replace("/", "\\/").replace(".", "\\.") + "$"
+        return wait_for(lambda: [w for w in self.xdotool("search", "--onlyvisible", "--name",
+                                                          pattern) if w != main],
+                        "a box over " + title)[0]
+
     def keys(self, window, *keys):
         self.xdotool("windowfocus", "--sync", window)
         time.sleep(0.2)
@@ -137,6 +150,23 @@ class EndToEnd(unittest.TestCase):
         self.type(entry, balance)
         self.keys(entry, "Return")
 
+    def transaction(self, main, command, fields):
+        """Opens the transaction dialog by its key and fills the entries in tab order
+        (number, date, payee, amount, memo; None leaves one as it is), then OK."""
+        self.keys(main, command)
+        dialog = self.window_named("Add Transaction")
+        first = True
+        for text in fields:
+            if not first:
+                self.keys(dialog, "Tab")  # a tabbed-into entry has its text selected
+            if text is not None:
+                if first:
+                    self.keys(dialog, "ctrl+a")
+                self.type(dialog, text)
+            first = False
+        self.keys(dialog, "Return")
+        self.gone("Add Transaction")
+
     # -- the checks ---------------------------------------------------------------
 
     def test_first_start_then_quit_remembers_no_checkbook(self):
@@ -172,6 +202,92 @@ class EndToEnd(unittest.TestCase):
         self.program.send_signal(signal.SIGTERM)
         self.ended()
         self.assertIn("CHECKBOOK=" + descriptor, self.profile())
+
+    def test_transactions_sort_and_reconciliation(self):
+        self.start()
+        main = self.window_named("Kobel/2")
+        descriptor = os.path.join(self.books, "HOME.KBK")
+        title = "Kobel/2 - " + descriptor
+        self.new_checkbook(main, descriptor, "100")
+        main = self.window_named(title)
+        self.transaction(main, "ctrl+x", ["1001", "03/02/2024", "Power", "40", "February"])
+        self.transaction(main, "ctrl+x", [None, "03/05/2024", "Water", "15"])  # 1002 preset
+        self.transaction(main, "alt+d", [None, "03/15/2024", "Salary", "500"])
+        self.transaction(main, "ctrl+w", [None, "03/18/2024", "Cash", "60"])
+        # Number order: Salary, Cash, the opening balance (no numbers), then 1001, 1002.
+        self.keys(main, "ctrl+Home", "Down", "ctrl+v")
+        self.keys(self.box_over(main, title), "y")
+        self.gone_box(main, title)
+        self.keys(main, "ctrl+End", "ctrl+r")
+        self.keys(self.box_over(main, title), "y")
+        self.gone_box(main, title)
+        self.keys(main, "ctrl+Home", "ctrl+e")
+        dialog = self.window_named("Add Transaction")
+        self.keys(dialog, "Tab", "Tab", "Tab")
+        self.type(dialog, "550")
+        self.keys(dialog, "Return")
+        self.gone("Add Transaction")
+        self.keys(main, "alt+t")
+        # Reconcile: the uncleared Salary comes first, before check 1001; clear it.
+        self.keys(main, "alt+r")
+        entry = self.window_named("Enter Balance")
+        self.type(entry, "1500")
+        self.keys(entry, "Return")
+        reconcile = self.window_named("Kobel/2 - Reconcile Account")
+        self.keys(reconcile, "ctrl+Home", "ctrl+c", "F3")
+        self.gone("Kobel/2 - Reconcile Account")
+        self.quit(self.window_named(title))
+
+        self.assertEqual([name for name in os.listdir(self.tmp) if name.startswith("kobel")], [])
+        lines = self.descriptor_lines(descriptor)
+        self.assertIn("sort=\\x02\\x00", lines)
+        self.assertIn("check=\\xeb\\x03", lines)  # 1003 follows the preset 1002
+        rows, deleted = self.read_table(os.path.join(self.books, "HOME.DBF"))
+        want = [(None, "!!Opening Balance", 100.0, "", "X"),
+                (1001, "Power", -40.0, "February", ""),
+                (0, "Salary", 550.0, "", "X"),
+                (0, "*VOID*", 0.0, "Cash", "X")]
+        self.assertEqual([(r["NUM"], r["PAYEE"], r["AMT"], r["MEMO"], r["CLEAR"]) for r in rows],
+                         want)
+        self.assertEqual([str(r["DATE"]) for r in rows[1:]],
+                         ["2024-03-02", "2024-03-15", "2024-03-18"])
+        self.assertEqual([(r["NUM"], r["PAYEE"], r["AMT"]) for r in deleted],
+                         [(1002, "Water", -15.0)])
+        payees = self.index_keys(os.path.join(self.books, "HOM1.NDX"))
+        self.assertEqual([(key.rstrip(), recno) for key, recno in payees],
+                         [("!!Opening Balance", "1"), ("*VOID*", "5"), ("Power", "2"),
+                          ("Salary", "4"), ("Water", "3")])
+        dates = self.index_keys(os.path.join(self.books, "HOM2.NDX"))
+        self.assertEqual([recno for key, recno in dates], ["2", "3", "4", "5", "1"])
+
+    def gone_box(self, main, title):
+        pattern = "^" + title.replace("/", "\\/").replace(".", "\\.") + "$"
+        wait_for(lambda: [w for w in self.xdotool("search", "--onlyvisible", "--name", pattern)
+                          if w != main] == [], "the box over " + title + " to close")
+
+    @staticmethod
+    def descriptor_lines(path):
+        """The descriptor's lines, as the profile format writes them (\\xNN escapes)."""
+        with open(path, "rb") as descriptor:
+            return descriptor.read().decode("latin-1").splitlines()
+
+    def read_table(self, path):
+        script = ("import dbfread, sys, json\n"
+                  "t = dbfread.DBF(sys.argv[1])\n"
+                  "conv = lambda r: {k: (str(v) if k == 'DATE' else v) for k, v in r.items()}\n"
+                  "print(json.dumps([conv(r) for r in t]))\n"
+                  "print(json.dumps([conv(r) for r in t.deleted]))\n")
+        out = subprocess.run(["/usr/bin/python3", "-c", script, path], capture_output=True,
+                             text=True, check=True).stdout.splitlines()
+        import json
+        return json.loads(out[0]), json.loads(out[1])
+
+    def index_keys(self, path):
+        script = ("$i = XBase::Index->new($ARGV[0]) or die XBase::Index->errstr;"
+                  " $i->prepare_select; while (my @d = $i->fetch) { print join(\"\\t\", @d), \"\\n\" }")
+        out = subprocess.run(["/usr/bin/perl", "-MXBase::Index", "-e", script, path],
+                             capture_output=True, text=True, check=True).stdout.splitlines()
+        return [tuple(line.split("\t")) for line in out]
 
     def check_table(self, path):
         script = ("import dbfread, sys\n"

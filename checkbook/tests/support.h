@@ -59,6 +59,17 @@ public:
     }
 };
 
+// Also remembers the pointer shown while each box is up: no box may come with the wait.
+class PointerWatcher : public ScriptedUser {
+public:
+    std::vector<unsigned long> pointers;
+    IMessageBox::Response answerMessageBox(const IMessageBoxRecord& box) override
+    {
+        pointers.push_back(IPointer::systemPointer());
+        return ScriptedUser::answerMessageBox(box);
+    }
+};
+
 // Types into the entry with this id and presses the button with this id.
 inline std::function<void(IFrameWindow&)> typeAndPress(unsigned long entryId, std::string text,
                                                        unsigned long buttonId = 1)

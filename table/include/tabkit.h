@@ -51,12 +51,16 @@
  * (F_OFD_SETLK); classic POSIX fcntl record locks of another program conflict with
  * them on the same bytes.
  *
- * Several processes.  Nothing is cached between calls: a record number beyond the
- * count the handle knows makes it re-read the header first, so records appended by
- * other processes are found, and every index operation re-reads the index file.
- * Appends serialise on the header lock (not in mode 4).  A record write takes no lock
- * of its own: writers that may change the same record lock it first, re-read it
- * (DbfGo) and then write it (see DbfWriteRec).  Reading an index takes no lock.
+ * Several processes.  In the shared modes nothing is cached between calls: a record
+ * number beyond the count the handle knows makes it re-read the header first, so
+ * records appended by other processes are found, and every index operation re-reads
+ * the index file.  An exclusive handle (mode 2), which no one else can share, keeps
+ * the table header, index pages (up to 1 MiB an index) and blocks of records read
+ * ahead for sequential reads between calls; its writes still reach the file before
+ * the call returns.  Appends serialise on the header lock (not in modes 2 and 4).  A
+ * record write takes no lock of its own: writers that may change the same record lock
+ * it first, re-read it (DbfGo) and then write it (see DbfWriteRec).  Reading an index
+ * takes no lock.
  *
  * The reserved bytes that other programs must honour to interoperate (H header length,
  * R record length, N record count; offsets and lengths in bytes):
@@ -78,8 +82,8 @@
  *   a refused probe gives the lock back.  The Clipper and dBASE IV ranges lie beyond
  *   the data and exclude only other lockers; the dBASE III ranges cover the records.
  * - The header lock serialises appends and header rewrites: exclusive, 10 tries of
- *   2000 ms for an append, one try at close; not taken in mode 4, nor while the handle
- *   holds a dBASE III file lock (which covers it).
+ *   2000 ms for an append, one try at close; not taken in modes 2 and 4, nor while the
+ *   handle holds a dBASE III file lock (which covers it).
  * - The share-mode byte (2^62 = 4,611,686,018,427,387,904) of every table, memo and
  *   index file: a read lock for each shared open (modes 1, 3, 4), a write lock for an
  *   exclusive one (mode 2); never waited for, a conflict is a sharing violation (-51).
@@ -407,8 +411,8 @@ TABKIT_API int16_t DbfWriteRec(DbfTable* table, int32_t record);
  * 0, or -1 when either failed (the record may be written). */
 TABKIT_API int16_t DbfFlushWrite(DbfTable* table, int32_t record);
 /* Appends `count` blank records (deletion flag included) and the end mark.  Under the
- * header lock (not in mode 4; up to 10 tries of 2000 ms), the count is read from the
- * file, the new records' bytes are written and only then the new count, so no two
+ * header lock (not in modes 2 and 4; up to 10 tries of 2000 ms), the count is read
+ * from the file, the new records' bytes are written and only then the new count, so no two
  * appenders take one record number and no reader reaches a record before its bytes.
  * With `insertKeys` non-zero, every open index gets each new record's key; while indexes
  * are open the new records are locked (in the default scheme) from before the count is

@@ -101,13 +101,14 @@ TEST_F(IndexMemory, SeeksAndMovesInIndexOrderFailCleanly)
     struct {
         const char* what;
         std::function<int32_t()> call;
+        bool allocates = true;  // a step of a walk under way allocates nothing
     } cases[] = {
         {"DbfSeek", [&] { return DbfSeek(table_, "GROCER"); }},
         {"DbfSeekNoPad", [&] { return DbfSeekNoPad(table_, "TAY"); }},
         {"DbfNSeek", [&] { return DbfNSeek(table_, "SMITH", 0); }},
         {"DbfTop", [&] { return DbfTop(table_); }},
         {"DbfBottom", [&] { return DbfBottom(table_); }},
-        {"DbfSkip", [&] { return DbfSkip(table_, 3); }},
+        {"DbfSkip", [&] { return DbfSkip(table_, 3); }, false},
     };
     for (const auto& c : cases) {
         long k = 1;
@@ -119,7 +120,11 @@ TEST_F(IndexMemory, SeeksAndMovesInIndexOrderFailCleanly)
             EXPECT_LT(result, 0) << c.what << ": allocation " << k;
             EXPECT_EQ(OpenDescriptors(), before) << c.what << ": allocation " << k;
         }
-        EXPECT_GT(k, 1) << c.what << " allocates";
+        if (c.allocates) {
+            EXPECT_GT(k, 1) << c.what << " allocates";
+        } else {
+            EXPECT_EQ(k, 1) << c.what << " allocates nothing";
+        }
         // Whatever failed, the index is still in step with the table.
         EXPECT_EQ(idxtest::Walk(table_), order) << c.what;
     }

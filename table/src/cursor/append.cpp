@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kAppendLockTries = 10;
 constexpr size_t kWriteChunk = 64 * 1024;
+constexpr size_t kStackRecord = 4096;  // records shorter than this are appended from the stack
 
 // Cuts the file back to its first `end` bytes, the end of the counted records, and
 // puts the end mark after them (truncating first frees room on a full disk).
@@ -83,6 +84,15 @@ void NewRecordsLock::Release()
 Status Append::WriteRecords(uint64_t offset, const uint8_t* content, int32_t k)
 {
     const size_t length = size_t(uint16_t(table_->recordLength));
+    if (content != nullptr && k == 1 && length < kStackRecord) {  // the usual append
+        uint8_t bytes[kStackRecord + 1];
+        std::memcpy(bytes, content, length);
+        bytes[length] = dbf::kFileEnd;
+        return os::WriteAt(table_->tableFile.get(), bytes, length + 1, offset) ==
+                       int64_t(length + 1)
+                   ? Status::Ok()
+                   : Status::Io();
+    }
     const size_t perChunk = std::clamp<size_t>(kWriteChunk / length, 1, size_t(k));
     std::vector<uint8_t> chunk(perChunk * length + 1, ' ');
     for (int64_t left = k; left > 0;) {
@@ -102,10 +112,10 @@ Status Append::WriteRecords(uint64_t offset, const uint8_t* content, int32_t k)
 Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
 {
     if (k < 1) return Status::Invalid();
+    ReadAheadDrop(table_);
     TK_TRY(header_.Acquire(kAppendLockTries));
     std::array<uint8_t, dbf::kHeaderSize> bytes{};
-    if (os::ReadAt(table_->tableFile.get(), bytes.data(), bytes.size(), 0) != int64_t(bytes.size()))
-        return Status::Io();
+    TK_TRY(HeaderFetch(table_, bytes.data()));
     const dbf::Header h = dbf::Header::Decode(bytes);
     if (h.headerLength != uint16_t(table_->headerLength) ||
         h.recordLength != uint16_t(table_->recordLength) || int64_t(h.recordCount) + k > INT32_MAX)
@@ -117,7 +127,8 @@ Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
     if (written.ok()) {
         table_->dirty = 1;
         table_->recordCount = count + k;
-        if (!HeaderWrite(table_, 0).ok()) written = Status::Io();
+        // The header just read under the lock is still the file's: no second read.
+        if (!HeaderPut(table_, bytes.data()).ok()) written = Status::Io();
     }
     if (!written.ok()) {
         table_->recordCount = count;

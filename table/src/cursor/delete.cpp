@@ -15,7 +15,11 @@ namespace {
 
 bool WriteFlag(DbfTable* table, int32_t n, uint8_t flag)
 {
-    if (os::WriteAt(table->tableFile.get(), &flag, 1, RecordPosition(table, n)) != 1) return false;
+    if (os::WriteAt(table->tableFile.get(), &flag, 1, RecordPosition(table, n)) != 1) {
+        ReadAheadDrop(table);
+        return false;
+    }
+    RecordStored(table, n, 0, &flag, 1);
     table->dirty = 1;
     return true;
 }

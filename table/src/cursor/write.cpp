@@ -75,15 +75,18 @@ Status UpdateIndexes(DbfTable* table, int32_t n, const std::vector<Key>& oldKeys
 // failed append leaves the buffer as it was.
 Status AppendRecord(DbfTable* table)
 {
+    // The buffer as the caller filled it, for a failed append to give back; the read
+    // buffer is free while no record is being read.
     const size_t length = size_t(uint16_t(table->recordLength));
-    const std::vector<uint8_t> original(table->record.data(), table->record.data() + length);
+    uint8_t* original = table->incoming.data();
+    std::memcpy(original, table->record.data(), length);
     table->record.data()[0] = dbf::kLiveFlag;
     if (HasMemoSignature(table)) BlankMemoFields(table);
     BlankNuls(table);
     const bool keyed = table->slotCount > 0;
     Append append(table);
     if (Status published = append.Publish(table->record.data(), 1, keyed); !published.ok()) {
-        std::memcpy(table->record.data(), original.data(), length);
+        std::memcpy(table->record.data(), original, length);
         return published;
     }
     append.ReleaseHeader();
@@ -105,8 +108,11 @@ Status RewriteRecord(DbfTable* table, int32_t n)
     if (table->slotCount > 0) TK_TRY(StoredKeys(table, n, &oldKeys));
     const size_t length = size_t(uint16_t(table->recordLength));
     if (os::WriteAt(table->tableFile.get(), table->record.data(), length,
-                    RecordPosition(table, n)) != int64_t(length))
+                    RecordPosition(table, n)) != int64_t(length)) {
+        ReadAheadDrop(table);  // the file's bytes are unknown now
         return Status::Io();
+    }
+    RecordStored(table, n, 0, table->record.data(), length);
     table->dirty = 1;
     table->recno = n;
     table->noRecord = false;

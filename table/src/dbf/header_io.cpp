@@ -1,7 +1,9 @@
 // Reading and rewriting the header of an open table, and the header lock that
 // serialises appends and header rewrites between processes.
 #include <array>
+#include <cstring>
 
+#include "base/coding.h"
 #include "dbf/header.h"
 #include "dbf/table.h"
 
@@ -10,10 +12,13 @@ namespace {
 
 constexpr int kHeaderReloadTries = 11;
 
-bool ReadHeaderBytes(DbfTable* table, std::array<uint8_t, dbf::kHeaderSize>& bytes)
+bool ReadHeaderBytes(DbfTable* table, uint8_t* bytes)
 {
-    return os::ReadAt(table->tableFile.get(), bytes.data(), bytes.size(), 0) ==
-           int64_t(bytes.size());
+    if (os::ReadAt(table->tableFile.get(), bytes, dbf::kHeaderSize, 0) != int64_t(dbf::kHeaderSize))
+        return false;
+    std::memcpy(table->headerCopy, bytes, dbf::kHeaderSize);
+    table->headerCopied = true;
+    return true;
 }
 
 // The held record or file lock covers bytes 0 to headerLength - 1 (only a dBASE III
@@ -28,7 +33,8 @@ bool HeldLockCoversHeader(const DbfTable* table)
 
 Status HeaderLock::Acquire(int tries)
 {
-    if (taken_ || table_->openMode == TK_OPEN_NOHDRLOCK || HeldLockCoversHeader(table_))
+    if (taken_ || table_->openMode == TK_OPEN_NOHDRLOCK || table_->openMode == TK_OPEN_EXCLUSIVE ||
+        HeldLockCoversHeader(table_))
         return Status::Ok();
     const bool shared = table_->openMode == TK_OPEN_READONLY;
     for (int i = 0; i < tries; ++i) {
@@ -53,7 +59,7 @@ Status HeaderReload(DbfTable* table)
 {
     std::array<uint8_t, dbf::kHeaderSize> bytes{};
     for (int i = 0; i < kHeaderReloadTries; ++i) {
-        if (!ReadHeaderBytes(table, bytes)) continue;
+        if (!ReadHeaderBytes(table, bytes.data())) continue;
         dbf::Header h = dbf::Header::Decode(bytes);
         // The buffers were sized for the layout read at open; a header that now
         // describes another layout is not taken over.
@@ -64,10 +70,40 @@ Status HeaderReload(DbfTable* table)
         table->updateYear = h.updateYear;
         table->updateMonth = h.updateMonth;
         table->updateDay = h.updateDay;
+        if (int32_t(h.recordCount) != table->recordCount) ReadAheadDrop(table);
         table->recordCount = int32_t(h.recordCount);
         return Status::Ok();
     }
     return Status::Io();
+}
+
+Status HeaderFetch(DbfTable* table, uint8_t* bytes)
+{
+    // A copy whose count is not the handle's was left behind by a path that rewrote
+    // the header without it; the file is asked then.
+    if (table->openMode == TK_OPEN_EXCLUSIVE && table->headerCopied &&
+        coding::GetLe32(table->headerCopy + dbf::kOffRecordCount) == uint32_t(table->recordCount)) {
+        std::memcpy(bytes, table->headerCopy, dbf::kHeaderSize);
+        return Status::Ok();
+    }
+    return ReadHeaderBytes(table, bytes) ? Status::Ok() : Status::Io();
+}
+
+Status HeaderPut(DbfTable* table, uint8_t* bytes)
+{
+    bytes[dbf::kOffUpdateYear] = table->updateYear;
+    bytes[dbf::kOffUpdateMonth] = table->updateMonth;
+    bytes[dbf::kOffUpdateDay] = table->updateDay;
+    const uint32_t onDisk = coding::GetLe32(bytes + dbf::kOffRecordCount);
+    if (table->recordCount > 0 && uint32_t(table->recordCount) > onDisk)
+        coding::PutLe32(bytes + dbf::kOffRecordCount, uint32_t(table->recordCount));
+    table->headerCopied = false;  // unknown until the write is known to be whole
+    if (os::WriteAt(table->tableFile.get(), bytes, dbf::kHeaderSize, 0) !=
+        int64_t(dbf::kHeaderSize))
+        return Status::Io();
+    std::memcpy(table->headerCopy, bytes, dbf::kHeaderSize);
+    table->headerCopied = true;
+    return Status::Ok();
 }
 
 Status HeaderWrite(DbfTable* table, int16_t lock)
@@ -75,17 +111,8 @@ Status HeaderWrite(DbfTable* table, int16_t lock)
     HeaderLock headerLock(table);
     if (lock) TK_TRY(headerLock.Acquire(1));
     std::array<uint8_t, dbf::kHeaderSize> bytes{};
-    if (!ReadHeaderBytes(table, bytes)) return Status::Io();
-    bytes[dbf::kOffUpdateYear] = table->updateYear;
-    bytes[dbf::kOffUpdateMonth] = table->updateMonth;
-    bytes[dbf::kOffUpdateDay] = table->updateDay;
-    const uint32_t onDisk = dbf::Header::Decode(bytes).recordCount;
-    if (table->recordCount > 0 && uint32_t(table->recordCount) > onDisk)
-        dbf::PutRecordCount(bytes, uint32_t(table->recordCount));
-    return os::WriteAt(table->tableFile.get(), bytes.data(), bytes.size(), 0) ==
-                   int64_t(bytes.size())
-               ? Status::Ok()
-               : Status::Io();
+    TK_TRY(HeaderFetch(table, bytes.data()));
+    return HeaderPut(table, bytes.data());
 }
 
 }  // namespace tk

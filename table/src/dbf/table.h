@@ -59,6 +59,14 @@ struct DbfTable {
                                     //   the end, or an empty table): nothing to copy or list
     std::vector<uint8_t> incoming;  // recordLength bytes: a record is read here first, so
                                     //   that a failed read leaves `record` as it was
+    uint8_t headerCopy[32] = {};    // the 32 header bytes as this handle last read or
+    bool headerCopied = false;      //   wrote them (trusted only in exclusive mode)
+    // Exclusive opens only: records read ahead for sequential reads (RecordFetch).
+    // Every write of record bytes passes them to RecordStored; appends drop the block.
+    std::vector<uint8_t> ahead;
+    int32_t aheadFirst = 0;   // the record number of the block's first record
+    int32_t aheadCount = 0;   // records in the block; 0 = none
+    int32_t lastFetched = 0;  // the record RecordFetch read last
 
     // Field i's first byte in the record buffer (i must name a field).
     uint8_t* FieldData(int i) { return record.data() + fieldOffsets[size_t(i)]; }
@@ -73,12 +81,26 @@ Status HeaderReload(DbfTable* table);
 // Rewrites the header's date and count (the larger count wins); `lock` takes the
 // header lock first unless the table is open in mode 4.
 Status HeaderWrite(DbfTable* table, int16_t lock);
+// The 32 header bytes for a rewrite: read from the file, or, in exclusive mode, where
+// no other handle can change them, this handle's copy of them.
+Status HeaderFetch(DbfTable* table, uint8_t* bytes);
+// Puts the table's date and count into the fetched `bytes` (the larger count wins) and
+// writes them.
+Status HeaderPut(DbfTable* table, uint8_t* bytes);
 // Loads record n into `record` and makes it current; returns n, or -1 when n is
 // beyond the count (after a header reload) or the read fails or comes back short.
 int32_t RecordLoad(DbfTable* table, int32_t n);
 // Reads record n (within the count, after a header reload if need be) into `into`,
 // recordLength bytes; changes neither the cursor nor the record buffer.
 bool RecordFetch(DbfTable* table, int32_t n, uint8_t* into);
+// Keeps the read-ahead block in step with `count` bytes just written at `offset` in
+// record n (a rewrite, a deletion mark).
+void RecordStored(DbfTable* table, int32_t n, size_t offset, const uint8_t* bytes, size_t count);
+// Drops the read-ahead block (records were added or the count changed).
+inline void ReadAheadDrop(DbfTable* table)
+{
+    table->aheadCount = 0;
+}
 // Where record n begins in the table file, in 64 bits.
 uint64_t RecordPosition(const DbfTable* table, int32_t n);
 // Moves by `step` records for DbfTop/DbfBottom (see the record cursor).
@@ -103,8 +125,9 @@ Status TempTableName(char* buffer, size_t size);
 Status TempFileName(char* buffer, size_t size);
 
 // The header lock (bytes 0 to headerLength - 1) that serialises appends and header
-// rewrites.  Taken only when the open mode is not 4, and not again when a lock this
-// handle holds already covers the header; released by the destructor.
+// rewrites.  Taken only when the open mode is neither 4 nor 2 (an exclusive open
+// has no one to serialise with), and not again when a lock this handle holds already
+// covers the header; released by the destructor.
 class HeaderLock {
 public:
     explicit HeaderLock(DbfTable* table) : table_(table) {}

@@ -3,6 +3,9 @@
 #include <cstring>
 
 namespace tk::ndx {
+namespace {
+constexpr size_t kBatchPages = 512;  // pages written at once (256 KiB)
+}
 
 BulkLoader::BulkLoader(os::FileHandle file, const Header& header)
     : file_(file), header_(header), levels_(1)
@@ -18,12 +21,26 @@ Status BulkLoader::WriteLevel(size_t level, uint32_t rightMost, uint32_t* number
     page.SetCount(uint16_t(cells.size() / es));
     if (!cells.empty()) std::memcpy(page.Entry(0, es), cells.data(), cells.size());
     page.SetRightMost(rightMost, es);
-    int64_t n = os::WriteAt(file_, page.bytes, kPageSize, uint64_t(page.number) * kPageSize);
-    if (n != kPageSize) return Status::Io();
     if (nextPage_ == UINT32_MAX - 1) return Status::Io();
+    if (pending_.empty()) {
+        pending_.reserve(kBatchPages * kPageSize);
+        pendingFirst_ = page.number;
+    }
+    pending_.insert(pending_.end(), page.bytes, page.bytes + kPageSize);
+    if (pending_.size() >= kBatchPages * kPageSize) TK_TRY(FlushPages());
     *number = nextPage_++;
     ++levels_[level].written;
     cells.clear();
+    return Status::Ok();
+}
+
+Status BulkLoader::FlushPages()
+{
+    if (pending_.empty()) return Status::Ok();
+    const int64_t n =
+        os::WriteAt(file_, pending_.data(), pending_.size(), uint64_t(pendingFirst_) * kPageSize);
+    if (n != int64_t(pending_.size())) return Status::Io();
+    pending_.clear();
     return Status::Ok();
 }
 
@@ -95,6 +112,7 @@ Status BulkLoader::Finish()
         if ((st = WriteLevel(level, 0, &number)) != Status::Ok()) return st;
         if ((st = Push(level + 1, number, last)) != Status::Ok()) return st;
     }
+    TK_TRY(FlushPages());
     header_.root = root;
     header_.nextPage = nextPage_;
     uint8_t page[kPageSize];

@@ -1,6 +1,7 @@
 // Lays out a complete .NDX tree from entries that arrive in key order: full leaves
 // from page 1 on, then each level of branches above them, written in one forward pass,
-// and finally the header with the root and the page count.
+// and finally the header with the root and the page count.  Pages are numbered in the
+// order they are finished, so they go out in large sequential writes.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,7 @@ private:
         uint32_t written = 0;        // pages of this level written so far
     };
     Status WriteLevel(size_t level, uint32_t rightMost, uint32_t* number);
+    Status FlushPages();
     Status Push(size_t level, uint32_t child, const uint8_t* maxKey);
     size_t Count(size_t level) const { return levels_[level].cells.size() / header_.entrySize; }
 
@@ -40,6 +42,8 @@ private:
     Header header_;
     std::vector<Level> levels_;  // 0 = leaves
     uint32_t nextPage_ = 1;
+    std::vector<uint8_t> pending_;  // finished pages not yet written, from pendingFirst_
+    uint32_t pendingFirst_ = 1;
 };
 
 }  // namespace tk::ndx

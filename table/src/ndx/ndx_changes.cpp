@@ -54,6 +54,7 @@ Status NdxEngine::Reindex(DbfTable* table, IndexBlock& block)
                        block.expression, block.keyExpr.get());
     }
     Close();  // the rebuilt file has none of the old pages
+    tree_->Forget();
     // The current record is read again from the file, so that a following replace
     // and write start from its stored bytes.
     if (table->recno >= 1 && table->recno <= table->recordCount) RecordLoad(table, table->recno);

@@ -37,6 +37,8 @@ Status NdxEngine::OpenInto(DbfTable* table, os::File file, const std::string& pa
     block.file = std::move(file);
     cursor_.Reset();
     tree_.emplace(block.handle(), type == 'C' ? KeyKind::Character : KeyKind::Numeric);
+    // No other handle can open the file of an exclusive table.
+    if (table->openMode == TK_OPEN_EXCLUSIVE) tree_->UseCache();
     return Status::Ok();
 }
 

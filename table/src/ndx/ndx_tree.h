@@ -1,8 +1,10 @@
 // The B-tree engine of .NDX files over raw keys and record numbers.
 //
-// Nothing is cached between calls: every operation re-reads the header, reads the
-// pages it needs and writes each page it changes at once, so another process sharing
-// the file sees the changes with its next descent.  Pages read from the file are
+// In the shared modes nothing is cached between calls: every operation re-reads the
+// header, reads the pages it needs and writes each page it changes at once, so
+// another process sharing the file sees the changes with its next descent.  Over a
+// table open exclusively (UseCache) the header and pages as last read or written are
+// kept instead; writes still go to the file at once.  Pages read from the file are
 // checked before use (ndx_layout.h), and a descent that meets a page twice is refused,
 // so a corrupt file gives Status::Corrupt() instead of a wild access or a hang.
 //
@@ -14,8 +16,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "index/page_cache.h"
 #include "ndx/ndx_key.h"
 #include "ndx/ndx_layout.h"
 #include "os/os.h"
@@ -59,7 +63,13 @@ class Tree {
 public:
     Tree(os::FileHandle file, KeyKind kind) : file_(file), kind_(kind) {}
 
-    // Re-reads and checks the header.
+    // Keeps the header and pages between calls: only for a file no other handle can
+    // change.
+    void UseCache();
+    // Drops what is kept (the file was rewritten by other means).
+    void Forget();
+
+    // Re-reads and checks the header (or takes the kept one).
     Status ReadHeader();
     const Header& header() const { return header_; }
     KeyKind kind() const { return kind_; }
@@ -155,6 +165,11 @@ private:
     uint64_t allocated_ = 0;
     // Pages the file was seen to hold beyond the header's count (another writer).
     uint32_t grownLimit_ = 0;
+    // The descent of Skip, kept for its capacity.
+    Descent walk_;
+    // Exclusive use only: the header as the file holds it, and pages.
+    std::optional<index::PageCache> cache_;
+    std::optional<Header> fileHeader_;
 };
 
 }  // namespace tk::ndx

@@ -5,9 +5,30 @@
 #include "ndx/ndx_tree.h"
 
 namespace tk::ndx {
+namespace {
+constexpr size_t kCachedPages = 2048;  // 1 MiB of pages per exclusively used index
+}
+
+void Tree::UseCache()
+{
+    cache_.emplace(kPageSize, kCachedPages);
+}
+
+void Tree::Forget()
+{
+    if (cache_) cache_->Clear();
+    fileHeader_.reset();
+}
 
 Status Tree::ReadHeader()
 {
+    if (fileHeader_) {
+        header_ = *fileHeader_;
+        readBudget_ = uint64_t(header_.nextPage) * 4 + 64;
+        allocated_ = 0;
+        grownLimit_ = 0;
+        return Status::Ok();
+    }
     uint8_t page[kPageSize];
     int64_t n = os::ReadAt(file_, page, kPageSize, 0);
     if (n < 0) return Status::Io();
@@ -17,6 +38,7 @@ Status Tree::ReadHeader()
     if (st != Status::Ok()) return st;
     if (kind_ == KeyKind::Numeric && h.keyLength != kNumericKeyLength) return Status::Corrupt();
     header_ = std::move(h);
+    if (cache_) fileHeader_ = header_;
     readBudget_ = uint64_t(header_.nextPage) * 4 + 64;
     allocated_ = 0;
     grownLimit_ = 0;
@@ -40,7 +62,12 @@ Status Tree::WriteHeader()
 {
     uint8_t page[kPageSize];
     EncodeHeader(header_, std::span<uint8_t, kPageSize>(page, kPageSize));
-    return os::WriteAt(file_, page, kPageSize, 0) == kPageSize ? Status::Ok() : Status::Io();
+    if (os::WriteAt(file_, page, kPageSize, 0) != kPageSize) {
+        fileHeader_.reset();
+        return Status::Io();
+    }
+    if (cache_) fileHeader_ = header_;
+    return Status::Ok();
 }
 
 Status Tree::ReadPage(uint32_t number, Page* page, PageKind* kind)
@@ -49,13 +76,17 @@ Status Tree::ReadPage(uint32_t number, Page* page, PageKind* kind)
         return Status::Corrupt();
     if (readBudget_ == 0) return Status::Corrupt();
     --readBudget_;
-    int64_t n = os::ReadAt(file_, page->bytes, kPageSize, uint64_t(number) * kPageSize);
-    if (n < 0) return Status::Io();
-    if (n != kPageSize) return Status::Corrupt();
+    const bool held = cache_ && cache_->Get(number, page->bytes);
+    if (!held) {
+        int64_t n = os::ReadAt(file_, page->bytes, kPageSize, uint64_t(number) * kPageSize);
+        if (n < 0) return Status::Io();
+        if (n != kPageSize) return Status::Corrupt();
+    }
     page->number = number;
     Status st = CheckPage(*page, header_, PageLimit(), kind);
     if (st.Is(Cause::Corrupt) && RefreshPageLimit())
         st = CheckPage(*page, header_, PageLimit(), kind);
+    if (st.ok() && cache_ && !held) cache_->Put(number, page->bytes);
     return st;
 }
 
@@ -63,6 +94,12 @@ Status Tree::WritePage(const Page& page)
 {
     if (page.number == 0) return Status::Corrupt();
     int64_t n = os::WriteAt(file_, page.bytes, kPageSize, uint64_t(page.number) * kPageSize);
+    if (cache_) {
+        if (n == kPageSize)
+            cache_->Put(page.number, page.bytes);
+        else
+            cache_->Forget(page.number);
+    }
     return n == kPageSize ? Status::Ok() : Status::Io();
 }
 

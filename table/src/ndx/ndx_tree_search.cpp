@@ -253,7 +253,8 @@ Status Tree::Restore(const Cursor& cursor, Descent& d, bool* lost)
     const uint16_t es = header_.entrySize;
     *lost = false;
     if (cursor.leaf != 0) {
-        Page page;
+        // Read in place: a step reads its leaf and copies no page.
+        Page& page = d.leaf;
         PageKind kind;
         Status st = ReadPage(cursor.leaf, &page, &kind);
         if (st.Is(Cause::Io)) return st;
@@ -261,14 +262,15 @@ Status Tree::Restore(const Cursor& cursor, Descent& d, bool* lost)
             for (uint16_t i = 0; i < page.Count(); ++i) {
                 if (page.Recno(i, es) == cursor.recno &&
                     Compare(cursor.key.data(), page.Key(i, es), header_.keyLength) == 0) {
-                    d.levels.clear();
-                    for (const PathStep& s : cursor.path) {
-                        Level lv;
-                        lv.page.number = s.page;
-                        lv.index = s.index;
-                        d.levels.push_back(lv);
+                    // The branches are read only if the step leaves the leaf; the
+                    // levels of the last step are reused as they stand.
+                    d.levels.resize(cursor.path.size());
+                    for (size_t l = 0; l < cursor.path.size(); ++l) {
+                        d.levels[l].page.number = cursor.path[l].page;
+                        d.levels[l].index = cursor.path[l].index;
+                        d.levels[l].loaded = false;
+                        d.levels[l].dirty = false;
                     }
-                    d.leaf = page;
                     d.pos = i;
                     return Status::Ok();
                 }
@@ -290,9 +292,12 @@ Status Tree::Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* cursorLost)
     if (cursorLost) *cursorLost = false;
     Status st = ReadHeader();
     if (st != Status::Ok()) return st;
-    Descent d;
+    // The walk's descent is kept from step to step, so that a step allocates nothing.
+    Descent& d = walk_;
+    d.pos = 0;
     int64_t remaining = n;
     if (cursor.recno == 0) {
+        d.levels.clear();
         // No current key: the first move lands on the first or the last key.
         bool empty = false;
         if ((st = DescendEdge(d, header_.root, n < 0, nullptr)) != Status::Ok()) return st;
