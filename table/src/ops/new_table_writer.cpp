@@ -48,6 +48,7 @@ Status NewTableWriter::Finish()
     if (os::WriteAt(table_->tableFile.get(), &mark, 1, end) != 1) return Status::Io();
     TK_TRY(os::SetFileSize(table_->tableFile.get(), end + 1));
     table_->recordCount = count_;
+    ReadAheadDrop(table_);
     table_->dirty = 1;
     TK_TRY(HeaderWrite(table_, 0));
     return os::Flush(table_->tableFile.get());

@@ -24,7 +24,10 @@ Status EmptyTableFile(DbfTable* table)
     dbf::PutRecordCount(bytes, 0);
     if (os::WriteAt(file, bytes.data(), bytes.size(), 0) != int64_t(bytes.size()))
         return Status::Io();
+    std::memcpy(table->headerCopy, bytes.data(), bytes.size());
+    table->headerCopied = true;
     table->recordCount = 0;
+    ReadAheadDrop(table);
     return os::SetFileSize(file, uint64_t(uint16_t(table->headerLength)));
 }
 
