@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_files.h"
 #include "tabkit.h"
 
 namespace {
@@ -28,24 +29,11 @@ constexpr size_t kDateOut = 256;  // a date picture is short; its output is no l
 // One private directory per fuzzing process, holding the one table file.
 const std::string& TablePath()
 {
-    static const std::string path = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "dbf-fuzz-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) std::abort();
-        static std::string removeAtExit;
-        removeAtExit = dir;
-        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
-        return dir + "/FUZZ.DBF";
-    }();
+    static const std::string path = fuzz::PrivateDir("dbf-fuzz") + "/FUZZ.DBF";
     return path;
 }
 
-void WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) std::abort();
-    if (size && write(fd, data, size) != ssize_t(size)) std::abort();
-    close(fd);
-}
+using fuzz::WriteFile;
 
 volatile double sink;  // keeps the readers' results alive
 

@@ -1,11 +1,10 @@
 /*
  * tabkit.h - the C interface of tabkit32, the table engine.
  *
- * tabkit32 reads and writes dBASE III, dBASE IV, FoxPro and Clipper tables (.DBF) and
- * their .NDX and .NTX indexes through handles and field references.  Memo files (.DBT,
- * .FPT) are recognised but not served yet: a table with memo fields is refused with -5.
- * Every function is a plain C function; integer widths are fixed (int16_t, int32_t;
- * `long` is never used, since it is 64 bits wide on this platform).
+ * tabkit32 reads and writes dBASE III, dBASE IV, FoxPro and Clipper tables (.DBF), their
+ * memo files (.DBT, .FPT) and their .NDX and .NTX indexes through handles and field
+ * references.  Every function is a plain C function; integer widths are fixed (int16_t,
+ * int32_t; `long` is never used, since it is 64 bits wide on this platform).
  *
  * Handles.  DbfOpen, DbfCreate and DbfCreateFile give a DbfTable pointer; it stays
  * valid until DbfClose or DbfCloseAll.  Handles are not validated: a NULL, closed or
@@ -323,10 +322,12 @@ TABKIT_API char* DbfSoundex(const char* text, char* out);
  * 1022 fields; else -5 (widths already cut stay written back).  An existing file of the
  * name is replaced unless another handle has it open (-51).  `databaseType` chooses the
  * signature and memo file when there are M fields (any other value than 1 or 2 makes
- * dBASE III); `memoBlockSize` is the new memo file's block size (0: the default).
+ * dBASE III); `memoBlockSize` is the new dBASE IV or FoxPro memo file's block size (one
+ * outside 24 to 16384, 0 included, takes GetDefaultBlockSize).
+ * With M fields the memo file is created beside the table (see the memo section); when
+ * it cannot be made the open reports it (-58 or another open status), and the .DBF stays.
  * Statuses: -5; -51, -52, -53, -999 creating the file; -51, -54, -55, -999 writing it;
- * then those of DbfOpen.  A table with M fields is refused by the open (-5) in this
- * build; the .DBF stays. */
+ * then those of DbfOpen. */
 TABKIT_API DbfTable* DbfCreateFile(const char* name, int16_t fieldCount, FldDef* fields,
                                    int16_t* status, int16_t databaseType, int16_t memoBlockSize);
 /* DbfCreateFile with TK_DB_DBASE3 and the default memo block size. */
@@ -338,8 +339,9 @@ TABKIT_API DbfTable* DbfCreate(const char* name, int16_t fieldCount, FldDef* fie
  * the default one.  Statuses: -50; -51 access denied or a share mode refused (the file is
  * open exclusively elsewhere, or open at all when mode 2 is asked); -52; -53 not found;
  * -56 the header or field descriptors cannot be read or do not fit together; -57 not a
- * table (unknown signature or impossible lengths); -58 the memo file cannot be opened;
- * -5 a table with memo fields (this build); -999. */
+ * table (unknown signature or impossible lengths); -58 the memo file does not exist; for
+ * the memo file also -51, -52, -999 as for the table, -56 its header cannot be read or
+ * gives a block size of 0; -999. */
 TABKIT_API DbfTable* DbfOpen(const char* name, int16_t openMode, int16_t* status);
 /* DbfOpen in the default open mode, without a status. */
 TABKIT_API DbfTable* DbfUse(const char* name);
@@ -553,6 +555,100 @@ TABKIT_API int16_t FldRefReplaceDate(DbfTable* table, const char* name, const ch
 TABKIT_API int16_t FldRefReplaceDirect(DbfTable* table, const char* name, const void* bytes,
                                        int16_t count);
 TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const char* newName);
+
+/* ----------------------------------------------------------------- memos */
+/* An M field holds the number of its memo's first block in the table's memo file, right-
+ * aligned in 10 characters ("%10u"; blanks when the record has no memo).  The memo kind
+ * follows the signature: 0x83 dBASE III (.DBT, 512-byte blocks, a text ends at its first
+ * 0x1A), 0x8B dBASE IV (.DBT with a free list; block size from its header), 0xF5 FoxPro
+ * (.FPT, big-endian; block size from its header).  The memo file is found beside the
+ * table: the first ".dbf" of the last path component, in any case, becomes ".dbt" (".fpt")
+ * or that extension is appended; an existing file is found whatever the case of its name,
+ * a new one takes the case of the table's extension.  It is opened and shared as the table
+ * is, and closed with it.  New files: dBASE III 512 header bytes and 0x1A; dBASE IV block
+ * 0 (block size bytes, at most 512 header bytes and zeros) and 0x1A at min(512, block
+ * size); FoxPro 512 header bytes and 0x1A.
+ *
+ * Lengths and sizes of these functions are 16-bit: a memo text is read or written through
+ * them with at most 32767 bytes (longer foreign memos are measured as 32767 and read cut,
+ * or refused by dBASE IV reads).  `record` is a record number; 0 stands for the current
+ * one.  MemoExist, MemoLen, MemoRead and MemoReadFilter load that record as DbfGo does
+ * (unsaved changes of the buffer are lost); MemoWrite and MemoDelete move only when it is
+ * not the current record, and change nothing of the record but the memo field's bytes,
+ * in the file and, while the buffer holds that record, in the buffer (other unsaved edits
+ * stay there; indexes are not touched, since memo fields are in no key).  -1 when the
+ * record cannot be reached (out of range, a failed read).  Memo kinds with no memo file
+ * (signature 0x03) give -5.
+ *
+ * Writers.  A text replaces the memo in place when its blocks hold it (dBASE III: its
+ * blocks, or any number when it is the last memo of the file; dBASE IV: its blocks less
+ * the block header; FoxPro: block size * (old length / block size + 1) - 8 bytes);
+ * otherwise it goes to new blocks (a free dBASE IV run that holds text + 16 bytes, else the
+ * end of the file, never before the data already there), then the field is written and
+ * only then the old blocks are freed (dBASE IV) or abandoned: any failure leaves the field
+ * naming a whole memo.  Every write and delete holds the memo lock, an exclusive lock of
+ * the 4 bytes at offset 4 of the memo file, waited for up to 11 s (-51 when refused, in
+ * every open mode); other processes that share the memo file take it too.  A table opened
+ * read-only gives -51.  The caller's record lock (DbfLock) is neither needed nor taken. */
+
+/* Attaches a zero-filled buffer of `size` bytes to memo field `field`; after every move of
+ * the cursor the buffer is cleared and filled with that record's memo (at most size - 1,
+ * and at most 32766, bytes and a NUL; a failed read leaves it empty).  Several buffers may
+ * be attached to one field.  The buffer, or NULL when the field is not a memo field, size
+ * is below 1 or memory runs out.  Closing the table frees every buffer. */
+TABKIT_API char* MemoAllocBuffer(DbfTable* table, int16_t field, int32_t size);
+/* Frees the first buffer attached to the field (none: nothing happens).  Always 0. */
+TABKIT_API int16_t MemoFreeBuffer(DbfTable* table, int16_t field);
+/* The first buffer attached to the field, or NULL. */
+TABKIT_API char* MemoPointer(DbfTable* table, int16_t field);
+/* The size of the first buffer attached to the field, or 0. */
+TABKIT_API int32_t MemoBufferSize(DbfTable* table, int16_t field);
+/* 1 when the field of the record names a memo (a block above 0), else 0; -5 no such field,
+ * -6 not a memo field, -1 the record cannot be reached. */
+TABKIT_API int16_t MemoExist(DbfTable* table, int16_t field, int32_t record);
+/* The length of the record's memo text (0 for none; at most 32767 is reported), or the
+ * statuses of MemoExist; -5 a damaged memo (dBASE IV block header other than {0xFFFF, 8,
+ * at least 8}, or a text reaching beyond the end of the file) or no memo kind; -1 the memo
+ * file cannot be read there. */
+TABKIT_API int16_t MemoLen(DbfTable* table, int16_t field, int32_t record);
+/* Reads the record's memo into `buffer` of `size` bytes: at most size - 1 text bytes, then
+ * zeros to the end of the buffer (the text is always terminated).  dBASE III stops at the
+ * first 0x1A, FoxPro cuts a longer text, dBASE IV refuses one longer than size - 1 with -6
+ * and leaves the buffer as it was.  The number of text bytes (0 and an empty text for a
+ * record without memo), or -2 not a memo field, -4 NULL buffer, -6 size below 1, -1 the
+ * record cannot be reached, -3 the block lies beyond the memo file, -4 a read failed, -5 a
+ * damaged memo or no memo kind. */
+TABKIT_API int16_t MemoRead(DbfTable* table, int16_t field, int32_t record, char* buffer,
+                            int16_t size);
+/* MemoRead, then every byte equal to the memo filter (SetMemoFilter; default 0x8D, the
+ * soft line break) among the text becomes its replacement (0x0D); a record without memo
+ * zero-fills the whole buffer.  A failed read returns its status and filters nothing. */
+TABKIT_API int16_t MemoReadFilter(DbfTable* table, int16_t field, int32_t record, char* buffer,
+                                  int16_t size);
+/* Stores `length` bytes of `text` as the record's memo (see Writers above); NULL or a
+ * length of 0 deletes the memo (MemoDelete).  The number of bytes written, or -4 a
+ * negative length, -2 not a memo field, -5 no memo kind, -1 the record cannot be reached,
+ * -51 the memo lock refused or a read-only table; -3 the stored field names a block beyond
+ * the memo data (dBASE III); -5 the stored field names a damaged dBASE IV memo, or the free
+ * list is unsound, or the dBASE IV block size is below 24; memo file I/O failures: -7
+ * (dBASE III, FoxPro), -1 (dBASE IV); -1 the record's field could not be written (the old
+ * memo stays). */
+TABKIT_API int16_t MemoWrite(DbfTable* table, int16_t field, int32_t record, const char* text,
+                             int16_t length);
+/* Blanks the record's memo field in the file (and in the buffer while it holds the
+ * record), then gives dBASE IV blocks back to the free list; dBASE III and FoxPro blocks
+ * are abandoned.  Only a block that holds a used dBASE IV memo is freed.  0, or -2 not a
+ * memo field, -5 no memo kind, -1 the record cannot be reached or its field not written,
+ * -51 as MemoWrite; after the field was blanked: -5 the block held no used memo or the free
+ * list is unsound (nothing freed), -1 an I/O failure. */
+TABKIT_API int16_t MemoDelete(DbfTable* table, int16_t field, int32_t record);
+/* The block size of the table's memo file; 512 for dBASE III and tables without memos. */
+TABKIT_API int16_t MemoBlockSize(DbfTable* table);
+/* The block size of new dBASE IV and FoxPro memo files when DbfCreateFile is given none
+ * within 24 to 16384; default 512.  SetDefaultBlockSize takes a size from 24 to 16384
+ * (others change nothing) and returns the previous default. */
+TABKIT_API int16_t SetDefaultBlockSize(int16_t size);
+TABKIT_API int16_t GetDefaultBlockSize(void);
 
 /* ----------------------------------------------------------------- locks */
 /* One record or whole-file lock per handle; record 0 names the whole file.  The byte

@@ -117,7 +117,7 @@ int32_t RecordGo(DbfTable* table, int32_t n)
     } else if (RecordLoad(table, n) != n) {
         return -1;
     }
-    if (table->memoBuffers != nullptr) memo_hooks::FillBuffers(table, n);
+    if (!table->memoBuffers.empty()) memo_hooks::FillBuffers(table, n);
     return n;
 }
 

@@ -17,8 +17,21 @@ struct IndexBlockDeleter {  // defined by the index layer, where the slot is com
     void operator()(IndexBlock* block) const;
 };
 }  // namespace tk
-struct MemoHeader;      // dBASE IV / FoxPro memo header copy (memo files)
-struct MemoBufferNode;  // an automatically filled memo buffer (memo files)
+
+// What an open table keeps of its memo file's header.  A cache only: the writers read
+// the file's header again under the memo lock before they use it.
+struct MemoHeader {
+    uint32_t blockSize = 512;  // 512 for dBASE III, else as the file's header gives it
+    uint32_t next = 0;         // dBASE IV first free run, FoxPro next free block
+};
+
+// A memo buffer the caller attached to a memo field; the cursor fills it after every
+// move.  The buffer's memory never moves while the node lives.
+struct MemoBufferNode {
+    int16_t field = -1;
+    int32_t size = 0;
+    std::unique_ptr<char[]> buffer;
+};
 
 namespace tk {
 inline constexpr int kMaxIndexSlots = 16;
@@ -49,9 +62,9 @@ struct DbfTable {
     std::vector<uint16_t> fieldOffsets;  // per field, where its first byte lies in `record`
     int16_t slotCount = -1;              // index slots in use or kept; -1 after open
     int16_t currentSlot = -1;            // controlling index slot; -1 = natural order
-    MemoHeader* memoHeader = nullptr;
+    MemoHeader memoHeader;               // meaningful while memoFile is open
     std::unique_ptr<IndexBlock, tk::IndexBlockDeleter> indexes[tk::kMaxIndexSlots];
-    MemoBufferNode* memoBuffers = nullptr;
+    std::vector<MemoBufferNode> memoBuffers;  // in the order they were attached
     // Members below are the engine's own bookkeeping, not part of the file header.
     uint64_t heldLockOffset = 0;    // exact byte range of the held lock, so that the
     uint64_t heldLockLength = 0;    //   unlock names the range as it was locked

@@ -1,5 +1,5 @@
 // The seam between the table file and the memo files.  Reached only for tables with
-// memo fields.  memo_hooks_stub.cpp stands in until memo support exists.
+// memo fields (FillBuffers: with memo buffers attached).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,9 @@ Status CreateFile(const char* memoPath, const char* tablePath, int16_t databaseT
                   int16_t blockSize);
 // Releases the memo header copy and every memo buffer of the table (not the file).
 void ReleaseAll(DbfTable* table);
-// Fills the attached memo buffers for record n after a move.
+// Fills the attached memo buffers from the record buffer's memo fields after a move to
+// record n: each buffer is cleared, then takes at most its size - 1 (and at most
+// 32766) text bytes and a NUL; a failed read leaves it cleared.
 void FillBuffers(DbfTable* table, int32_t n);
 
 }  // namespace tk::memo_hooks

@@ -93,8 +93,10 @@ std::vector<uint8_t> NewDb3File()
 std::vector<uint8_t> NewDb4File(const std::string& name, uint32_t blockSize)
 {
     // Block 0 is written whole; the end mark follows the header bytes, which for a block
-    // above 512 bytes lies inside block 0 rather than behind it.
-    const uint32_t endAt = std::min(blockSize, kHeaderBytes);
+    // above 512 bytes lies inside block 0 rather than behind it.  Blocks too small for the
+    // header (which no new file has, but a zap keeps) still get the whole header.
+    const uint32_t endAt =
+        std::max(std::min(blockSize, kHeaderBytes), uint32_t(kDb4HeaderCopySize));
     std::vector<uint8_t> file(std::max<size_t>(blockSize, endAt + 1), 0);
     Db4Header h;
     h.name = name.substr(0, kDb4NameSize);
