@@ -166,7 +166,12 @@ TEST_P(MemoOps, ZapEmptiesTheMemoFile)
     int16_t status = 1;
     DbfTable* t = DbfOpen(path_.c_str(), TK_OPEN_EXCLUSIVE, &status);
     ASSERT_NE(t, nullptr);
+    char* buffer = MemoAllocBuffer(t, 1, 100);
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(DbfGo(t, 1), 1);
+    ASSERT_STREQ(buffer, kTexts[0].c_str());
     EXPECT_EQ(DbfZap(t), 0);
+    EXPECT_STREQ(MemoPointer(t, 1), "") << "the memo buffer holds no text";
     DbfClose(t);
     const std::string memo =
         dir_ / (GetParam() == TK_DB_FOXPRO ? std::string("MEMOS.FPT") : std::string("MEMOS.DBT"));

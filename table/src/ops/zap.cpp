@@ -7,6 +7,7 @@
 #include "base/c_guard.h"
 #include "dbf/header.h"
 #include "lock/lock_keeper.h"
+#include "memo/memo_hooks.h"
 #include "memo/memo_text.h"
 #include "ops/index_state.h"
 
@@ -43,6 +44,7 @@ Status Zap(DbfTable* table)
         table->recno = 1;
         std::memset(table->record.data(), ' ', table->record.size());
         table->noRecord = true;
+        if (!table->memoBuffers.empty()) memo_hooks::FillBuffers(table, 1);
         TK_TRY(emptied.WithCode(TK_ERR_FAILED));
         TK_TRY(memo::ResetForZap(table).WithCode(TK_ERR_FAILED));
         TK_TRY(lock.Restore());
