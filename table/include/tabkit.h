@@ -249,8 +249,7 @@ TABKIT_API int16_t DbfSetDeleted(int16_t flag);
 TABKIT_API uint8_t SetAllowNulls(uint8_t flag);
 TABKIT_API uint8_t GetAllowNulls(void);
 /* SetAutoPack: on, DbfCloseAll packs each table opened exclusively before closing it
- * (table packing is not in this build: tables close unpacked).  Returns the previous
- * flag. */
+ * (DbfPackAndReindex, memos not packed).  Returns the previous flag. */
 TABKIT_API uint8_t SetAutoPack(uint8_t flag);
 TABKIT_API uint8_t GetAutoPack(void);
 /* SetDbfOpenMode: the open mode of DbfUse and of the open that ends DbfCreate and
@@ -352,7 +351,9 @@ TABKIT_API DbfTable* DbfUse(const char* name);
  * releases every lock of the handle, and the handle is freed.  0, or -1 when the header
  * rewrite or the close failed; the handle is invalid either way. */
 TABKIT_API int16_t DbfClose(DbfTable* table);
-/* Closes every table in the registry, in opening order (see SetAutoPack). */
+/* Closes every table in the registry, in opening order.  With auto pack on
+ * (SetAutoPack), each table opened exclusively is packed first (DbfPackAndReindex,
+ * memos not packed); a failed pack leaves it as it was and it is closed all the same. */
 TABKIT_API void DbfCloseAll(void);
 /* The first opened table whose alias (the last path component without its extension)
  * equals `alias` without regard to case; NULL for none, NULL or "". */
@@ -670,6 +671,112 @@ TABKIT_API int16_t DbfDB3Lock(DbfTable* table, int32_t record);
 TABKIT_API int16_t DbfUnlock(DbfTable* table, int32_t record);
 /* The lock held: -1 none, 0 the whole file, n record n. */
 TABKIT_API int32_t DbfQueryLock(DbfTable* table);
+
+/* ------------------------------------------------------ table operations */
+/* Whole-table operations: appending from and copying to other tables and text files,
+ * creating tables from other tables' structures, packing, zapping and sorting.
+ *
+ * The other side of DbfAppendFrom and DbfCopyTo (`type`): 0 a table file by name (".Dbf"
+ * appended to a name whose last component has no '.'), 1 an SDF text file, 2 a delimited
+ * text file, 3 an open table by its handle (`other` is then a DbfTable pointer); any other
+ * type gives -60 before anything is opened.  Records are visited as DbfTop and DbfSkip(1)
+ * reach them (the current index's order, SET DELETED applied), and only those that
+ * existed when the operation began.  Table copies and appends leave out records marked
+ * deleted whatever SET DELETED says; text copies write them unless SET DELETED hides
+ * them.  Records are appended as DbfWriteRec(table, 0) appends them, each with its keys
+ * in every open index of the destination; while the destination has no open index they
+ * are appended 64 KiB at a time, each run under one header lock.  Fields are matched by
+ * name: a field of the same type, width and decimals is copied as it is stored, N to N
+ * of another width or decimals by value (asterisks when too wide), C to C padded with
+ * blanks or cut, M to M by copying the memo text into the destination's memo file; any
+ * other pair leaves the destination field blank.  The first failed read or write ends
+ * the operation with -1; what was written stays.  A copy or append onto the other side's
+ * own table or memo file, and a text file that is the table's own table, memo or open
+ * index file, is refused with -54 before anything is written.
+ *
+ * SDF text: one line per record, the stored bytes of every non-memo field at full width
+ * without separators, then CR LF.  Delimited text: for every non-memo field the
+ * delimiter, the stored bytes at full width with each occurrence of the delimiter
+ * doubled, the delimiter; fields joined by ","; then CR LF.  The delimiter is `delimiter`
+ * (DbfCopyTo takes its first 4 characters); NULL means '"'; "" writes the bare bytes and
+ * reads fields split at ",".  Reading takes lines ending in CR LF or LF alone and stops at
+ * a line that begins with 0x1A; an empty line gives a blank record; memo fields stay
+ * blank.  SDF fills the non-memo fields positionally; what a line holds beyond them is
+ * ignored.  Delimited text: a value that opens with the delimiter runs to the next single
+ * delimiter (a doubled one stands for itself), any other to the next ","; numbers are
+ * read by value and stored right-aligned, other values left-aligned and cut to the
+ * field's width; fields a line does not reach stay blank. */
+
+/* Appends the records of `other` (see above) to `table`.  The number appended, or -1, -54
+ * the other table or file cannot be opened (or a NULL handle for type 3, or the same
+ * files), -60, -50.  A table opened by name is opened read-only and closed again. */
+TABKIT_API int32_t DbfAppendFrom(DbfTable* table, const void* other, int32_t type,
+                                 const char* delimiter);
+/* Copies the records of `table` to `other` (see above).  A table without records gives 0
+ * at once, before `type` is looked at; nothing is created.  Type 0: an existing file of
+ * the name (its last component in any case) is opened shared and appended to; otherwise
+ * a table of `table`'s structure is created (DbfCreateFromHandle).  Text files are
+ * created or replaced.  The number copied, or -1, -54 (the destination cannot be opened
+ * or created, or is a file of the table's own), -60, -50. */
+TABKIT_API int32_t DbfCopyTo(DbfTable* table, const void* other, int32_t type,
+                             const char* delimiter);
+/* Creates a structure-extended table `name`, dBASE III, with the fields FIELD_NAME C 10,
+ * FIELD_TYPE C 1, FIELD_LEN N 3, FIELD_DEC N 3, each record of which describes one field
+ * of another table; it is opened in the default open mode.  The handle, or NULL. */
+TABKIT_API DbfTable* DbfCreateExtended(const char* name);
+/* Creates the dBASE III table `name` whose fields the records of the structure-extended
+ * table `extended` describe, in the order DbfTop and DbfSkip reach them: the name up to
+ * its first blank, the type letter as stored, width and decimals cut toward zero.  The
+ * new table is opened in the default open mode; `extended` is left on its last record.
+ * NULL when a field of the four is missing, a record cannot be reached (SET DELETED), a
+ * name begins with a blank, a width or decimals lies outside -32768 to 32767, or the
+ * definitions are refused by DbfCreateFile. */
+TABKIT_API DbfTable* DbfCreateFromExtended(const char* name, DbfTable* extended);
+/* Creates the empty table `name` with the fields of `table` (its definitions are not
+ * changed), of its kind (dBASE IV for signature 0x8B and FoxPro for 0xF5, each with the
+ * memo block size of its memo file; dBASE III otherwise) and opens it in the default open
+ * mode.  The handle, or NULL. */
+TABKIT_API DbfTable* DbfCreateFromHandle(DbfTable* table, const char* name);
+/* DbfCreateFromHandle from the table file `source`, opened read-only; both tables are
+ * closed again.  0, the open's status, or -59 when the new table was not created. */
+TABKIT_API int16_t DbfCreateFromFile(const char* source, const char* name);
+/* Removes the records marked deleted from a table opened exclusively.  The live records
+ * (with their memo texts into a new memo file when `packMemos` is non-zero; otherwise the
+ * memo file stays as it is) are written to a temporary table "$$<n>.DBF" beside the
+ * table, flushed to disk, given the table's permissions and renamed over the table (and
+ * its memo file) in one atomic step each.  The table is then reopened exclusively into
+ * *table (the old handle is invalid), its indexes stay open in their slots with the same
+ * current slot and are rebuilt.  0; -61 not opened exclusively; -59 the temporary table
+ * cannot be made with the same record length; -1 a record or memo cannot be read or
+ * written, the file lock is refused or a rename fails; -50.  On these failures the table
+ * and its memo file are as they were and *table stays valid.  When the reopen fails its
+ * status is given and *table is NULL (the packed files stand); -114 when an index could
+ * not be rebuilt (the table is open in *table). */
+TABKIT_API int16_t DbfPackAndReindex(DbfTable** table, int16_t packMemos);
+/* Opens the table file `name` exclusively, packs it when it has records, and closes it.
+ * 0, the open's status, or the statuses of DbfPackAndReindex. */
+TABKIT_API int16_t DbfPack(const char* name, int16_t packMemos);
+/* Removes every record of a table opened exclusively: the file is cut to its header with
+ * a count of 0, the memo file is emptied to a new one's state, and every open index is
+ * rebuilt empty.  The handle then stands as on an open empty table: record number 1, a
+ * blank buffer that holds no record.  0; -1 NULL or a failed cut, write or memo reset;
+ * -61 not opened exclusively; -114 an index could not be rebuilt. */
+TABKIT_API int16_t DbfZap(DbfTable* table);
+/* Writes the records of a table opened exclusively, from the current record as stored
+ * to the last in physical order (none when the buffer holds no record), to the new table
+ * `name` of the same structure, sorted by up to 10 key fields (`fields`, 0-based; more
+ * than 10, or more than the table has, are cut).  Only the value 1 in `descending` (or a
+ * NULL array) makes a key descending.  Character and date keys sort by their bytes (a
+ * blank date first), numeric keys by value (blank first); records of equal keys keep
+ * their physical order.  Deleted records come along, marked, unless SET DELETED hides
+ * them; memo texts are copied into the new memo file.  Work files lie beside `name` and
+ * are removed.  The index slots are not touched; the table's cursor does not move.  0
+ * (also for a table without records, when nothing is created); -61 not opened
+ * exclusively; -5 a key field number out of range or of type M or L; -59 the new table
+ * cannot be made with the same record length, or the sort or a memo copy failed; -1 a
+ * read or write failed; -50. */
+TABKIT_API int32_t DbfSort(DbfTable* table, const char* name, const int16_t* fields,
+                           int16_t keyCount, const int16_t* descending);
 
 /* ------------------------------------------------------ indexes and seeks */
 /* A table carries up to 16 index slots (0 to 15); the current slot orders its record

@@ -1,6 +1,6 @@
 // Failing reads and writes on purpose, through the transfer hook of the OS layer: the
-// k-th read or write of one file (or of any) fails with a chosen errno, or writes past a size fail
-// as on a full disk.  The hook is removed when the object goes.
+// k-th read, write or rename of one file (or of any) fails with a chosen errno, or writes past a
+// size fail as on a full disk.  The hook is removed when the object goes.
 #pragma once
 
 #include <cerrno>
@@ -32,14 +32,19 @@ public:
     }
     // Every write on the file that would reach past `size` bytes fails with ENOSPC.
     void DiskFullAt(uint64_t size) { diskSize_ = size; }
-    int calls(IoOp op) const { return op == IoOp::Read ? reads_ : writes_; }
+    int calls(IoOp op) const
+    {
+        return op == IoOp::Read ? reads_ : op == IoOp::Write ? writes_ : renames_;
+    }
 
 private:
     static int Hook(const tk::os::IoRequest& r, void* context)
     {
         auto* self = static_cast<IoFault*>(context);
         if (self->file_ != tk::os::kNoFile && r.file != self->file_) return 0;
-        ++(r.op == IoOp::Read ? self->reads_ : self->writes_);
+        ++(r.op == IoOp::Read    ? self->reads_
+           : r.op == IoOp::Write ? self->writes_
+                                 : self->renames_);
         if (r.op == IoOp::Write && r.offset != tk::os::kNoOffset &&
             r.offset + r.count > self->diskSize_)
             return ENOSPC;
@@ -55,6 +60,7 @@ private:
     uint64_t diskSize_ = UINT64_MAX;
     int reads_ = 0;
     int writes_ = 0;
+    int renames_ = 0;
 };
 
 }  // namespace tktest

@@ -84,7 +84,7 @@ void NewRecordsLock::Release()
 Status Append::WriteRecords(uint64_t offset, const uint8_t* content, int32_t k)
 {
     const size_t length = size_t(uint16_t(table_->recordLength));
-    if (content != nullptr && length < kStackRecord) {  // one record, the usual append
+    if (content != nullptr && k == 1 && length < kStackRecord) {  // the usual append
         uint8_t bytes[kStackRecord + 1];
         std::memcpy(bytes, content, length);
         bytes[length] = dbf::kFileEnd;
@@ -95,10 +95,11 @@ Status Append::WriteRecords(uint64_t offset, const uint8_t* content, int32_t k)
     }
     const size_t perChunk = std::clamp<size_t>(kWriteChunk / length, 1, size_t(k));
     std::vector<uint8_t> chunk(perChunk * length + 1, ' ');
-    if (content) std::memcpy(chunk.data(), content, length);
     for (int64_t left = k; left > 0;) {
         const size_t n = size_t(std::min<int64_t>(left, int64_t(perChunk)));
         size_t bytes = n * length;
+        if (content)
+            std::memcpy(chunk.data(), content + (int64_t(k) - left) * int64_t(length), bytes);
         if (left == int64_t(n)) chunk[bytes++] = dbf::kFileEnd;
         if (os::WriteAt(table_->tableFile.get(), chunk.data(), bytes, offset) != int64_t(bytes))
             return Status::Io();
@@ -110,7 +111,7 @@ Status Append::WriteRecords(uint64_t offset, const uint8_t* content, int32_t k)
 
 Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
 {
-    if (k < 1 || (content != nullptr && k != 1)) return Status::Invalid();
+    if (k < 1) return Status::Invalid();
     ReadAheadDrop(table_);
     TK_TRY(header_.Acquire(kAppendLockTries));
     std::array<uint8_t, dbf::kHeaderSize> bytes{};

@@ -38,7 +38,7 @@ class Append {
 public:
     explicit Append(DbfTable* table) : table_(table), header_(table), records_(table) {}
 
-    // Adds k records: `content` (one record of recordLength bytes, k = 1), or k blank
+    // Adds k records: `content` (k records of recordLength bytes each), or k blank
     // records when it is null.  `lockRecords` takes the new records' lock first.
     // Sets `recordCount` and `dirty`; the header lock stays held.
     Status Publish(const uint8_t* content, int32_t k, bool lockRecords);

@@ -1,9 +1,11 @@
 // Path rules of table files (see path.h).
 #include "dbf/path.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <memory>
 
 #include "convert/ascii.h"
 #include "dbf/table.h"
@@ -85,19 +87,27 @@ std::string NewMemoPath(std::string_view tablePath, bool foxpro)
     return out;
 }
 
+// The directory is read with opendir: the error-code forms of std::filesystem are
+// noexcept, so running out of memory inside them would end the process.
+std::optional<std::string> ExistingInAnyCase(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return path;
+    std::string_view last = LastComponent(path);
+    if (last.empty()) return std::nullopt;
+    std::string dir(std::string_view(path).substr(0, path.size() - last.size()));
+    std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(dir.empty() ? "." : dir.c_str()),
+                                                ::closedir);
+    if (!entries) return std::nullopt;
+    while (const dirent* entry = ::readdir(entries.get()))
+        if (EqualsIgnoringCase(entry->d_name, last)) return dir + entry->d_name;
+    return std::nullopt;
+}
+
 std::string ExistingMemoPath(std::string_view tablePath, bool foxpro)
 {
     std::string wanted = NewMemoPath(tablePath, foxpro);
-    std::error_code error;
-    if (std::filesystem::exists(wanted, error)) return wanted;
-    std::string_view last = LastComponent(wanted);
-    std::string dir(wanted.substr(0, wanted.size() - last.size()));
-    std::filesystem::directory_iterator it(dir.empty() ? "." : dir, error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (EqualsIgnoringCase(name, last)) return dir + name;
-    }
-    return wanted;
+    return ExistingInAnyCase(wanted).value_or(wanted);
 }
 
 }  // namespace tk::path

@@ -28,4 +28,8 @@ std::string NewMemoPath(std::string_view tablePath, bool foxpro);
 // case, else the NewMemoPath name (whose open then reports the missing file).
 std::string ExistingMemoPath(std::string_view tablePath, bool foxpro);
 
+// `path` when a file of that name exists, else an entry of its directory whose name
+// differs from the last component only in case, else nothing.
+std::optional<std::string> ExistingInAnyCase(const std::string& path);
+
 }  // namespace tk::path

@@ -1,12 +1,15 @@
 // Reading and writing files through raw descriptors.  Every transfer loops over
 // EINTR and short counts, so a caller sees either the whole count or a failure (a
 // read stops short only at the end of the file).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "os/io_hook.h"
 #include "os/os.h"
@@ -142,6 +145,48 @@ Status SetFileSize(FileHandle file, uint64_t size)
 Status Flush(FileHandle file)
 {
     return RetryOnInterrupt([&] { return fsync(file); });
+}
+
+namespace {
+
+// A change of names, unless the installed hook fails it.
+template <typename Call>
+Status NameChange(Call call)
+{
+    if (const IoHook hook = installedHook.load(std::memory_order_acquire)) [[unlikely]] {
+        const IoRequest request{IoOp::Rename, kNoFile, kNoOffset, 0};
+        if (const int error = hook(request, hookContext.load(std::memory_order_acquire))) {
+            errno = error;
+            return Status::Io();
+        }
+    }
+    return RetryOnInterrupt(call);
+}
+
+}  // namespace
+
+Status RenameFile(const char* from, const char* to)
+{
+    return NameChange([&] { return std::rename(from, to); });
+}
+
+Status LinkFile(const char* from, const char* to)
+{
+    return NameChange([&] { return ::link(from, to); });
+}
+
+Status SyncDirectoryOf(const char* path)
+{
+    const std::string name(path);
+    const size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : name.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Status::Io();
+    const Status synced = RetryOnInterrupt([&] { return ::fsync(fd); });
+    ::close(fd);
+    return synced;
 }
 
 }  // namespace tk::os

@@ -11,7 +11,9 @@
 
 namespace tk::os {
 
-enum class IoOp { Read, Write };
+// Read and Write are transfers; Rename stands for every change of a name in a directory
+// (rename, link), which the request describes with kNoFile and kNoOffset.
+enum class IoOp { Read, Write, Rename };
 
 struct IoRequest {
     IoOp op;

@@ -63,6 +63,13 @@ int64_t FileSize(FileHandle file);  // -1 on failure
 Status SetFileSize(FileHandle file, uint64_t size);
 Status Flush(FileHandle file);  // fsync; fails (-1, Io)
 
+// Names in a directory.  RenameFile replaces `to` atomically; LinkFile gives the file
+// `from` the second name `to`, which must not exist.  SyncDirectoryOf makes the names
+// of the directory that holds `path` durable.  All fail with -1 (Io).
+Status RenameFile(const char* from, const char* to);
+Status LinkFile(const char* from, const char* to);
+Status SyncDirectoryOf(const char* path);
+
 // Byte-range locks that exclude every other handle, of this process or another.
 // Exclusive unless `shared`; polled until timeoutMs has passed (0 = one try).
 // Fails with -1: Refused when another handle holds the range until the time-out,

@@ -1,0 +1,193 @@
+// Creating tables from other tables: from an open table's structure, from a table file's,
+// and from a structure-extended table, whose records each describe one field:
+//
+//   field       type  width  decimals
+//   FIELD_NAME  C     10     0         the field name
+//   FIELD_TYPE  C     1      0         the type letter
+//   FIELD_LEN   N     3      0         the width
+//   FIELD_DEC   N     3      0         the decimals
+#include "ops/create_from.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/c_guard.h"
+#include "dbf/header.h"
+#include "field/field_access.h"
+#include "memo/memo_layout.h"
+#include "settings/settings.h"
+
+namespace tk::ops {
+namespace {
+
+constexpr int kMaxFields = 1022;  // what a header length of 16 bits can describe
+
+const std::array<FldDef, 4> kExtendedFields = {{
+    {"FIELD_NAME", 'C', 10, 0},
+    {"FIELD_TYPE", 'C', 1, 0},
+    {"FIELD_LEN", 'N', 3, 0},
+    {"FIELD_DEC", 'N', 3, 0},
+}};
+
+// The block size the source's memo file header gives (dBASE IV and FoxPro); the
+// default when it cannot be read.
+int16_t MemoBlockSizeOf(const DbfTable* source, bool foxpro)
+{
+    std::array<uint8_t, memo::kDb4HeaderCopySize> bytes{};
+    if (!source->memoFile.isOpen() ||
+        os::ReadAt(source->memoFile.get(), bytes.data(), bytes.size(), 0) != int64_t(bytes.size()))
+        return int16_t(memo::kDefaultBlockSize);
+    uint32_t size = memo::kDefaultBlockSize;
+    if (foxpro) {
+        memo::FptHeader h;
+        if (memo::DecodeFptHeader(bytes, &h).ok()) size = h.blockSize;
+    } else {
+        memo::Db4Header h;
+        if (memo::DecodeDb4Header(bytes, &h).ok()) size = h.blockSize;
+    }
+    return size <= uint32_t(INT16_MAX) ? int16_t(size) : int16_t(memo::kDefaultBlockSize);
+}
+
+// A width or decimals value of the structure-extended table as a 16-bit number, cut
+// toward zero; nothing for a value outside that range.
+std::optional<int16_t> SmallInteger(double value)
+{
+    if (!std::isfinite(value) || value <= double(INT16_MIN) - 1 || value >= double(INT16_MAX) + 1)
+        return std::nullopt;
+    return int16_t(std::trunc(value));
+}
+
+// The definition that the current record of the structure-extended table gives.
+bool DefinitionOf(DbfTable* ext, const int16_t (&at)[4], FldDef* out)
+{
+    FldDef d{};
+    const auto name = fields::FieldAt(ext, at[0]);
+    const auto type = fields::FieldAt(ext, at[1]);
+    if (!name || !type || name.width == 0 || type.width == 0) return false;
+    // The name ends at its first blank; one that begins with a blank is no name.
+    const size_t width = std::min(name.width, dbf::kMaxNameLength);
+    size_t length = 0;
+    while (length < width && name.bytes[length] != ' ' && name.bytes[length] != '\0') ++length;
+    if (length == 0) return false;
+    std::memcpy(d.name, name.bytes, length);
+    d.type = char(type.bytes[0]);
+    const auto fieldWidth = SmallInteger(FldValue(ext, at[2]));
+    const auto fieldDecimals = SmallInteger(FldValue(ext, at[3]));
+    if (!fieldWidth || !fieldDecimals) return false;
+    d.width = *fieldWidth;  // FldDef is packed: its members take values, never pointers
+    d.decimals = *fieldDecimals;
+    *out = d;
+    return true;
+}
+
+DbfTable* CreateFromExtended(const char* name, DbfTable* ext)
+{
+    if (name == nullptr || ext == nullptr) return nullptr;
+    (void)HeaderReload(ext);
+    const int32_t n = ext->recordCount;
+    if (n < 1 || n > kMaxFields) return nullptr;
+    int16_t at[4];
+    for (size_t i = 0; i < kExtendedFields.size(); ++i)
+        if ((at[i] = fields::Ref(ext, kExtendedFields[i].name)) < 0) return nullptr;
+    std::vector<FldDef> defs(static_cast<size_t>(n));
+    if (DbfTop(ext) != 0) return nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        // Records hidden by SET DELETED leave definitions out: the table is not made.
+        if (ext->noRecord || !DefinitionOf(ext, at, &defs[size_t(i)])) return nullptr;
+        if (i + 1 < n && DbfSkip(ext, 1) != TK_SKIP_MOVED) return nullptr;
+    }
+    int16_t status = 0;
+    return DbfCreateFile(name, int16_t(n), defs.data(), &status, TK_DB_DBASE3,
+                         int16_t(settings::MemoBlockSize()));
+}
+
+DbfTable* CreateExtended(const char* name)
+{
+    std::array<FldDef, 4> defs = kExtendedFields;
+    int16_t status = 0;
+    return DbfCreateFile(name, int16_t(defs.size()), defs.data(), &status, TK_DB_DBASE3,
+                         int16_t(settings::MemoBlockSize()));
+}
+
+int16_t CreateFromFile(const char* sourceName, const char* name)
+{
+    int16_t status = 0;
+    OpenedTable source;
+    source.Reset(DbfOpen(sourceName, TK_OPEN_READONLY, &status));
+    if (source.get() == nullptr) return status;
+    OpenedTable made;
+    made.Reset(CreateFromHandle(source.get(), name, &status));
+    return made.get() != nullptr ? TK_OK : TK_ERR_SORT;
+}
+
+}  // namespace
+
+DbfTable* CreateFromHandle(DbfTable* source, const char* name, int16_t* status)
+{
+    *status = TK_ERR_FAILED;
+    if (source == nullptr) return nullptr;
+    int16_t kind = TK_DB_DBASE3;
+    int16_t blockSize = int16_t(memo::kDefaultBlockSize);
+    if (uint8_t(source->signature) == dbf::kSigDb4Memo) {
+        kind = TK_DB_DBASE4;
+        blockSize = MemoBlockSizeOf(source, false);
+    } else if (uint8_t(source->signature) == dbf::kSigFoxMemo) {
+        kind = TK_DB_FOXPRO;
+        blockSize = MemoBlockSizeOf(source, true);
+    }
+    // The create cuts widths it does not take and writes them back: the source's own
+    // definitions must not change under it.
+    std::vector<FldDef> defs(source->fields);
+    return DbfCreateFile(name, int16_t(defs.size()), defs.data(), status, kind, blockSize);
+}
+
+Status CreateExclusive(DbfTable* source, const char* name, OpenedTable* out)
+{
+    int16_t status = 0;
+    out->Reset(CreateFromHandle(source, name, &status));
+    if (out->get() != nullptr && out->get()->openMode != TK_OPEN_EXCLUSIVE) {
+        std::string path(size_t(DbfName(out->get(), nullptr, 0)), '\0');
+        (void)DbfName(out->get(), path.data(), uint32_t(path.size() + 1));
+        (void)out->Close();
+        out->Reset(DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status));
+    }
+    if (out->get() == nullptr)
+        return status == TK_ERR_NO_MEMORY ? Status::NoMemory() : Status::Fail(TK_ERR_SORT);
+    if (out->get()->recordLength != source->recordLength) return Status::Fail(TK_ERR_SORT);
+    return Status::Ok();
+}
+
+}  // namespace tk::ops
+
+extern "C" {
+
+TABKIT_API DbfTable* DbfCreateFromHandle(DbfTable* table, const char* name)
+{
+    return tk::Guard(static_cast<DbfTable*>(nullptr), [&] {
+        int16_t status = 0;
+        return tk::ops::CreateFromHandle(table, name, &status);
+    });
+}
+
+TABKIT_API int16_t DbfCreateFromFile(const char* sourceName, const char* name)
+{
+    return tk::GuardStatus([&] { return tk::ops::CreateFromFile(sourceName, name); });
+}
+
+TABKIT_API DbfTable* DbfCreateExtended(const char* name)
+{
+    return tk::Guard(static_cast<DbfTable*>(nullptr),
+                     [&] { return tk::ops::CreateExtended(name); });
+}
+
+TABKIT_API DbfTable* DbfCreateFromExtended(const char* name, DbfTable* extended)
+{
+    return tk::Guard(static_cast<DbfTable*>(nullptr),
+                     [&] { return tk::ops::CreateFromExtended(name, extended); });
+}
+
+}  // extern "C"

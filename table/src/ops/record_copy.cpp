@@ -1,0 +1,135 @@
+// Record copies between tables (see record_copy.h).
+#include "ops/record_copy.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "convert/convert.h"
+#include "cursor/append.h"
+#include "cursor/record_keys.h"
+#include "dbf/header.h"
+#include "field/field_access.h"
+#include "memo/memo_text.h"
+#include "ops/table_files.h"
+#include "settings/settings.h"
+
+namespace tk::ops {
+namespace {
+
+constexpr size_t kAppendChunkBytes = size_t(64) << 10;
+
+bool IsBlank(const uint8_t* bytes, size_t n)
+{
+    return std::all_of(bytes, bytes + n, [](uint8_t c) { return c == ' '; });
+}
+
+void CopyNumber(const FldDef& to, uint8_t* out, const FldDef& from, const uint8_t* in)
+{
+    const size_t inWidth = size_t(from.width);
+    if (IsBlank(in, inWidth)) return;
+    const std::string_view text(reinterpret_cast<const char*>(in), inWidth);
+    const double value = ParseDecimalNumber(text, nullptr);
+    char number[fields::kMaxDescriptorWidth + 2];
+    if (size_t(to.width) > fields::kMaxDescriptorWidth) return;
+    (void)CvtDoubleToAscii(value, to.width, to.decimals, number);
+    std::memcpy(out, number, size_t(to.width));
+}
+
+}  // namespace
+
+std::vector<FieldCopy> PlanFieldCopies(const DbfTable* to, const DbfTable* from)
+{
+    std::vector<FieldCopy> plan;
+    const bool memos = HasMemoFile(to) && HasMemoFile(from);
+    for (int16_t d = 0; d < to->fieldCount; ++d) {
+        const FldDef& dst = to->fields[size_t(d)];
+        const std::string_view name = fields::StoredName(dst);
+        int16_t s = 0;
+        while (s < from->fieldCount && fields::StoredName(from->fields[size_t(s)]) != name) ++s;
+        if (s == from->fieldCount) continue;
+        const FldDef& src = from->fields[size_t(s)];
+        if (dst.type == 'M' || src.type == 'M') {
+            if (dst.type == src.type && memos) plan.push_back({d, s, Conversion::Memo});
+        } else if (dst.type == src.type && dst.width == src.width && dst.decimals == src.decimals) {
+            plan.push_back({d, s, Conversion::Raw});
+        } else if (dst.type == 'N' && src.type == 'N') {
+            plan.push_back({d, s, Conversion::Number});
+        } else if (dst.type == 'C' && src.type == 'C') {
+            plan.push_back({d, s, Conversion::Text});
+        }
+    }
+    return plan;
+}
+
+Status CarryMemo(DbfTable* to, uint8_t* image, DbfTable* from, const uint8_t* source, int field,
+                 std::string& text)
+{
+    const size_t at = to->fieldOffsets[size_t(field)];
+    TK_TRY(memo::ReadWholeText(from, field, source + from->fieldOffsets[size_t(field)], text));
+    return memo::StoreWholeText(to, field, text, image + at);
+}
+
+Status FillRecord(DbfTable* to, DbfTable* from, const uint8_t* source,
+                  const std::vector<FieldCopy>& plan, std::string& memoText)
+{
+    std::memset(to->record.data(), ' ', to->record.size());
+    for (const FieldCopy& c : plan) {
+        const FldDef& dst = to->fields[size_t(c.to)];
+        const FldDef& src = from->fields[size_t(c.from)];
+        uint8_t* out = to->FieldData(c.to);
+        const uint8_t* in = source + from->fieldOffsets[size_t(c.from)];
+        switch (c.how) {
+            case Conversion::Raw:
+                std::memcpy(out, in, size_t(dst.width));
+                break;
+            case Conversion::Text:
+                std::memcpy(out, in, size_t(dst.width < src.width ? dst.width : src.width));
+                break;
+            case Conversion::Number:
+                CopyNumber(dst, out, src, in);
+                break;
+            case Conversion::Memo: {
+                const uint8_t* names = in;
+                TK_TRY(memo::ReadWholeText(from, c.from, names, memoText));
+                TK_TRY(memo::StoreWholeText(to, c.to, memoText, out));
+                break;
+            }
+        }
+    }
+    return Status::Ok();
+}
+
+Status RecordAppender::Add()
+{
+    uint8_t* record = to_->record.data();
+    const size_t length = to_->record.size();
+    record[0] = dbf::kLiveFlag;
+    if (!settings::AllowNulls()) std::replace(record, record + length, uint8_t{0}, uint8_t{' '});
+    if (to_->slotCount <= 0) {
+        pending_.insert(pending_.end(), record, record + length);
+        return pending_.size() >= kAppendChunkBytes ? Finish() : Status::Ok();
+    }
+    Append append(to_);
+    TK_TRY(append.Publish(record, 1, true));
+    append.ReleaseHeader();
+    to_->recno = append.first();
+    to_->noRecord = false;
+    return record_keys::InsertKeys(to_, to_->recno, 1);
+}
+
+Status RecordAppender::Finish()
+{
+    if (pending_.empty()) return Status::Ok();
+    const size_t length = to_->record.size();
+    const int32_t k = int32_t(pending_.size() / length);
+    Append append(to_);
+    const Status published = append.Publish(pending_.data(), k, false);
+    pending_.clear();
+    TK_TRY(published);
+    append.ReleaseHeader();
+    to_->recno = append.first() + k - 1;
+    to_->noRecord = false;
+    return Status::Ok();
+}
+
+}  // namespace tk::ops

@@ -1,0 +1,132 @@
+// Shared helpers of the table-operation tests: tables filled from rows of stored field
+// texts, their contents read back by the engine and by the independent readers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "table_fixture.h"
+
+namespace opstest {
+
+using tktest::Field;
+using tktest::RunTool;
+using tktest::TempDir;
+
+// One record as stored: the deletion flag and each field's text (left-aligned and
+// blank-filled into the field unless it already has the field's width).
+struct Row {
+    std::vector<std::string> fields;
+    bool deleted = false;
+};
+
+inline void FillBuffer(DbfTable* t, const Row& row)
+{
+    DbfClearRecBuf(t);
+    for (size_t i = 0; i < row.fields.size(); ++i) tktest::PutField(t, int(i), row.fields[i]);
+}
+
+inline void AppendRows(DbfTable* t, const std::vector<Row>& rows)
+{
+    for (const Row& row : rows) {
+        FillBuffer(t, row);
+        ASSERT_EQ(DbfWriteRec(t, 0), 0);
+        if (row.deleted) {
+            ASSERT_EQ(DbfDelete(t, DbfRecno(t)), 0);
+        }
+    }
+}
+
+inline DbfTable* MakeTable(const std::string& path, std::vector<FldDef> fields,
+                           const std::vector<Row>& rows = {})
+{
+    DbfTable* t = tktest::CreateTable(path, std::move(fields));
+    if (t != nullptr) AppendRows(t, rows);
+    return t;
+}
+
+// Every record as "flag|field|field...", the fields at full width, as the engine reads them.
+inline std::vector<std::string> Records(DbfTable* t)
+{
+    std::vector<std::string> out;
+    for (int32_t r = 1; r <= DbfReccount(t); ++r) {
+        EXPECT_EQ(DbfGo(t, r), r);
+        std::string line(1, char(t->record[0]));
+        for (int i = 0; i < t->fieldCount; ++i) line += "|" + tktest::GetField(t, i);
+        out.push_back(line);
+    }
+    return out;
+}
+
+inline std::vector<std::string> RecordsOf(const std::string& path)
+{
+    int16_t status = 1;
+    DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_READONLY, &status);
+    EXPECT_NE(t, nullptr) << path << " " << status;
+    if (t == nullptr) return {};
+    std::vector<std::string> out = Records(t);
+    DbfClose(t);
+    return out;
+}
+
+inline std::string WriteScript(const TempDir& dir, const std::string& name, const std::string& text)
+{
+    std::ofstream(dir / name) << text;
+    return dir / name;
+}
+
+// Debian's interpreters, for which the readers are installed.
+inline const std::string kPython = "/usr/bin/python3";
+inline const std::string kPerl = "/usr/bin/perl";
+
+// python3-dbfread: one line per record in file order, "L" live or "D" deleted, then the
+// raw field bytes (memo fields: the memo text), fields separated by "|".
+inline const char kDbfreadScript[] = R"(
+import sys
+from dbfread import DBF
+t = DBF(sys.argv[1], raw=True, ignore_missing_memofile=False)
+rows = [('L', r) for r in t.records] + [('D', r) for r in t.deleted]
+def show(v):
+    return v.decode('latin-1') if isinstance(v, bytes) else str(v)
+for kind, r in rows:
+    print(kind + '|' + '|'.join(show(v) for v in r.values()))
+)";
+
+// Perl's XBase: one line per record in file order, "L" or "D", then the values.
+inline const char kXbaseScript[] = R"(
+use strict; use warnings; use XBase;
+my $t = XBase->new($ARGV[0]) or die XBase->errstr;
+for my $i (0 .. $t->last_record) {
+    my ($deleted, @v) = $t->get_record($i);
+    print join('|', $deleted ? 'D' : 'L', map { defined $_ ? $_ : 'U' } @v), "\n";
+}
+$t->close;
+)";
+
+inline std::string Dbfread(const TempDir& dir, const std::string& table)
+{
+    return RunTool(kPython + " " + WriteScript(dir, "read_dbf.py", kDbfreadScript) + " '" + table +
+                   "'");
+}
+
+inline std::string Xbase(const TempDir& dir, const std::string& table)
+{
+    return RunTool(kPerl + " " + WriteScript(dir, "read_xbase.pl", kXbaseScript) + " '" + table +
+                   "'");
+}
+
+inline std::string Text(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = tktest::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline void WriteText(const std::string& path, const std::string& text)
+{
+    tktest::WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+}  // namespace opstest

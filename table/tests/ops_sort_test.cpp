@@ -1,0 +1,302 @@
+// The sorted copy: key order of every field type, descending keys, deletion flags,
+// the scope from the current record, the refusals, Python's sort of dbfread's values as
+// the oracle, and the work files (beside the destination, few open at a time).
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "failing_new.h"
+#include "ops/table_sort.h"
+#include "ops_fixture.h"
+
+namespace {
+
+using opstest::Field;
+using opstest::Row;
+using opstest::TempDir;
+using Lines = std::vector<std::string>;
+
+enum { kId, kName, kAmt, kDay, kFlag };
+
+std::vector<FldDef> Fields()
+{
+    return {Field("ID", 'N', 3), Field("NAME", 'C', 5), Field("AMT", 'N', 7, 2),
+            Field("DAY", 'D', 8), Field("FLAG", 'L', 1)};
+}
+
+// ID is the physical record number, so that an order can be read as a list of them.
+const std::vector<Row> kRows = {
+    {{"  1", "B", "  -5.00", "20240301", "T"}},
+    {{"  2", "A", "  12.00", "        ", "F"}},
+    {{"  3", "C", "  -7.00", "19991231", "T"}, true},
+    {{"  4", "A", "       ", "20240301", "F"}},
+    {{"  5", "b", "   0.00", "20000229", "T"}},
+    {{"  6", "B", "  -0.50", "        ", "F"}, true},
+};
+
+class Sort : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DbfTable* t = opstest::MakeTable(path_, Fields(), kRows);
+        ASSERT_NE(t, nullptr);
+        DbfClose(t);
+        Open();
+    }
+    void TearDown() override
+    {
+        if (table_) DbfClose(table_);
+    }
+    void Open(int16_t mode = TK_OPEN_EXCLUSIVE)
+    {
+        int16_t status = 1;
+        table_ = DbfOpen(path_.c_str(), mode, &status);
+        ASSERT_NE(table_, nullptr) << status;
+    }
+    // The IDs of the sorted copy in its order, deleted ones marked with '*'.
+    std::string Order(const std::string& out)
+    {
+        std::string ids;
+        for (const std::string& line : opstest::RecordsOf(out)) {
+            if (!ids.empty()) ids += ",";
+            ids += line.substr(2, 3).substr(line.substr(2, 3).find_first_not_of(' '));
+            if (line[0] == '*') ids += "*";
+        }
+        return ids;
+    }
+    TempDir dir_;
+    std::string path_ = dir_ / "T.DBF";
+    DbfTable* table_ = nullptr;
+};
+
+struct SortCase {
+    std::vector<int16_t> keys;
+    std::vector<int16_t> descending;  // empty: a null array
+    const char* order;
+};
+
+TEST_F(Sort, OrdersByEveryKindOfKey)
+{
+    const SortCase cases[] = {
+        {{kAmt}, {}, "4,3*,1,6*,5,2"},            // blank first, then by value: -7 before -5
+        {{kAmt}, {1}, "2,5,6*,1,3*,4"},           // descending: blank last
+        {{kName}, {}, "2,4,1,6*,3*,5"},           // bytes; equal keys in physical order
+        {{kName}, {1}, "5,3*,1,6*,2,4"},          // descending: C before B before A
+        {{kDay}, {}, "2,6*,3*,5,1,4"},            // a blank date before every date
+        {{kDay, kAmt}, {0, 1}, "2,6*,3*,5,1,4"},  // ties of the first key by the second
+        {{kName, kDay}, {1, 1}, "5,3*,1,6*,4,2"},
+        {{kAmt}, {2}, "4,3*,1,6*,5,2"},  // only 1 makes a key descending
+        {{}, {}, "1,2,3*,4,5,6*"},       // no key: physical order
+    };
+    for (const SortCase& c : cases) {
+        const std::string out = dir_ / "out.dbf";
+        EXPECT_EQ(DbfSort(table_, out.c_str(), c.keys.data(), int16_t(c.keys.size()),
+                          c.descending.empty() ? nullptr : c.descending.data()),
+                  0);
+        EXPECT_EQ(Order(out), c.order) << c.keys.size() << " keys, first " << c.keys[0];
+    }
+}
+
+TEST_F(Sort, HidesDeletedRecordsOnlyUnderSetDeleted)
+{
+    const int16_t key[] = {kAmt};
+    tktest::DeletedGuard hidden(1);
+    ASSERT_EQ(DbfTop(table_), 0);
+    EXPECT_EQ(DbfSort(table_, (dir_ / "out.dbf").c_str(), key, 1, nullptr), 0);
+    EXPECT_EQ(Order(dir_ / "out.dbf"), "4,1,5,2");
+}
+
+TEST_F(Sort, StartsFromTheCurrentRecordAsStored)
+{
+    const int16_t key[] = {kAmt};
+    ASSERT_EQ(DbfGo(table_, 4), 4);
+    tktest::PutField(table_, kId, "999");  // an edit not written
+    EXPECT_EQ(DbfSort(table_, (dir_ / "out.dbf").c_str(), key, 1, nullptr), 0);
+    EXPECT_EQ(Order(dir_ / "out.dbf"), "4,6*,5");
+    EXPECT_EQ(DbfRecno(table_), 4) << "the cursor stays";
+    // Past the end the buffer holds no record: nothing to sort.
+    ASSERT_EQ(DbfGo(table_, 6), 6);
+    ASSERT_EQ(DbfSkip(table_, 1), TK_SKIP_BOTTOM);
+    EXPECT_EQ(DbfSort(table_, (dir_ / "none.dbf").c_str(), key, 1, nullptr), 0);
+    EXPECT_EQ(Order(dir_ / "none.dbf"), "");
+}
+
+TEST_F(Sort, RefusesBadKeysAndSharedTables)
+{
+    const std::string out = dir_ / "out.dbf";
+    const int16_t logical[] = {kFlag}, beyond[] = {5}, negative[] = {-1};
+    EXPECT_EQ(DbfSort(table_, out.c_str(), logical, 1, nullptr), TK_ERR_NO_FIELD);
+    EXPECT_EQ(DbfSort(table_, out.c_str(), beyond, 1, nullptr), TK_ERR_NO_FIELD);
+    EXPECT_EQ(DbfSort(table_, out.c_str(), negative, 1, nullptr), TK_ERR_NO_FIELD);
+    EXPECT_EQ(DbfSort(table_, out.c_str(), nullptr, 1, nullptr), TK_ERR_NO_FIELD);
+    // Eleven keys: the first ten count, and the table has only five fields of which
+    // the fifth is logical.
+    const int16_t eleven[] = {kAmt, kName, kId, kDay, kAmt, kAmt, kAmt, kAmt, kAmt, kAmt, 99};
+    EXPECT_EQ(DbfSort(table_, out.c_str(), eleven, 4, nullptr), 0);
+    EXPECT_EQ(DbfSort(table_, out.c_str(), eleven, 11, nullptr), 0);
+    EXPECT_FALSE(std::filesystem::exists(out + "x"));
+    EXPECT_EQ(DbfSort(table_, (dir_ / "no/such/out.dbf").c_str(), eleven, 1, nullptr), TK_ERR_SORT);
+    DbfClose(table_);
+    Open(TK_OPEN_SHARED);
+    EXPECT_EQ(DbfSort(table_, out.c_str(), eleven, 1, nullptr), TK_ERR_NOT_EXCLUSIVE);
+    EXPECT_EQ(DbfSort(nullptr, out.c_str(), eleven, 1, nullptr), TK_ERR_FAILED);
+}
+
+TEST_F(Sort, KeepsTheIndexSlotsAndTouchesNoIndex)
+{
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "BYNAME.NDX").c_str(), "NAME", TK_INDEX_NDX), 0);
+    const std::vector<uint8_t> keys = tktest::ReadBytes(dir_ / "BYNAME.NDX");
+    const int16_t key[] = {kAmt};
+    ASSERT_EQ(DbfGo(table_, 1), 1);
+    EXPECT_EQ(DbfSort(table_, (dir_ / "out.dbf").c_str(), key, 1, nullptr), 0);
+    EXPECT_EQ(Order(dir_ / "out.dbf"), "4,3*,1,6*,5,2") << "physical, not index order";
+    EXPECT_EQ(IndexGetCurrent(table_), 0);
+    EXPECT_EQ(tktest::ReadBytes(dir_ / "BYNAME.NDX"), keys);
+    EXPECT_EQ(DbfSort(table_, (dir_ / "out.dbf").c_str(), nullptr, 1, nullptr), TK_ERR_NO_FIELD);
+    EXPECT_EQ(IndexGetCurrent(table_), 0);
+}
+
+TEST_F(Sort, RunningOutOfMemoryGivesAStatusAndKeepsTheSlots)
+{
+    ASSERT_EQ(IndexCreate(table_, (dir_ / "BYNAME.NDX").c_str(), "NAME", TK_INDEX_NDX), 0);
+    ASSERT_EQ(DbfGo(table_, 1), 1);
+    const int16_t key[] = {kAmt, kName};
+    const std::string out = dir_ / "out.dbf";
+    for (long k = 1;; ++k) {
+        bool reached = false;
+        const int32_t result = failing_new::FailingAt(
+            k, [&] { return DbfSort(table_, out.c_str(), key, 2, nullptr); }, &reached);
+        SCOPED_TRACE(testing::Message() << k << " gives " << result);
+        EXPECT_TRUE(result == 0 || result == TK_ERR_NO_MEMORY || result == TK_ERR_SORT);
+        EXPECT_EQ(IndexGetCurrent(table_), 0);
+        if (!reached) break;
+    }
+    EXPECT_EQ(Order(out), "4,3*,1,6*,5,2");
+}
+
+TEST_F(Sort, EmptyTableMakesNoDestination)
+{
+    DbfTable* empty = opstest::MakeTable(dir_ / "E.DBF", Fields());
+    DbfClose(empty);
+    int16_t status = 1;
+    empty = DbfOpen((dir_ / "E.DBF").c_str(), TK_OPEN_EXCLUSIVE, &status);
+    ASSERT_NE(empty, nullptr);
+    const int16_t key[] = {kAmt};
+    EXPECT_EQ(DbfSort(empty, (dir_ / "out.dbf").c_str(), key, 1, nullptr), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.dbf"));
+    DbfClose(empty);
+}
+
+// Python's stable sort of the values dbfread reads (blank numbers and dates lowest,
+// descending keys reversed), deleted records included.
+const char kPythonOrder[] = R"(
+import sys
+from dbfread import DBF
+t = DBF(sys.argv[1])
+rows = [(r, '') for r in t.records] + [(r, '*') for r in t.deleted]
+rows.sort(key=lambda x: x[0]['ID'])
+def part(v):
+    return (0,) if v is None or v == '' else (1, v)
+keys = [(name, desc == '1') for name, desc in (k.split(':') for k in sys.argv[2:])]
+for name, desc in reversed(keys):
+    rows.sort(key=lambda x: part(x[0][name]), reverse=desc)
+print(','.join('%d%s' % (r['ID'], d) for r, d in rows))
+)";
+
+TEST_F(Sort, AgreesWithPythonsSortOfDbfreadValues)
+{
+    const std::string script = opstest::WriteScript(dir_, "order.py", kPythonOrder);
+    struct Spec {
+        std::vector<int16_t> keys;
+        std::vector<int16_t> descending;
+        const char* args;
+    };
+    const Spec specs[] = {
+        {{kAmt}, {0}, "AMT:0"},
+        {{kAmt}, {1}, "AMT:1"},
+        {{kDay, kAmt}, {0, 1}, "DAY:0 AMT:1"},
+        {{kDay, kName}, {1, 0}, "DAY:1 NAME:0"},
+    };
+    for (const Spec& s : specs) {
+        const std::string out = dir_ / "out.dbf";
+        ASSERT_EQ(DbfSort(table_, out.c_str(), s.keys.data(), int16_t(s.keys.size()),
+                          s.descending.data()),
+                  0);
+        EXPECT_EQ(Order(out) + "\n",
+                  tktest::RunTool(opstest::kPython + " " + script + " " + path_ + " " + s.args))
+            << s.args;
+    }
+    // The sorted table as XBase reads it: values and deletion flags.
+    const int16_t key[] = {kAmt};
+    ASSERT_EQ(DbfSort(table_, (dir_ / "out.dbf").c_str(), key, 1, nullptr), 0);
+    EXPECT_EQ(opstest::Xbase(dir_, dir_ / "out.dbf"),
+              "L|4|A|U|20240301|0\nD|3|C|-7|19991231|1\nL|1|B|-5|20240301|1\n"
+              "D|6|B|-0.5|U|0\nL|5|b|0|20000229|1\nL|2|A|12|U|0\n");
+}
+
+TEST_F(Sort, LargeSortsUseWorkFilesBesideTheDestinationAndFewDescriptors)
+{
+    DbfClose(table_);
+    table_ = nullptr;
+    const std::string big = dir_ / "BIG.DBF";
+    DbfTable* t = opstest::MakeTable(big, Fields());
+    ASSERT_NE(t, nullptr);
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        DbfClearRecBuf(t);
+        const double id = i % 1000, amt = double((i * 7919) % 2000) - 1000;
+        FldReplaceNum(t, kId, &id);
+        FldReplaceNum(t, kAmt, &amt);
+        ASSERT_EQ(DbfWriteRec(t, 0), 0);
+    }
+    DbfClose(t);
+    int16_t status = 1;
+    table_ = DbfOpen(big.c_str(), TK_OPEN_EXCLUSIVE, &status);
+    ASSERT_NE(table_, nullptr);
+
+    // A current directory where nothing can be made: it no longer exists.
+    const std::string gone = dir_ / "gone";
+    std::filesystem::create_directory(gone);
+    const std::string home = std::filesystem::current_path();
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    std::filesystem::remove(gone);
+    // Runs of 1 KiB would be more than a hundred work files; with few descriptors left
+    // the sort must still go through.
+    const size_t old = tk::ops::SetTableSortBudget(1024);
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlimit saved = limit;
+    int open = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) (void)e, ++open;
+    limit.rlim_cur = rlim_t(open + 24);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    const int16_t key[] = {kAmt, kId};
+    const std::string out = dir_ / "sorted.dbf";
+    const int32_t result = DbfSort(table_, out.c_str(), key, 2, nullptr);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    tk::ops::SetTableSortBudget(old);
+    ASSERT_EQ(::chdir(home.c_str()), 0);
+    ASSERT_EQ(result, 0);
+
+    int16_t st = 1;
+    DbfTable* sorted = DbfOpen(out.c_str(), TK_OPEN_READONLY, &st);
+    ASSERT_NE(sorted, nullptr);
+    ASSERT_EQ(DbfReccount(sorted), n);
+    double last = -1e9;
+    for (int32_t r = 1; r <= n; ++r) {
+        ASSERT_EQ(DbfGo(sorted, r), r);
+        const double amt = FldValue(sorted, kAmt);
+        ASSERT_LE(last, amt) << r;
+        last = amt;
+    }
+    DbfClose(sorted);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Lines{"BIG.DBF", "T.DBF", "sorted.dbf"})) << "no work file is left";
+}
+
+}  // namespace
