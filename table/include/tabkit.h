@@ -317,7 +317,8 @@ TABKIT_API char* DbfSoundex(const char* text, char* out);
 
 /* Creates a table from `fieldCount` definitions and opens it in the default open mode
  * (SetDbfOpenMode).  Every definition is checked before any file is touched: names of 1
- * to 10 characters, unique without regard to case (stored in upper case); type letters
+ * to 10 characters, not beginning with 0x0D (the byte that ends the descriptors), unique
+ * without regard to case (stored in upper case); type letters
  * C, D, L, M, N in upper case; C and N widths of at least 1; decimals 0 to 255; 1 to
  * 1022 fields; else -5 (widths already cut stay written back).  An existing file of the
  * name is replaced unless another handle has it open (-51).  `databaseType` chooses the
@@ -531,7 +532,7 @@ TABKIT_API int16_t FldReplaceDate(DbfTable* table, int16_t field, const char* te
 TABKIT_API int16_t FldReplaceDirect(DbfTable* table, int16_t field, const void* bytes,
                                     int16_t count);
 /* Renames the field in memory and in the file; needs the table open exclusively (-51).
- * A name that is empty, begins with a blank or is another field's gives -5; a failed
+ * A name that is empty, begins with a blank or 0x0D, or is another field's gives -5; a failed
  * write -1, the old name kept.  Names are stored in upper case, cut to 10 characters. */
 TABKIT_API int16_t FldChangeName(DbfTable* table, int16_t field, const char* name);
 

@@ -76,8 +76,8 @@ TEST_F(FieldRename, RefusesNamesThatCouldNotBeFoundAgain)
 {
     UseFile(O_RDWR);
     const std::pair<int16_t, const char*> cases[] = {
-        {kAmt, ""},    {kAmt, " X"}, {kAmt, "NAME"},      {kAmt, "name"},
-        {kAmt, "qty"}, {-1, "NEW"},  {kLower + 1, "NEW"},
+        {kAmt, ""},     {kAmt, " X"},  {kAmt, "\rX"}, {kAmt, "NAME"},
+        {kAmt, "name"}, {kAmt, "qty"}, {-1, "NEW"},   {kLower + 1, "NEW"},
     };
     for (const auto& [field, name] : cases)
         EXPECT_EQ(FldChangeName(t.get(), field, name), -5) << field << " " << name;

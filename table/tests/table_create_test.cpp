@@ -80,6 +80,8 @@ TEST(TableCreate, BadDefinitionsGiveMinus5AndMakeNoFile)
         {"empty name", {Field("", 'C', 5)}},
         {"name of 11", {Field("ABCDEFGHIJK", 'C', 5)}},
         {"duplicate", {Field("AMT", 'N', 5), Field("amt", 'C', 3)}},
+        {"name starting with the descriptors' end mark",
+         {Field("A", 'C', 5), Field("\rB", 'D', 8)}},
         {"negative decimals", {Field("A", 'N', 5, -1)}},
         {"record too long", ManyFields(130, 254)},
         {"header too long", ManyFields(1023, 1)},

@@ -55,8 +55,10 @@ Status ChangeName(DbfTable* table, int16_t field, const char* name)
     char upper[kMaxNameLength + 1];
     tk::fields::UpperName(name, upper);
     // A name that is empty, begins with a blank or belongs to another field could never
-    // be found by name again.
-    if (upper[0] == '\0' || upper[0] == ' ' || NameTakenByOther(table, field, upper))
+    // be found by name again; one that begins with the descriptors' end mark would end
+    // the descriptors for every reader.
+    if (upper[0] == '\0' || upper[0] == ' ' || uint8_t(upper[0]) == tk::dbf::kDescriptorEnd ||
+        NameTakenByOther(table, field, upper))
         return kNoField;
 
     // The descriptor in memory still holds the old name, so the header rewrite

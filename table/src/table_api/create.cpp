@@ -61,6 +61,9 @@ Status CheckFields(int16_t count, FldDef* fields, Layout* layout, std::vector<st
         FldDef& f = fields[i];
         size_t length = strnlen(f.name, sizeof f.name);
         if (length < 1 || length > dbf::kMaxNameLength) return kBadField;
+        // A descriptor that begins with the end mark would end the descriptors for
+        // every reader of the file, this engine included.
+        if (uint8_t(f.name[0]) == dbf::kDescriptorEnd) return kBadField;
         std::string name(f.name, length);
         for (char& c : name) c = ascii::ToUpper(c);
         if (!seen.insert(name).second) return kBadField;
