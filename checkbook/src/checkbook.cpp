@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "descriptor.h"
+#include "made_files.h"
 #include "names.h"
 #include "program_state.h"
 #include "register_view.h"
@@ -16,43 +17,6 @@
 
 namespace checkbook {
 namespace {
-
-FldDef fieldDef(const char* name, char type, int16_t width, int16_t decimals)
-{
-    FldDef def = {};
-    std::strncpy(def.name, name, sizeof def.name - 1);
-    def.type = type;
-    def.width = width;
-    def.decimals = decimals;
-    return def;
-}
-
-// The six fields of a checkbook table, in order.
-std::vector<FldDef> tableFields()
-{
-    return {fieldDef("NUM", 'N', 6, 0),     fieldDef("DATE", 'D', 8, 0),
-            fieldDef("PAYEE", 'C', 240, 0), fieldDef("AMT", 'N', 9, 2),
-            fieldDef("MEMO", 'C', 80, 0),   fieldDef("CLEAR", 'C', 1, 0)};
-}
-
-// Files a create has made, removed again unless the create succeeds.
-class MadeFiles {
-public:
-    MadeFiles() = default;
-    MadeFiles(const MadeFiles&) = delete;
-    MadeFiles& operator=(const MadeFiles&) = delete;
-    ~MadeFiles()
-    {
-        if (!kept_)
-            for (const std::string& path : paths_) ::unlink(path.c_str());
-    }
-    void add(const std::string& path) { paths_.push_back(path); }
-    void keep() { kept_ = true; }
-
-private:
-    std::vector<std::string> paths_;
-    bool kept_ = false;
-};
 
 // Takes the name for this create: made empty and exclusively, so that two creates (or
 // another program) never share a file; the engine then writes over the empty file.
@@ -123,7 +87,24 @@ bool isCleared(DbfTable* table)
     return fieldText(table, "CLEAR") == "X";
 }
 
+FldDef fieldDef(const char* name, char type, int16_t width, int16_t decimals)
+{
+    FldDef def = {};
+    std::strncpy(def.name, name, sizeof def.name - 1);
+    def.type = type;
+    def.width = width;
+    def.decimals = decimals;
+    return def;
+}
+
 }  // namespace
+
+std::vector<FldDef> tableFields()
+{
+    return {fieldDef("NUM", 'N', 6, 0),     fieldDef("DATE", 'D', 8, 0),
+            fieldDef("PAYEE", 'C', 240, 0), fieldDef("AMT", 'N', 9, 2),
+            fieldDef("MEMO", 'C', 80, 0),   fieldDef("CLEAR", 'C', 1, 0)};
+}
 
 std::string cutText(const std::string& text, std::size_t limit)
 {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tabkit.h"
 #include "transaction_object.h"
@@ -111,6 +112,9 @@ std::string cutText(const std::string& text, std::size_t limit);
 
 // The path the table was opened under, however long; "" for no table.
 std::string tablePathOf(DbfTable* table);
+
+// The six field definitions of a checkbook table, in order.
+std::vector<FldDef> tableFields();
 
 // Today as "CCYYMMDD".
 std::string todayStored();

@@ -177,16 +177,4 @@ bool reconcile(CommandCall& call)
     return true;
 }
 
-bool exportCheckbook(CommandCall& call)
-{
-    call.requireCheckbook();
-    return false;
-}
-
-bool cloneCheckbook(CommandCall& call)
-{
-    call.requireCheckbook();
-    return false;
-}
-
 }  // namespace checkbook

@@ -4,6 +4,7 @@ directories and drives it by keys through xdotool, as a person would: a first st
 and quit, New with an opening balance, the files on disk read by python3-dbfread and
 Perl's XBase::Index, and a restart that reopens the checkbook."""
 
+import csv
 import os
 import shutil
 import signal
@@ -150,6 +151,16 @@ class EndToEnd(unittest.TestCase):
         self.type(entry, balance)
         self.keys(entry, "Return")
 
+    def start_with_new_checkbook(self, name, balance):
+        """Starts the program and makes a new checkbook; its descriptor, the main
+        window's title and the main window."""
+        self.start()
+        main = self.window_named("Kobel/2")
+        descriptor = os.path.join(self.books, name)
+        title = "Kobel/2 - " + descriptor
+        self.new_checkbook(main, descriptor, balance)
+        return descriptor, title, self.window_named(title)
+
     def transaction(self, main, command, fields):
         """Opens the transaction dialog by its key and fills the entries in tab order
         (number, date, payee, amount, memo; None leaves one as it is), then OK."""
@@ -204,12 +215,7 @@ class EndToEnd(unittest.TestCase):
         self.assertIn("CHECKBOOK=" + descriptor, self.profile())
 
     def test_transactions_sort_and_reconciliation(self):
-        self.start()
-        main = self.window_named("Kobel/2")
-        descriptor = os.path.join(self.books, "HOME.KBK")
-        title = "Kobel/2 - " + descriptor
-        self.new_checkbook(main, descriptor, "100")
-        main = self.window_named(title)
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
         self.transaction(main, "ctrl+x", ["1001", "03/02/2024", "Power", "40", "February"])
         self.transaction(main, "ctrl+x", [None, "03/05/2024", "Water", "15"])  # 1002 preset
         self.transaction(main, "alt+d", [None, "03/15/2024", "Salary", "500"])
@@ -259,6 +265,66 @@ class EndToEnd(unittest.TestCase):
                           ("Salary", "4"), ("Water", "3")])
         dates = self.index_keys(os.path.join(self.books, "HOM2.NDX"))
         self.assertEqual([recno for key, recno in dates], ["2", "3", "4", "5", "1"])
+
+    def test_exports_and_clones(self):
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
+        self.transaction(main, "ctrl+x", ["101", "03/02/2024", "Power, Inc.", "40.5", "Feb"])
+        self.transaction(main, "alt+d", [None, "03/15/2024", "Salary", "500"])
+        # File > Export by the menu's keys; "c" is both Comma and Clone, so Return picks it.
+        exports = [(("alt+f", "e", "d"), "out.dbf"), (("alt+f", "e", "l"), "out.wk1"),
+                   (("alt+f", "e", "c", "Return"), "out.txt")]
+        for keys, name in exports:
+            self.keys(main, *keys)
+            self.answer_file_dialog("Export Checkbook", os.path.join(self.books, name))
+            self.dismiss_box(main)
+        for keys, name in (("ctrl+c", "ALL.KBK"), ("alt+c", "OPEN.KBK")):
+            self.keys(main, keys)
+            self.answer_file_dialog("Clone to", os.path.join(self.books, name))
+            self.dismiss_box(main)
+        self.quit(self.window_named(title))
+
+        self.assertEqual([name for name in os.listdir(self.tmp) if name.startswith("kobel")], [])
+        want = [(None, "!!Opening Balance", 100.0, "X"), (101, "Power, Inc.", -40.5, ""),
+                (0, "Salary", 500.0, "")]
+        rows, _ = self.read_table(os.path.join(self.books, "out.dbf"))
+        self.assertEqual([(r["NUM"], r["PAYEE"], r["AMT"], r["CLEAR"]) for r in rows], want)
+        with open(os.path.join(self.books, "out.txt"), newline="") as text:
+            lines = list(csv.reader(text))
+        self.assertEqual(lines[0], ["Number", "Date", "Payee", "Amount", "Memo", "Cleared"])
+        self.assertEqual(lines[2], ["101", "03/02/2024", "Power, Inc.", "-40.50", "Feb", ""])
+        self.assertEqual(len(lines), 4)
+        converted = os.path.join(self.root, "wk1.csv")
+        subprocess.run(["ssconvert", os.path.join(self.books, "out.wk1"), converted],
+                       env=dict(self.environment(), DISPLAY=""), capture_output=True, check=True)
+        with open(converted, newline="") as sheet:
+            cells = list(csv.reader(sheet))
+        self.assertEqual([(r[0], r[2], round(float(r[3]), 2)) for r in cells[1:]],
+                         [("0", "!!Opening Balance", 100.0), ("101", "Power, Inc.", -40.5),
+                          ("0", "Salary", 500.0)])
+        # The register's order is the number index's: Salary (0), the opening row, 101.
+        rows, _ = self.read_table(os.path.join(self.books, "ALL.DBF"))
+        self.assertEqual([r["PAYEE"] for r in rows], ["Salary", "!!Opening Balance", "Power, Inc."])
+        rows, _ = self.read_table(os.path.join(self.books, "OPEN.DBF"))
+        self.assertEqual([(r["NUM"], r["PAYEE"], r["AMT"], r["CLEAR"]) for r in rows],
+                         [(0, "Salary", 500.0, ""), (101, "Power, Inc.", -40.5, ""),
+                          (0, "!!Offset Transaction", 100.0, "X")])
+        perl = subprocess.run(["/usr/bin/perl", "-MXBase", "-e",
+                               "$t = XBase->new($ARGV[0]) or die XBase->errstr;"
+                               " print $t->last_record + 1, \"\\n\"",
+                               os.path.join(self.books, "OPEN.DBF")],
+                              capture_output=True, text=True, check=True)
+        self.assertEqual(perl.stdout, "3\n")
+
+    def answer_file_dialog(self, title, path):
+        dialog = self.window_named(title)
+        self.type(dialog, path)
+        self.keys(dialog, "Return")
+        self.gone(title)
+
+    def dismiss_box(self, main):
+        """Closes the box titled "Kobel/2" that a command shows over the main window."""
+        self.keys(self.box_over(main, "Kobel/2"), "Return")
+        self.gone_box(main, "Kobel/2")
 
     def gone_box(self, main, title):
         pattern = "^" + title.replace("/", "\\/").replace(".", "\\.") + "$"

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,21 @@ inline std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a command line and gives what it printed; a failed exit is appended as
+// "[exit N]", so that a comparison of the output fails as well.
+inline std::string runTool(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return "[cannot run " + command + "]";
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int rc = ::pclose(pipe);
+    if (rc != 0) out += "[exit " + std::to_string(rc) + "]";
+    return out;
 }
 
 inline std::vector<std::string> directoryEntries(const std::string& directory)
