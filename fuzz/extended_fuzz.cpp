@@ -10,24 +10,16 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "fuzz_files.h"
 #include "tabkit.h"
 
 namespace {
 
 const std::string& Directory()
 {
-    static const std::string dir = [] {
-        std::string d = (std::filesystem::temp_directory_path() / "ext-fuzz-XXXXXX").string();
-        if (mkdtemp(d.data()) == nullptr) std::abort();
-        static std::string removeAtExit;
-        removeAtExit = d;
-        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
-        return d;
-    }();
-    return dir;
+    return fuzz::PrivateDir("ext-fuzz");
 }
 
 FldDef Def(const char* name, char type, int16_t width)

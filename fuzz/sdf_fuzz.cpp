@@ -11,10 +11,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "fuzz_files.h"
 #include "ops/text_format.h"
 
 namespace {
@@ -23,14 +23,7 @@ using tk::ops::TextLayout;
 
 const std::string& TextPath()
 {
-    static const std::string path = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "sdf-fuzz-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) std::abort();
-        static std::string removeAtExit;
-        removeAtExit = dir;
-        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
-        return dir + "/in.txt";
-    }();
+    static const std::string path = fuzz::PrivateDir("sdf-fuzz") + "/in.txt";
     return path;
 }
 
@@ -60,14 +53,6 @@ bool AllCharacter(const TextLayout& layout)
     for (const auto& f : layout.fields)
         if (f.type != 'C') return false;
     return true;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) std::abort();
-    if (size && write(fd, data, size) != ssize_t(size)) std::abort();
-    close(fd);
 }
 
 void Check(const TextLayout& layout, const std::string& delimiter, const std::string& line)
@@ -106,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const char* kDelimiters[] = {"\"", "|", "", "'", "||", "<>", ",", "\r"};
     const std::string delimiter = kDelimiters[data[1] & 7];
     const std::string& path = TextPath();
-    WriteFile(path, data + 2, size - 2);
+    fuzz::WriteFile(path, data + 2, size - 2);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) std::abort();
     tk::ops::LineReader reader(fd);
