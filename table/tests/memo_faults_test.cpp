@@ -2,8 +2,10 @@
 // failing I/O, a refused memo lock, and the record around a memo write.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +36,31 @@ Bytes AsBytes(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
 }
+
+// A full disk as the process sees it: no file may grow past `bytes` (a write that
+// crosses the limit is made up to it, the next one fails), until the object goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes)
+    {
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old_), 0);
+        struct rlimit limit = old_;
+        limit.rlim_cur = rlim_t(bytes);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit old_ {};
+    void (*signal_)(int) = nullptr;
+};
 
 class MemoFaults : public ::testing::Test {
 protected:
@@ -452,6 +479,145 @@ TEST_F(MemoFaults, MemoFileIoFailuresAreReported)
             EXPECT_EQ(tktest::Read(t, 1), TextOf(100, 'o'));
             EXPECT_EQ(StoredBlock(t, 1), kind->databaseType == TK_DB_FOXPRO ? 8u : 1u);
         }
+    }
+}
+
+// A rewrite in place is one write of the block header and the text together: when that
+// write fails the old memo stands, and no second write is needed that could leave the
+// new text with the old length.
+TEST_F(MemoFaults, AnInPlaceRewriteIsOneWrite)
+{
+    for (const MemoKindCase* kind : kKinds) {
+        for (size_t length : {60, 110}) {
+            for (int nth : {1, 2}) {
+                SCOPED_TRACE(std::string(kind->name) + " " + std::to_string(length) + " write " +
+                             std::to_string(nth));
+                Open(*kind, 2);
+                ASSERT_EQ(tktest::Write(t, 1, TextOf(100, 'o')), 100);
+                ASSERT_EQ(tktest::Write(t, 2, "behind"), 6);
+                const uint32_t block = StoredBlock(t, 1);
+                int16_t result = 0;
+                {
+                    IoFault fault(t->memoFile.get());
+                    fault.FailNth(IoOp::Write, nth, EIO);
+                    result = tktest::Write(t, 1, TextOf(length, 'n'));
+                }
+                EXPECT_EQ(StoredBlock(t, 1), block);
+                const std::string expected = nth == 1 ? TextOf(100, 'o') : TextOf(length, 'n');
+                EXPECT_EQ(result, nth == 1 ? (kind->databaseType == TK_DB_DBASE4 ? -1 : -7)
+                                           : int16_t(length));
+                EXPECT_EQ(tktest::Read(t, 1), expected);
+                Reopen();
+                EXPECT_EQ(tktest::Read(t, 1), expected);
+                EXPECT_EQ(tktest::Read(t, 2), "behind");
+            }
+        }
+    }
+}
+
+// A full disk (a file-size limit) stops memo writes that need new blocks and rewrites
+// that grow the last memo past the end of the file: the write fails, the memo file is cut
+// back to its old size with every memo as it was, and once there is room again new
+// blocks are placed as before, by this handle and by a new one.
+TEST_F(MemoFaults, AFullDiskLeavesTheMemoFileAsItWas)
+{
+    for (const MemoKindCase* kind : kKinds) {
+        for (bool rewrite : {false, true}) {
+            SCOPED_TRACE(std::string(kind->name) + (rewrite ? " rewrite" : " new blocks"));
+            Open(*kind, 3);
+            ASSERT_EQ(tktest::Write(t, 1, TextOf(100, 'a')), 100);
+            // The rewrite grows the last memo in place (dBASE IV: it moves to new blocks).
+            const int32_t target = rewrite ? 1 : 2;
+            const size_t length = rewrite && kind->databaseType != TK_DB_DBASE4 ? 110 : 3000;
+            const size_t length2 = kind->databaseType == TK_DB_DBASE3 && rewrite ? 600 : length;
+            const Bytes before = Memo();
+            int16_t result = 0;
+            {
+                FileSizeLimit limit(before.size() + 5);
+                result = tktest::Write(t, target, TextOf(length2, 'n'));
+            }
+            EXPECT_EQ(result, kind->databaseType == TK_DB_DBASE4 ? -1 : -7);
+            EXPECT_EQ(Memo(), before);
+            EXPECT_EQ(tktest::Read(t, 1), TextOf(100, 'a'));
+            EXPECT_EQ(tktest::Read(t, 2), "");
+            ASSERT_EQ(tktest::Write(t, 2, TextOf(700, 'b')), 700);
+            Reopen();
+            ASSERT_EQ(tktest::Write(t, 3, TextOf(900, 'c')), 900);
+            EXPECT_EQ(tktest::Read(t, 1), TextOf(100, 'a'));
+            EXPECT_EQ(tktest::Read(t, 2), TextOf(700, 'b'));
+            EXPECT_EQ(tktest::Read(t, 3), TextOf(900, 'c'));
+            if (kind->databaseType == TK_DB_DBASE4) {
+                EXPECT_EQ(FreeRuns(), 0u);
+            }
+        }
+    }
+}
+
+// What a write at the end of the file leaves when it is stopped before the header names
+// its blocks (a killed process, a cut-back that failed too): a tail that ends inside a
+// block, or a whole memo that no field names at the head of the dBASE IV list.  New
+// blocks are placed behind it; the memos before it stay.
+TEST_F(MemoFaults, ATailLeftAtTheEndIsSteppedOver)
+{
+    struct Case {
+        const char* what;
+        size_t stored;  // bytes of the stopped memo's stored form that reached the file
+        bool complete;
+    } cases[] = {{"torn inside its header", 5, false},
+                 {"torn inside its text", 300, false},
+                 {"whole", 0, true}};
+    for (const MemoKindCase* kind : kKinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind->name) + " " + c.what);
+            Open(*kind, 3);
+            ASSERT_EQ(tktest::Write(t, 1, TextOf(100, 'a')), 100);
+            const Bytes before = Memo();
+            const uint32_t size = uint32_t(MemoBlockSize(t));
+            const uint32_t end = uint32_t((before.size() + size - 1) / size);
+            const std::string lost = TextOf(2000, 'x');
+            Bytes stored =
+                kind->databaseType == TK_DB_DBASE3   ? tk::memo::EncodeDb3Memo(AsBytes(lost))
+                : kind->databaseType == TK_DB_DBASE4 ? tk::memo::EncodeDb4Memo(AsBytes(lost), size)
+                                                     : tk::memo::EncodeFptMemo(AsBytes(lost));
+            if (!c.complete) stored.resize(c.stored);
+            Patch(uint64_t(end) * size, stored);
+            ASSERT_EQ(tktest::Write(t, 2, TextOf(700, 'b')), 700);
+            EXPECT_GE(uint64_t(StoredBlock(t, 2)) * size, uint64_t(end) * size + stored.size());
+            Reopen();
+            ASSERT_EQ(tktest::Write(t, 3, TextOf(50, 'c')), 50);
+            EXPECT_EQ(tktest::Read(t, 1), TextOf(100, 'a'));
+            EXPECT_EQ(tktest::Read(t, 2), TextOf(700, 'b'));
+            EXPECT_EQ(tktest::Read(t, 3), TextOf(50, 'c'));
+            if (kind->databaseType == TK_DB_DBASE4) {
+                EXPECT_EQ(FreeRuns(), 0u);
+            }
+        }
+    }
+}
+
+// dBASE IV: a memo placed into a free run takes the run out of the list before it is
+// written there, and puts it back when that write fails, so that the list never links to
+// a block that holds a memo.
+TEST_F(MemoFaults, Db4AFailedWriteIntoAFreeRunKeepsTheListSound)
+{
+    for (int nth : {1, 2}) {
+        SCOPED_TRACE(nth);
+        Open(tktest::kDb4, 3);
+        ASSERT_EQ(tktest::Write(t, 1, TextOf(1500, 'a')), 1500);
+        ASSERT_EQ(tktest::Write(t, 2, "behind"), 6);
+        ASSERT_EQ(MemoDelete(t, kNote, 1), 0);
+        ASSERT_EQ(FreeRuns(), 1u);
+        {
+            IoFault fault(t->memoFile.get());
+            fault.FailNth(IoOp::Write, nth, EIO);
+            EXPECT_EQ(tktest::Write(t, 3, TextOf(1000, 'c')), -1);
+        }
+        EXPECT_EQ(FreeRuns(), 1u);
+        ASSERT_EQ(tktest::Write(t, 3, TextOf(1000, 'c')), 1000);
+        EXPECT_EQ(StoredBlock(t, 3), 1u);
+        EXPECT_EQ(FreeRuns(), 0u);
+        EXPECT_EQ(tktest::Read(t, 2), "behind");
+        EXPECT_EQ(tktest::Read(t, 3), TextOf(1000, 'c'));
     }
 }
 
