@@ -19,6 +19,8 @@ public:
 
     void Reset(DbfTable* table) { table_ = table; }
     DbfTable* get() const { return table_; }
+    // Hands the table over to the caller, who closes it.
+    DbfTable* Release() { return std::exchange(table_, nullptr); }
     // Closes the table now; fails (-1) when its close did.
     Status Close()
     {
