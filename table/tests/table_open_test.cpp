@@ -181,11 +181,27 @@ TEST(TableOpen, ATableWithoutFieldsOpensAndReads)
     // Records can be added and marked like any others.
     EXPECT_EQ(DbfAppend(t), 4);
     EXPECT_EQ(DbfDelete(t, 4), 0);
+    // The table operations take it too: a copy, a sort (by no key) and a pack.
+    EXPECT_EQ(DbfCopyTo(t, (dir / "copy.dbf").c_str(), 0, nullptr), 2);
     EXPECT_EQ(DbfClose(t), 0);
+    t = DbfOpen((dir / "bare.dbf").c_str(), TK_OPEN_EXCLUSIVE, &status);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(DbfSort(t, (dir / "sorted.dbf").c_str(), nullptr, 0, nullptr), 0);
+    EXPECT_EQ(DbfPackAndReindex(&t, 0), 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(DbfReccount(t), 2);
+    EXPECT_EQ(DbfClose(t), 0);
+    for (const char* name : {"copy.dbf", "sorted.dbf"}) {
+        t = DbfOpen((dir / name).c_str(), TK_OPEN_SHARED, &status);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(DbfReccount(t), std::string(name) == "copy.dbf" ? 2 : 4) << name;
+        EXPECT_EQ(DbfClose(t), 0);
+    }
+    // The sorted copy as another reader sees it: two live records, two deleted.
     EXPECT_EQ(tktest::RunTool("/usr/bin/python3 -c \"import sys; from dbfread import DBF; "
                               "t = DBF(sys.argv[1]); print(len(t.records), len(t.deleted), "
                               "t.fields)\" " +
-                              std::string(dir / "bare.dbf")),
+                              std::string(dir / "sorted.dbf")),
               "2 2 []\n");
 }
 
