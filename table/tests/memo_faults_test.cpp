@@ -2,10 +2,8 @@
 // failing I/O, a refused memo lock, and the record around a memo write.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 namespace {
 
 using tk::os::IoOp;
+using tktest::FileSizeLimit;
 using tktest::IoFault;
 using tktest::kNote;
 using tktest::Le32;
@@ -36,31 +35,6 @@ Bytes AsBytes(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
 }
-
-// A full disk as the process sees it: no file may grow past `bytes` (a write that
-// crosses the limit is made up to it, the next one fails), until the object goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(uint64_t bytes)
-    {
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old_), 0);
-        struct rlimit limit = old_;
-        limit.rlim_cur = rlim_t(bytes);
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit old_ {};
-    void (*signal_)(int) = nullptr;
-};
 
 class MemoFaults : public ::testing::Test {
 protected:

@@ -453,6 +453,35 @@ TEST_P(SortReplace, AFailedSortLeavesNoDestinationOrTheOldOne)
     }
 }
 
+// A full disk (a file-size limit) stops the sort at some point of its writes: it fails,
+// and the directory is as it was.
+TEST_P(SortReplace, AFullDiskLeavesNoDestinationOrTheOldOne)
+{
+    // Just short of each file a complete sort writes, and far short.
+    ASSERT_EQ(SortBy(1), 0);
+    std::vector<uint64_t> limits = {1, 60};
+    for (const auto& [name, bytes] : Files(dir_.path()))
+        if (name.rfind("OUT.", 0) == 0) limits.push_back(bytes.size() - 1);
+    for (bool existing : {false, true}) {
+        for (const char* name : {"OUT.DBF", "OUT.DBT", "OUT.FPT"})
+            std::filesystem::remove(dir_ / name);
+        if (existing) {
+            ASSERT_EQ(SortBy(0), 0);
+        }
+        for (uint64_t limit : limits) {
+            SCOPED_TRACE(testing::Message() << (existing ? "existing, " : "new, ") << limit);
+            const auto before = Files(dir_.path());
+            int32_t result = 0;
+            {
+                tktest::FileSizeLimit full(limit);
+                result = SortBy(1);
+            }
+            EXPECT_NE(result, 0);
+            EXPECT_EQ(Files(dir_.path()), before);
+        }
+    }
+}
+
 // Stops the process before its n-th file-changing call (every write and rename).
 std::atomic<int> killCountdown{0};
 int KillAt(const tk::os::IoRequest& request, void*)
