@@ -339,7 +339,9 @@ TABKIT_API DbfTable* DbfCreate(const char* name, int16_t fieldCount, FldDef* fie
  * zero-filled buffer; record number 1 either way.  No lock is held; the lock scheme is
  * the default one.  Statuses: -50; -51 access denied or a share mode refused (the file is
  * open exclusively elsewhere, or open at all when mode 2 is asked); -52; -53 not found;
- * -56 the header or field descriptors cannot be read or do not fit together; -57 not a
+ * -56 the header or field descriptors cannot be read or do not fit together (a table
+ * without descriptors, record length 1 and above, opens: its records hold only their
+ * deletion flags); -57 not a
  * table (unknown signature or impossible lengths); -58 the memo file does not exist; for
  * the memo file also -51, -52, -999 as for the table, -56 its header cannot be read or
  * gives a block size of 0; -999. */
@@ -563,8 +565,10 @@ TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const cha
  * follows the signature: 0x83 dBASE III (.DBT, 512-byte blocks, a text ends at its first
  * 0x1A), 0x8B dBASE IV (.DBT with a free list; block size from its header), 0xF5 FoxPro
  * (.FPT, big-endian; block size from its header).  The memo file is found beside the
- * table: the first ".dbf" of the last path component, in any case, becomes ".dbt" (".fpt")
- * or that extension is appended; an existing file is found whatever the case of its name,
+ * table: a last extension ".dbf" of the path, in any case, becomes ".dbt" (".fpt"), any
+ * other name gets that extension appended (notes.dbf has notes.dbt, acct.tab has
+ * acct.tab.dbt, notes.dbf.bak has notes.dbf.bak.dbt); an existing file is found whatever
+ * the case of its name,
  * a new one takes the case of the table's extension.  It is opened and shared as the table
  * is, and closed with it.  New files: dBASE III 512 header bytes and 0x1A; dBASE IV block
  * 0 (block size bytes, at most 512 header bytes and zeros) and 0x1A at min(512, block
@@ -587,7 +591,15 @@ TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const cha
  * otherwise it goes to new blocks (a free dBASE IV run that holds text + 16 bytes, else the
  * end of the file, never before the data already there), then the field is written and
  * only then the old blocks are freed (dBASE IV) or abandoned: any failure leaves the field
- * naming a whole memo.  Every write and delete holds the memo lock, an exclusive lock of
+ * naming a whole memo.  A rewrite in place writes its block header and text in one call
+ * (after the part that grows the file beyond its end, if any), so that it is the old
+ * memo or the new one, never the new text with the old length.  A write that fails at
+ * the end of the file (a full disk) cuts the file back to its old size.  New blocks go
+ * behind whatever a stopped write left at the end (a tail inside a block; for dBASE IV a
+ * memo, whole or cut short, at the end of the free list that no field names yet).  A
+ * dBASE IV run leaves the free list before a memo is written into it (and is put back
+ * when that write fails), so a process killed between the two leaves lost space, never
+ * a list that links to a memo.  Every write and delete holds the memo lock, an exclusive lock of
  * the 4 bytes at offset 4 of the memo file, waited for up to 11 s (-51 when refused, in
  * every open mode); other processes that share the memo file take it too.  A table opened
  * read-only gives -51.  The caller's record lock (DbfLock) is neither needed nor taken. */
@@ -687,8 +699,11 @@ TABKIT_API int32_t DbfQueryLock(DbfTable* table);
  * them.  Records are appended as DbfWriteRec(table, 0) appends them, each with its keys
  * in every open index of the destination; while the destination has no open index they
  * are appended 64 KiB at a time, each run under one header lock.  Fields are matched by
- * name: a field of the same type, width and decimals is copied as it is stored, N to N
- * of another width or decimals by value (asterisks when too wide), C to C padded with
+ * name without regard to case (where a table has a name twice, as writers that cut
+ * longer names to ten characters leave it, the k-th field of the name takes the k-th of
+ * the other side): a field of the same type, width and decimals is copied as it is
+ * stored, N or F to N or F of another width, decimals or type by value (asterisks when
+ * too wide), C to C padded with
  * blanks or cut, M to M by copying the memo text into the destination's memo file; any
  * other pair leaves the destination field blank.  The first failed read or write ends
  * the operation with -1; what was written stays.  A copy or append onto the other side's
@@ -716,9 +731,11 @@ TABKIT_API int32_t DbfAppendFrom(DbfTable* table, const void* other, int32_t typ
 /* Copies the records of `table` to `other` (see above).  A table without records gives 0
  * at once, before `type` is looked at; nothing is created.  Type 0: an existing file of
  * the name (its last component in any case) is opened shared and appended to; otherwise
- * a table of `table`'s structure is created (DbfCreateFromHandle).  Text files are
- * created or replaced.  The number copied, or -1, -54 (the destination cannot be opened
- * or created, or is a file of the table's own), -60, -50. */
+ * a table of `table`'s structure is created (DbfCreateFromHandle), whose fields are the
+ * table's own, so that every record comes over with its field bytes as they are.  Text
+ * files are created or replaced.  The number copied, or -1, -54 (the destination cannot
+ * be opened or created, or is a file of the table's own: a new table whose memo file
+ * would be the table's is refused before it is created), -60, -50. */
 TABKIT_API int32_t DbfCopyTo(DbfTable* table, const void* other, int32_t type,
                              const char* delimiter);
 /* Creates a structure-extended table `name`, dBASE III, with the fields FIELD_NAME C 10,
@@ -733,10 +750,14 @@ TABKIT_API DbfTable* DbfCreateExtended(const char* name);
  * name begins with a blank, a width or decimals lies outside -32768 to 32767, or the
  * definitions are refused by DbfCreateFile. */
 TABKIT_API DbfTable* DbfCreateFromExtended(const char* name, DbfTable* extended);
-/* Creates the empty table `name` with the fields of `table` (its definitions are not
- * changed), of its kind (dBASE IV for signature 0x8B and FoxPro for 0xF5, each with the
- * memo block size of its memo file; dBASE III otherwise) and opens it in the default open
- * mode.  The handle, or NULL. */
+/* Creates the empty table `name` with the structure of `table` as it is stored: its field
+ * descriptors' names (in their case, a name twice included), types, widths and decimals
+ * and its record length, none of DbfCreateFile's rules for new definitions applied (so
+ * N wider than 20, C 255, F fields and lower-case names stay as they are).  Its kind is
+ * the table's (dBASE IV for signature 0x8B and FoxPro for 0xF5, each with the memo block
+ * size of its memo file; dBASE III otherwise), with a new memo file when there are M
+ * fields; it is opened in the default open mode.  The handle, or NULL (nothing is left
+ * behind). */
 TABKIT_API DbfTable* DbfCreateFromHandle(DbfTable* table, const char* name);
 /* DbfCreateFromHandle from the table file `source`, opened read-only; both tables are
  * closed again.  0, the open's status, or -59 when the new table was not created. */
@@ -748,7 +769,7 @@ TABKIT_API int16_t DbfCreateFromFile(const char* source, const char* name);
  * its memo file) in one atomic step each.  The table is then reopened exclusively into
  * *table (the old handle is invalid), its indexes stay open in their slots with the same
  * current slot and are rebuilt.  0; -61 not opened exclusively; -59 the temporary table
- * cannot be made with the same record length; -1 a record or memo cannot be read or
+ * cannot be made; -1 a record or memo cannot be read or
  * written, the file lock is refused or a rename fails; -50.  On these failures the table
  * and its memo file are as they were and *table stays valid.  When the reopen fails its
  * status is given and *table is NULL (the packed files stand); -114 when an index could
@@ -770,12 +791,20 @@ TABKIT_API int16_t DbfZap(DbfTable* table);
  * NULL array) makes a key descending.  Character and date keys sort by their bytes (a
  * blank date first), numeric keys by value (blank first); records of equal keys keep
  * their physical order.  Deleted records come along, marked, unless SET DELETED hides
- * them; memo texts are copied into the new memo file.  Work files lie beside `name` and
- * are removed.  The index slots are not touched; the table's cursor does not move.  0
- * (also for a table without records, when nothing is created); -61 not opened
- * exclusively; -5 a key field number out of range or of type M or L; -59 the new table
- * cannot be made with the same record length, or the sort or a memo copy failed; -1 a
- * read or write failed; -50. */
+ * them; memo texts are copied into the new memo file.  The new table has the table's
+ * structure as DbfCreateFromHandle makes it, and each record's bytes.  It is written
+ * under a temporary name "$$<n>.DBF" (with its memo file) beside `name`, flushed to disk
+ * and only then renamed over `name` (memo file first): a sort that fails leaves no table
+ * `name`, or an existing one as it was, and removes its temporaries; a process killed
+ * before the renames leaves only the temporaries.  Killed between the two renames, a
+ * new `name` has its memo file without its table; over an existing table with memos the
+ * old table is left beside the new memo file.  An existing `name` that another handle
+ * has open refuses the sort, as the create would.  Work files lie beside `name` and are
+ * removed.  The index slots are not touched; the table's cursor does not move.  0 (also
+ * for a table without records, when nothing is created); -61 not opened exclusively; -5
+ * a key field number out of range or of type M or L; -59 the new table cannot be made,
+ * `name` is a file of the table's own, the renames failed, or the sort or a memo copy
+ * failed; -1 a read or write failed; -50. */
 TABKIT_API int32_t DbfSort(DbfTable* table, const char* name, const int16_t* fields,
                            int16_t keyCount, const int16_t* descending);
 
