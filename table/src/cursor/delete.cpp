@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/c_guard.h"
+#include "cursor/cursor.h"
 #include "dbf/header.h"
 #include "dbf/table.h"
 #include "lock/lock_keeper.h"
@@ -64,7 +65,7 @@ int16_t MarkAll(DbfTable* table, uint8_t flag)
     for (int32_t n = 1; n <= table->recordCount && ok; ++n) ok = WriteFlag(table, n, flag);
     table->slotCount = slots;
     if (!lock.Restore().ok()) ok = false;
-    DbfTop(table);
+    (void)GuardStatus([&] { return cursor::Top(table); });  // the marks stand whatever it gives
     return ok ? 0 : -1;
 }
 

@@ -30,6 +30,11 @@ FieldSlot FieldAt(DbfTable* table, int16_t field);
 // The number of the field named `name` (any case), or -1 (the body of FldRef).
 int16_t Ref(DbfTable* table, const char* name);
 
+// The bodies of FldValue and FldTrue: field `field`'s number, 0 when it is none; and
+// 1 when a logical field holds one of the true letters, else 0.
+double Value(DbfTable* table, int16_t field);
+int16_t True(DbfTable* table, int16_t field);
+
 // Number text never needs more than this: a width in a descriptor is one byte.
 inline constexpr size_t kMaxDescriptorWidth = 255;
 

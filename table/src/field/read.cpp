@@ -61,15 +61,15 @@ char* CopyDate(DbfTable* table, int16_t field, char* out)
     std::memcpy(date, slot.bytes, std::min(slot.width, kStoredDateLength));
     date[kStoredDateLength] = '\0';
     const std::string picture = tk::settings::DateFormat();
-    return CvtDateToChar(date, picture.c_str(), out);
+    return convert::DateToChar(date, picture.c_str(), out);
 }
 
 double Value(DbfTable* table, int16_t field)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return 0.0;
-    return CvtAsciiToDouble(reinterpret_cast<const char*>(slot.bytes),
-                            int16_t(std::min(slot.width, kMaxNumberText)));
+    return convert::AsciiToDouble(reinterpret_cast<const char*>(slot.bytes),
+                                  int16_t(std::min(slot.width, kMaxNumberText)));
 }
 
 int16_t True(DbfTable* table, int16_t field)

@@ -27,7 +27,7 @@ bool IsValidStoredDate(const char* date)
     std::memcpy(copy, date, kStoredDateLength);
     copy[kStoredDateLength] = '\0';
     double julian = 0.0;
-    return CvtDateToIndex(copy, &julian) == 0;
+    return convert::DateToIndex(copy, &julian) == 0;
 }
 
 }  // namespace tk::fields
@@ -88,7 +88,8 @@ Status StoreNumber(const FieldSlot& slot, double value)
         large.resize(slot.width + 1);
         text = large.data();
     }
-    const int16_t fits = CvtDoubleToAscii(value, int16_t(slot.width), slot.Decimals(), text);
+    const int16_t fits =
+        tk::convert::DoubleToAscii(value, int16_t(slot.width), slot.Decimals(), text);
     std::memcpy(slot.bytes, text, slot.width);
     return (fits != 0 || slot.width == 0 || text[0] == '*') ? kTooWide : kWritten;
 }
@@ -160,7 +161,7 @@ Status ReplaceDate(DbfTable* table, int16_t field, const char* text)
     const std::string picture = tk::settings::DateFormat();
     Blank(slot);
     char date[kStoredDateLength + 1] = {};
-    CvtCharToDate(text, picture.c_str(), date);
+    tk::convert::CharToDate(text, picture.c_str(), date);
     // A blank text converts to a blank date, which is refused here: callers rely on
     // a non-zero status to notice that no date was given.
     if (slot.width < kStoredDateLength || !tk::fields::IsValidStoredDate(date)) return kBadDate;

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "base/c_guard.h"
+#include "convert/convert.h"
 #include "field/field_access.h"
 #include "memo/memo_store.h"
 #include "settings/settings.h"
@@ -175,8 +176,8 @@ int16_t ReadFiltered(DbfTable* table, int16_t field, int32_t n, char* buffer, in
 {
     const int16_t count = ReadCount(table, field, n, buffer, size);
     if (count > 0)
-        CvtCharReplace(buffer, uint32_t(count), settings::MemoFilterChar(),
-                       settings::MemoFilterReplacement());
+        convert::CharReplace(buffer, uint32_t(count), settings::MemoFilterChar(),
+                             settings::MemoFilterReplacement());
     else if (count == 0)
         std::memset(buffer, 0, size_t(size));
     return count;

@@ -31,7 +31,7 @@ void CopyNumber(const FldDef& to, uint8_t* out, const FldDef& from, const uint8_
     const double value = ParseDecimalNumber(text, nullptr);
     char number[fields::kMaxDescriptorWidth + 2];
     if (size_t(to.width) > fields::kMaxDescriptorWidth) return;
-    (void)CvtDoubleToAscii(value, to.width, to.decimals, number);
+    (void)convert::DoubleToAscii(value, to.width, to.decimals, number);
     std::memcpy(out, number, size_t(to.width));
 }
 

@@ -37,7 +37,7 @@ void StoreValue(const TextField& f, std::string_view value, uint8_t* record)
         // A descriptor's width is one byte, so the stack buffer serves every field.
         char text[fields::kMaxDescriptorWidth + 2];
         if (f.width > fields::kMaxDescriptorWidth) return;
-        (void)CvtDoubleToAscii(number, int16_t(f.width), f.decimals, text);
+        (void)convert::DoubleToAscii(number, int16_t(f.width), f.decimals, text);
         std::memcpy(at, text, f.width);
         return;
     }
