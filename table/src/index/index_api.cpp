@@ -113,6 +113,12 @@ int16_t SetCurrent(DbfTable* table, int16_t slot)
     return status;
 }
 
+int16_t GetCurrent(const DbfTable* table)
+{
+    if (table == nullptr) return TK_ERR_FAILED;
+    return table->slotCount <= 0 ? TK_ERR_NO_INDEX : table->currentSlot;
+}
+
 int16_t Type(DbfTable* table, int16_t slot)
 {
     if (table == nullptr) return TK_ERR_FAILED;
@@ -233,10 +239,7 @@ TABKIT_API int16_t IndexSetCurrent(DbfTable* table, int16_t slot)
 
 TABKIT_API int16_t IndexGetCurrent(DbfTable* table)
 {
-    return tk::Guard<int16_t>(TK_ERR_FAILED, [&]() -> int16_t {
-        if (table == nullptr) return TK_ERR_FAILED;
-        return table->slotCount <= 0 ? TK_ERR_NO_INDEX : table->currentSlot;
-    });
+    return tk::GuardStatus([&] { return ix::GetCurrent(table); });
 }
 
 TABKIT_API int16_t IndexType(DbfTable* table, int16_t slot)
