@@ -32,10 +32,10 @@ Status SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
 {
     if (n < 1 || n > table->recordCount) (void)HeaderReload(table);
     if (n < 1 || n > table->recordCount) return Status::NotFound();
-    std::optional<locks::Range> taken;
+    std::optional<lock::Range> taken;
     if (table->heldLock != 0 && table->heldLock != n) {
-        const locks::SchemeRanges ranges = locks::RangesFor(table, settings::DefaultLockType(), n);
-        TK_TRY(locks::Acquire(table, ranges));
+        const lock::SchemeRanges ranges = lock::RangesFor(table, settings::DefaultLockType(), n);
+        TK_TRY(lock::Acquire(table, ranges));
         taken = ranges.own;
     }
     Status result = Status::NotFound();
@@ -43,7 +43,7 @@ Status SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
         table->record.data()[0] = flag;
         result = WriteFlag(table, n, flag) ? Status::Ok() : Status::Io();
     }
-    if (taken) (void)locks::Release(table, *taken);
+    if (taken) (void)lock::Release(table, *taken);
     return result;
 }
 
@@ -56,7 +56,7 @@ bool IsMarkedDeleted(const DbfTable* table)
 // again afterwards (lock/lock_keeper.h).
 int16_t MarkAll(DbfTable* table, uint8_t flag)
 {
-    locks::LockKeeper lock(table);
+    lock::LockKeeper lock(table);
     if (!lock.Acquire().ok()) return -1;
     // No key depends on the flag alone; index maintenance is suspended for the pass.
     const int16_t slots = table->slotCount;

@@ -20,9 +20,9 @@ bool Matches(DbfTable* table, int16_t field, const void* value)
             return std::strncmp(reinterpret_cast<const char*>(table->FieldData(field)),
                                 static_cast<const char*>(value), size_t(f.width)) == 0;
         case 'N':
-            return fields::Value(table, field) == fields::ValueAt<double>(value);
+            return field::Value(table, field) == field::ValueAt<double>(value);
         case 'L':
-            return (fields::True(table, field) != 0) == (fields::ValueAt<int16_t>(value) != 0);
+            return (field::True(table, field) != 0) == (field::ValueAt<int16_t>(value) != 0);
         default:
             return false;
     }

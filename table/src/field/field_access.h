@@ -10,7 +10,7 @@
 #include "dbf/header.h"
 #include "dbf/table.h"
 
-namespace tk::fields {
+namespace tk::field {
 
 // One field of the current record buffer.  `def` is null when the field number names
 // no field, or when the field's bytes would not lie inside the record buffer (a
@@ -68,4 +68,4 @@ bool IsValidStoredDate(const char* date);
 // Eight blanks, the stored form of a blank date.
 bool IsBlankStoredDate(const char* date);
 
-}  // namespace tk::fields
+}  // namespace tk::field

@@ -22,7 +22,7 @@ constexpr Status kNoMemoKind = Status::Invalid(TK_ERR_NO_FIELD);
 
 bool IsMemoField(DbfTable* table, int16_t field)
 {
-    const fields::FieldSlot slot = fields::FieldAt(table, field);
+    const field::FieldSlot slot = field::FieldAt(table, field);
     return slot && slot.Type() == 'M';
 }
 
@@ -127,7 +127,7 @@ Status WriteReached(DbfTable* table, MemoKind kind, int16_t field, int32_t n,
 
 int16_t Exist(DbfTable* table, int16_t field, int32_t n)
 {
-    const fields::FieldSlot slot = fields::FieldAt(table, field);
+    const field::FieldSlot slot = field::FieldAt(table, field);
     if (!slot) return TK_ERR_NO_FIELD;
     if (slot.Type() != 'M') return TK_ERR_NOT_MEMO;
     if (!Load(table, Target(table, n)).ok()) return TK_ERR_FAILED;

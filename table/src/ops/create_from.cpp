@@ -67,8 +67,8 @@ std::optional<int16_t> SmallInteger(double value)
 bool DefinitionOf(DbfTable* ext, const int16_t (&at)[4], FldDef* out)
 {
     FldDef d{};
-    const auto name = fields::FieldAt(ext, at[0]);
-    const auto type = fields::FieldAt(ext, at[1]);
+    const auto name = field::FieldAt(ext, at[0]);
+    const auto type = field::FieldAt(ext, at[1]);
     if (!name || !type || name.width == 0 || type.width == 0) return false;
     // The name ends at its first blank; one that begins with a blank is no name.
     const size_t width = std::min(name.width, dbf::kMaxNameLength);
@@ -77,8 +77,8 @@ bool DefinitionOf(DbfTable* ext, const int16_t (&at)[4], FldDef* out)
     if (length == 0) return false;
     std::memcpy(d.name, name.bytes, length);
     d.type = char(type.bytes[0]);
-    const auto fieldWidth = SmallInteger(fields::Value(ext, at[2]));
-    const auto fieldDecimals = SmallInteger(fields::Value(ext, at[3]));
+    const auto fieldWidth = SmallInteger(field::Value(ext, at[2]));
+    const auto fieldDecimals = SmallInteger(field::Value(ext, at[3]));
     if (!fieldWidth || !fieldDecimals) return false;
     d.width = *fieldWidth;  // FldDef is packed: its members take values, never pointers
     d.decimals = *fieldDecimals;
@@ -94,7 +94,7 @@ DbfTable* CreateFromExtended(const char* name, DbfTable* ext)
     if (n < 1 || n > kMaxFields) return nullptr;
     int16_t at[4];
     for (size_t i = 0; i < kExtendedFields.size(); ++i)
-        if ((at[i] = fields::Ref(ext, kExtendedFields[i].name)) < 0) return nullptr;
+        if ((at[i] = field::Ref(ext, kExtendedFields[i].name)) < 0) return nullptr;
     std::vector<FldDef> defs(static_cast<size_t>(n));
     if (!cursor::Top(ext).ok()) return nullptr;
     for (int32_t i = 0; i < n; ++i) {
