@@ -567,12 +567,12 @@ TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const cha
  * (.FPT, big-endian; block size from its header).  The memo file is found beside the
  * table: a last extension ".dbf" of the path, in any case, becomes ".dbt" (".fpt"), any
  * other name gets that extension appended (notes.dbf has notes.dbt, acct.tab has
- * acct.tab.dbt, notes.dbf.bak has notes.dbf.bak.dbt); an existing file is found whatever
- * the case of its name,
- * a new one takes the case of the table's extension.  It is opened and shared as the table
- * is, and closed with it.  New files: dBASE III 512 header bytes and 0x1A; dBASE IV block
- * 0 (block size bytes, at most 512 header bytes and zeros) and 0x1A at min(512, block
- * size); FoxPro 512 header bytes and 0x1A.
+ * acct.tab.dbt, notes.dbf.bak has notes.dbf.bak.dbt); an existing file is found by that
+ * name, or else as the one file of that name in any case (several in other cases find
+ * none); a new one takes the case of the table's extension.  It is opened and shared as
+ * the table is, and closed with it.  New files: dBASE III 512 header bytes and 0x1A;
+ * dBASE IV block 0 (block size bytes, at most 512 header bytes and zeros) and 0x1A at
+ * min(512, block size); FoxPro 512 header bytes and 0x1A.
  *
  * Lengths and sizes of these functions are 16-bit: a memo text is read or written through
  * them with at most 32767 bytes (longer foreign memos are measured as 32767 and read cut,
@@ -730,12 +730,12 @@ TABKIT_API int32_t DbfAppendFrom(DbfTable* table, const void* other, int32_t typ
                                  const char* delimiter);
 /* Copies the records of `table` to `other` (see above).  A table without records gives 0
  * at once, before `type` is looked at; nothing is created.  Type 0: an existing file of
- * the name (its last component in any case) is opened shared and appended to; otherwise
- * a table of `table`'s structure is created (DbfCreateFromHandle), whose fields are the
- * table's own, so that every record comes over with its field bytes as they are.  Text
- * files are created or replaced.  The number copied, or -1, -54 (the destination cannot
- * be opened or created, or is a file of the table's own: a new table whose memo file
- * would be the table's is refused before it is created), -60, -50. */
+ * the name (exactly, or else the one file of that name in any case) is opened shared and
+ * appended to; otherwise a table of `table`'s structure is created (DbfCreateFromHandle),
+ * whose fields are the table's own, so that every record comes over with its field bytes
+ * as they are.  Text files are created or replaced.  The number copied, or -1, -54 (the
+ * destination cannot be opened or created, or is a file of the table's own: a new table
+ * whose memo file would be the table's is refused before it is created), -60, -50. */
 TABKIT_API int32_t DbfCopyTo(DbfTable* table, const void* other, int32_t type,
                              const char* delimiter);
 /* Creates a structure-extended table `name`, dBASE III, with the fields FIELD_NAME C 10,

@@ -30,15 +30,15 @@ void CopyNumber(const FldDef& to, uint8_t* out, const FldDef& from, const uint8_
     if (IsBlank(in, inWidth)) return;
     const std::string_view text(reinterpret_cast<const char*>(in), inWidth);
     const double value = ParseDecimalNumber(text, nullptr);
-    char number[fields::kMaxDescriptorWidth + 2];
-    if (size_t(to.width) > fields::kMaxDescriptorWidth) return;
-    (void)CvtDoubleToAscii(value, to.width, to.decimals, number);
+    char number[field::kMaxDescriptorWidth + 2];
+    if (size_t(to.width) > field::kMaxDescriptorWidth) return;
+    (void)convert::DoubleToAscii(value, to.width, to.decimals, number);
     std::memcpy(out, number, size_t(to.width));
 }
 
 bool SameName(const FldDef& a, const FldDef& b)
 {
-    const std::string_view x = fields::StoredName(a), y = fields::StoredName(b);
+    const std::string_view x = field::StoredName(a), y = field::StoredName(b);
     return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
                return ascii::ToUpper(p) == ascii::ToUpper(q);
            });
