@@ -256,15 +256,9 @@ const std::vector<Row> kForeignRows = {
 const char kForeignStructure[] =
     "east:N:24:15 population:N:10:0 population:C:12:0 ratio:F:19:11 Remark:C:255:0\n";
 
-std::string ForeignLine(const Row& row, bool deleted)
+std::string ForeignLine(const Row& row)
 {
-    std::string line = deleted ? "D" : "L";
-    for (size_t i = 0; i < row.fields.size(); ++i) {
-        std::string value = row.fields[i];
-        value.resize(kForeignFields[i].width, ' ');
-        line += "|" + value;
-    }
-    return line + "\n";
+    return opstest::StoredLine(kForeignFields, row);
 }
 
 // A copy into a new table keeps the source's descriptors as stored and every field's
@@ -275,26 +269,20 @@ TEST(ForeignTables, ACopyKeepsTheDescriptorsAndTheBytes)
     const std::string source = dir / "foreign.dbf";
     tktest::WriteBytes(source, opstest::ForeignTable(kForeignFields, kForeignRows));
     ASSERT_EQ(opstest::DbfreadStructure(dir, source),
-              kForeignStructure + ForeignLine(kForeignRows[0], false) +
-                  ForeignLine(kForeignRows[2], false) + ForeignLine(kForeignRows[1], true));
+              kForeignStructure + ForeignLine(kForeignRows[0]) + ForeignLine(kForeignRows[2]) +
+                  ForeignLine(kForeignRows[1]));
     int16_t status = 1;
     DbfTable* t = DbfOpen(source.c_str(), TK_OPEN_SHARED, &status);
     ASSERT_NE(t, nullptr) << status;
     EXPECT_EQ(DbfCopyTo(t, (dir / "copy").c_str(), 0, nullptr), 2);
     EXPECT_EQ(opstest::DbfreadStructure(dir, dir / "copy.Dbf"),
-              kForeignStructure + ForeignLine(kForeignRows[0], false) +
-                  ForeignLine(kForeignRows[2], false));
+              kForeignStructure + ForeignLine(kForeignRows[0]) + ForeignLine(kForeignRows[2]));
     DbfTable* empty = DbfCreateFromHandle(t, (dir / "empty.dbf").c_str());
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(DbfClose(empty), 0);
     EXPECT_EQ(opstest::DbfreadStructure(dir, dir / "empty.dbf"), kForeignStructure);
     // The descriptors are the source's to the byte.
-    const std::vector<uint8_t> from = tktest::ReadBytes(source),
-                               to = tktest::ReadBytes(dir / "empty.dbf");
-    EXPECT_EQ(std::vector<uint8_t>(from.begin() + 8, from.begin() + 12),
-              std::vector<uint8_t>(to.begin() + 8, to.begin() + 12));
-    EXPECT_EQ(std::vector<uint8_t>(from.begin() + 32, from.begin() + 32 * 6 + 1),
-              std::vector<uint8_t>(to.begin() + 32, to.begin() + 32 * 6 + 1));
+    EXPECT_EQ(opstest::StructureBytes(dir / "empty.dbf"), opstest::StructureBytes(source));
     DbfClose(t);
 }
 

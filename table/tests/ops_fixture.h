@@ -176,6 +176,30 @@ inline std::vector<uint8_t> ForeignTable(const std::vector<StoredField>& fields,
     return b;
 }
 
+// The line DbfreadStructure gives for a record of a ForeignTable.
+inline std::string StoredLine(const std::vector<StoredField>& fields, const Row& row)
+{
+    std::string line = row.deleted ? "D" : "L";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        std::string value = row.fields[i];
+        value.resize(fields[i].width, ' ');
+        line += "|" + value;
+    }
+    return line + "\n";
+}
+
+// The bytes of a table file that describe its structure: the header and record lengths
+// and the descriptors with their end mark.
+inline std::vector<uint8_t> StructureBytes(const std::string& path)
+{
+    const std::vector<uint8_t> b = tktest::ReadBytes(path);
+    if (b.size() < 32) return b;
+    const size_t header = size_t(b[8]) | size_t(b[9]) << 8;
+    std::vector<uint8_t> out(b.begin() + 8, b.begin() + 12);
+    out.insert(out.end(), b.begin() + 32, b.begin() + long(std::min(header, b.size())));
+    return out;
+}
+
 // dbfread's view of a table: "name:type:width:decimals" of every field, then one line per
 // record in file order ("L" or "D", then the raw field bytes), names kept even when a
 // table has one twice.

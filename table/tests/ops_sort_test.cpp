@@ -331,26 +331,13 @@ TEST(ForeignSort, KeepsTheDescriptorsAndTheBytes)
     DbfClose(t);
     const std::string structure =
         "east:N:24:15 name:C:10:0 name:N:10:2 ratio:F:19:11 Remark:C:255:0\n";
-    auto line = [&](size_t r) {
-        std::string out = rows[r].deleted ? "D" : "L";
-        for (size_t i = 0; i < fields.size(); ++i) {
-            std::string value = rows[r].fields[i];
-            value.resize(fields[i].width, ' ');
-            out += "|" + value;
-        }
-        return out + "\n";
-    };
+    auto line = [&](size_t r) { return opstest::StoredLine(fields, rows[r]); };
     // dbfread lists live records first, then the deleted one.
     EXPECT_EQ(opstest::DbfreadStructure(dir, dir / "east.dbf"),
               structure + line(2) + line(0) + line(1));
     EXPECT_EQ(opstest::DbfreadStructure(dir, dir / "ratio.dbf"),
               structure + line(0) + line(2) + line(1));
-    const std::vector<uint8_t> from = tktest::ReadBytes(source),
-                               to = tktest::ReadBytes(dir / "east.dbf");
-    EXPECT_EQ(std::vector<uint8_t>(from.begin() + 8, from.begin() + 12),
-              std::vector<uint8_t>(to.begin() + 8, to.begin() + 12));
-    EXPECT_EQ(std::vector<uint8_t>(from.begin() + 32, from.begin() + 32 * 6 + 1),
-              std::vector<uint8_t>(to.begin() + 32, to.begin() + 32 * 6 + 1));
+    EXPECT_EQ(opstest::StructureBytes(dir / "east.dbf"), opstest::StructureBytes(source));
 }
 
 // The names in a directory, with each file's bytes.
