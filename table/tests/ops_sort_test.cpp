@@ -409,6 +409,14 @@ protected:
 TEST_P(SortReplace, AFailedSortLeavesNoDestinationOrTheOldOne)
 {
     const bool memos = GetParam() >= 0;
+    // Onto the table's own files: refused before anything is written.
+    const auto original = Files(dir_.path());
+    const int16_t key[] = {1};
+    for (const char* own : {"T.DBF", "t.dbf", "T.DBT", "T.FPT"}) {
+        if (!std::filesystem::exists(dir_ / own)) continue;
+        EXPECT_EQ(DbfSort(table_, (dir_ / own).c_str(), key, 1, nullptr), TK_ERR_SORT) << own;
+        EXPECT_EQ(Files(dir_.path()), original) << own;
+    }
     const std::string byName = memos ? "4:160 2:80 5:200 1:40 3:120 " : "4 2 5 1 3 ";
     for (bool existing : {false, true}) {
         for (tktest::IoFault::IoOp op :
