@@ -290,11 +290,13 @@ Status PutInPlace(const std::string& path, bool foxpro, SortFiles* files)
         if (const Status renamed = os::RenameFile(files->table.c_str(), path.c_str());
             !renamed.ok()) {
             // The old destination's memo file comes back; without one, the new memo
-            // file goes (the temporary table is removed with it).
+            // file goes (the temporary table is removed with it).  Should the old one
+            // not come back, its second name stays for whoever mends the files.
             if (files->memoBackup.empty())
                 files->memo = memoPath;
-            else if (os::RenameFile(files->memoBackup.c_str(), memoPath.c_str()).ok())
-                files->memoBackup.clear();
+            else
+                (void)os::RenameFile(files->memoBackup.c_str(), memoPath.c_str());
+            files->memoBackup.clear();
             return kSortFailed;
         }
     } else {
