@@ -196,16 +196,23 @@ Status CreateLike(const DbfTable* source, const char* name, int16_t openMode, Op
     if (!path) return Status::NotFound(TK_ERR_NOT_FOUND);
     const NewKind kind = KindOf(source);
     TK_TRY(WriteNewTable(path->c_str(), ImageLike(source, kind.signature)));
+    const std::string memo =
+        kind.hasMemo ? path::NewMemoPath(*path, kind.signature == dbf::kSigFoxMemo) : "";
     if (kind.hasMemo) {
-        const std::string memo = path::NewMemoPath(*path, kind.signature == dbf::kSigFoxMemo);
-        const Status made =
-            memo_hooks::CreateFile(memo.c_str(), path->c_str(), kind.databaseType, kind.blockSize);
-        if (!made.ok()) {
+        // A memo file that could not be made is not there (or is another's, untouched).
+        if (const Status made = memo_hooks::CreateFile(memo.c_str(), path->c_str(),
+                                                       kind.databaseType, kind.blockSize);
+            !made.ok()) {
             ::unlink(path->c_str());
             return made;
         }
     }
-    return out->Open(path->c_str(), openMode);
+    const Status opened = out->Open(path->c_str(), openMode);
+    if (!opened.ok()) {
+        ::unlink(path->c_str());
+        if (kind.hasMemo) ::unlink(memo.c_str());
+    }
+    return opened;
 }
 
 Status CheckNewNames(const DbfTable* source, const std::string& path, int16_t refusal)
