@@ -2,9 +2,12 @@
 // failing I/O, a refused memo lock, and the record around a memo write.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -592,6 +595,83 @@ TEST_F(MemoFaults, Db4AFailedWriteIntoAFreeRunKeepsTheListSound)
         EXPECT_EQ(FreeRuns(), 0u);
         EXPECT_EQ(tktest::Read(t, 2), "behind");
         EXPECT_EQ(tktest::Read(t, 3), TextOf(1000, 'c'));
+    }
+}
+
+// Stops the process before its n-th write to a file.
+std::atomic<int> killCountdown{0};
+int KillAt(const tk::os::IoRequest& request, void*)
+{
+    if (request.op == tk::os::IoOp::Write && --killCountdown == 0) _exit(7);
+    return 0;
+}
+
+// A memo write stopped before each of its writes, of every kind of write: afterwards
+// the record's memo is the old text or the new one, the other memos are whole, and new
+// blocks are placed as before (the dBASE IV list stays sound).
+TEST_F(MemoFaults, AWriteStoppedAtAnyPointLeavesTheOldMemoOrTheNew)
+{
+    struct Case {
+        const char* what;
+        size_t length;  // of the new text of record 1, whose old text has 300 bytes
+        bool freeRun;   // dBASE IV: a free run is there to take it
+    } cases[] = {{"in place, shorter", 100, false},
+                 {"in place, longer", 400, false},
+                 {"new blocks", 3000, false},
+                 {"into a free run", 3000, true}};
+    for (const MemoKindCase* kind : kKinds) {
+        for (const Case& c : cases) {
+            if (c.freeRun && kind->databaseType != TK_DB_DBASE4) continue;
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(std::string(kind->name) + ", " + c.what + ", stopped at write " +
+                             std::to_string(n));
+                Open(*kind, 3);
+                ASSERT_EQ(tktest::Write(t, 1, TextOf(300, 'o')), 300);
+                ASSERT_EQ(tktest::Write(t, 2, TextOf(3500, 'f')), 3500);
+                ASSERT_EQ(tktest::Write(t, 3, "last"), 4);
+                if (c.freeRun) {
+                    ASSERT_EQ(MemoDelete(t, kNote, 2), 0);
+                }
+                Close();
+                const pid_t pid = fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    int16_t status = 0;
+                    DbfTable* child = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+                    if (child == nullptr) _exit(3);
+                    killCountdown = n;
+                    tk::os::SetIoHook(&KillAt, nullptr);
+                    const std::string text = TextOf(c.length, 'n');
+                    _exit(tktest::Write(child, 1, text) == int16_t(text.size()) ? 0 : 4);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(pid, &status, 0), pid);
+                ASSERT_TRUE(WIFEXITED(status));
+                const int code = WEXITSTATUS(status);
+                ASSERT_TRUE(code == 0 || code == 7) << code;
+                Reopen();
+                const std::string now = tktest::Read(t, 1);
+                EXPECT_TRUE(now == TextOf(300, 'o') || now == TextOf(c.length, 'n'))
+                    << now.substr(0, 40) << "... (" << now.size() << " bytes)";
+                if (code == 0) {
+                    EXPECT_EQ(now, TextOf(c.length, 'n'));
+                }
+                if (!c.freeRun) {
+                    EXPECT_EQ(tktest::Read(t, 2), TextOf(3500, 'f'));
+                }
+                EXPECT_EQ(tktest::Read(t, 3), "last");
+                ASSERT_EQ(tktest::Write(t, 3, TextOf(2000, 'x')), 2000);
+                EXPECT_EQ(tktest::Read(t, 3), TextOf(2000, 'x'));
+                if (kind->databaseType == TK_DB_DBASE4) {
+                    uint32_t runs = 0;
+                    EXPECT_TRUE(tk::memo::CheckFreeList(t, &runs).ok());
+                }
+                Close();
+                std::filesystem::remove(path);
+                std::filesystem::remove(MemoPath());
+                if (code == 0) break;
+            }
+        }
     }
 }
 
