@@ -602,7 +602,8 @@ TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const cha
  * a list that links to a memo.  Every write and delete holds the memo lock, an
  * exclusive lock of the 4 bytes at offset 4 of the memo file, waited for up to 11 s (-51
  * when refused, in every open mode); other processes that share the memo file take it
- * too.  A table opened read-only gives -51.  The caller's record lock (DbfLock) is neither needed nor taken. */
+ * too.  A table opened read-only gives -51.  The caller's record lock (DbfLock) is
+ * neither needed nor taken. */
 
 /* Attaches a zero-filled buffer of `size` bytes to memo field `field`; after every move of
  * the cursor the buffer is cleared and filled with that record's memo (at most size - 1,
