@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dbf/table.h"
-#include "ndx/ndx_engine.h"
+#include "ndx/ndx_format.h"
 #include "tabkit.h"
 #include "table_fixture.h"
 

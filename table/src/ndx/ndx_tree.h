@@ -20,37 +20,17 @@
 #include <vector>
 
 #include "index/page_cache.h"
+#include "index/tree_cursor.h"
 #include "ndx/ndx_key.h"
 #include "ndx/ndx_layout.h"
 #include "os/os.h"
 
 namespace tk::ndx {
 
-// One branch on the way from the root to a leaf: the page and the child taken in it
-// (index == count means the right-most child).
-struct PathStep {
-    uint32_t page = 0;
-    uint16_t index = 0;
-};
-
-// The position of an index between calls.
-struct Cursor {
-    std::vector<PathStep> path;                // root first
-    uint32_t leaf = 0;                         // page of the current key
-    uint32_t recno = 0;                        // record of the current key; 0 = none
-    std::array<uint8_t, kMaxKeyLength> key{};  // the current key, to find it again
-    void Reset()
-    {
-        path.clear();
-        leaf = 0;
-        recno = 0;
-    }
-};
-
-// Results of a search, as the seeks report them.
-enum class SeekOutcome : int16_t { Found = 0, FoundShorter = 1, NextGreater = 2, PastEnd = 255 };
-// Results of a skip.
-enum class SkipOutcome : int16_t { Moved = 0, AtTop = 1, AtBottom = 3 };
+using index::PathStep;
+using index::SeekOutcome;
+using index::SkipOutcome;
+using Cursor = index::TreeCursor;
 
 // Statistics of a full check of the tree (tests and tools).
 struct TreeStats {
@@ -61,7 +41,7 @@ struct TreeStats {
 
 class Tree {
 public:
-    Tree(os::FileHandle file, KeyKind kind) : file_(file), kind_(kind) {}
+    Tree(os::FileHandle file, KeyKind kind) : file_(file), pages_(file, kPageSize), kind_(kind) {}
 
     // Keeps the header and pages between calls: only for a file no other handle can
     // change.
@@ -155,6 +135,7 @@ private:
     Status IsDuplicate(Descent& d, const uint8_t* key, uint32_t recno, bool* duplicate);
 
     os::FileHandle file_;
+    index::PagedFile pages_;
     KeyKind kind_;
     Header header_;
     // Page reads left to the current operation.  A sound file needs each page about
@@ -167,8 +148,7 @@ private:
     uint32_t grownLimit_ = 0;
     // The descent of Skip, kept for its capacity.
     Descent walk_;
-    // Exclusive use only: the header as the file holds it, and pages.
-    std::optional<index::PageCache> cache_;
+    // Exclusive use only: the header as the file holds it.
     std::optional<Header> fileHeader_;
 };
 

@@ -1,14 +1,19 @@
-// Opening, creating and closing .NTX indexes, and their key length.
+#include "ntx/ntx_format.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <string>
+#include <string_view>
 
+#include "convert/convert.h"
+#include "convert/ordered_number.h"
 #include "expr/expr.h"
 #include "field/field_access.h"
 #include "index/index_path.h"
-#include "index/index_work_file.h"
-#include "ntx/ntx_engine.h"
+#include "ntx/ntx_bulk_write.h"
 #include "tabkit.h"
+
+template class tk::index::TreeEngine<tk::ntx::NtxFormat>;
 
 namespace tk::ntx {
 
@@ -17,6 +22,8 @@ namespace {
 constexpr uint16_t kDateKeyLength = 8;
 // The key length of a numeric key that is not a single field: the evaluator's.
 constexpr uint16_t kComputedNumberLength = 8;
+// The longest seek text read for a numeric key: digits, sign, point and blanks.
+constexpr size_t kMaxNumberText = 512;
 
 // Whether a numeric key of this length can hold its decimals, the point and a digit.
 bool NumberFits(uint16_t keyLength, uint16_t decimals)
@@ -47,13 +54,17 @@ bool NumericFieldShape(DbfTable* table, const char* expression, uint16_t* width,
 
 }  // namespace
 
-Status NtxEngine::OpenInto(DbfTable* table, os::File file, const std::string& path,
-                           IndexBlock& block)
+std::string NtxFormat::WithExtension(const char* name)
+{
+    return index::WithIndexExtension(name, ".Ntx");
+}
+
+Status NtxFormat::Describe(DbfTable* table, os::FileHandle file, IndexBlock& block)
 {
     uint8_t bytes[kHeaderBytes];
     Header header;
-    const int64_t size = os::FileSize(file.get());
-    if (size < 0 || os::ReadAt(file.get(), bytes, sizeof bytes, 0) != int64_t(sizeof bytes) ||
+    const int64_t size = os::FileSize(file);
+    if (size < 0 || os::ReadAt(file, bytes, sizeof bytes, 0) != int64_t(sizeof bytes) ||
         !DecodeHeader(std::span<const uint8_t, kHeaderBytes>(bytes, sizeof bytes), uint64_t(size),
                       &header)
              .ok())
@@ -73,86 +84,86 @@ Status NtxEngine::OpenInto(DbfTable* table, os::File file, const std::string& pa
     if (type == 'N' && !NumberFits(header.keyLength, header.decimals))
         return Status::Corrupt(TK_ERR_INDEX_OPEN);
 
-    block.kind = TK_INDEX_NTX;
     block.keyType = char(type);
     block.numericKey = 0;  // every .NTX seek key is text
     block.keyLength = header.keyLength;
     block.decimals = type == 'N' ? header.decimals : 0;
     block.keyExpr = std::move(key);
-    block.path = path;
     block.expression = header.expression;
-    block.file = std::move(file);
-    cursor_.Reset();
-    tree_.emplace(block.handle());
     return Status::Ok();
 }
 
-// Opening writes nothing: the file's header stays as its writer left it, and a file
-// opened read-only opens as well as any other.
-Status NtxEngine::Open(DbfTable* table, const char* name, IndexBlock& block)
+Tree NtxFormat::MakeTree(const IndexBlock& block)
 {
-    std::string path = index::WithIndexExtension(name, ".Ntx");
-    if (path.empty()) return Status::Invalid(TK_ERR_INDEX_OPEN);
-    path = index::FindExisting(path);
-    os::File file(os::OpenIndexFile(path.c_str(), table->openMode, false));
-    if (!file.isOpen()) return Status::NotFound(TK_ERR_INDEX_OPEN);
-    return OpenInto(table, std::move(file), path, block);
+    return Tree(block.handle());
 }
 
-Status NtxEngine::Create(DbfTable* table, const char* name, const char* expression, int16_t slot,
-                         IndexBlock& block)
+Status NtxFormat::NewForm(DbfTable* table, const char* expression, const CompiledExpr* key,
+                          index::KeyForm* form)
 {
-    if (expression == nullptr || strnlen(expression, kHdrExpressionSize) >= kHdrExpressionSize)
-        return Status::Invalid(TK_ERR_EXPRESSION);
-    const std::string path = index::WithIndexExtension(name, ".Ntx");
-    if (path.empty()) return Status::Invalid(TK_ERR_INDEX_WRITE);
-    CompiledExpr* compiled = nullptr;
-    const bool compiles = ExprCompile(table, expression, &compiled) >= 0;
-    index::CompiledKey key(compiled);
-    if (!compiles) return Status::Invalid(TK_ERR_EXPRESSION);
     int16_t length = 0;
     int16_t evaluatedDecimals = 0;
-    const uint8_t type = ExprEvaluate(key.get(), &length, nullptr, &evaluatedDecimals);
-    index::KeyForm form{TK_INDEX_NTX, char(type), 0, 0};
+    const uint8_t type = ExprEvaluate(key, &length, nullptr, &evaluatedDecimals);
+    *form = index::KeyForm{TK_INDEX_NTX, char(type), 0, 0};
     switch (type) {
         case 'C':
             if (length < int16_t(kMinKeyLength) || length > int16_t(kMaxKeyLength))
                 return Status::Invalid(TK_ERR_INDEX_KIND);
-            form.keyLength = uint16_t(length);
-            break;
+            form->keyLength = uint16_t(length);
+            return Status::Ok();
         case 'D':
-            form.keyLength = kDateKeyLength;
-            break;
+            form->keyLength = kDateKeyLength;
+            return Status::Ok();
         case 'N':
-            if (!NumericFieldShape(table, expression, &form.keyLength, &form.decimals)) {
-                form.keyLength = kComputedNumberLength;
-                form.decimals = uint16_t(std::max<int16_t>(evaluatedDecimals, 0));
-                if (!NumberFits(form.keyLength, form.decimals))
+            if (!NumericFieldShape(table, expression, &form->keyLength, &form->decimals)) {
+                form->keyLength = kComputedNumberLength;
+                form->decimals = uint16_t(std::max<int16_t>(evaluatedDecimals, 0));
+                if (!NumberFits(form->keyLength, form->decimals))
                     return Status::Invalid(TK_ERR_INDEX_KIND);
             }
-            break;
+            return Status::Ok();
         default:
             return Status::Invalid(TK_ERR_INDEX_KIND);
     }
-    if (slot < 0) return Status::Refused(slot);
-
-    const Header shape = Header::ForNew(form.keyLength, form.decimals, type != 'C', expression);
-    os::File file;
-    TK_TRY(index::CreateIndexFile(
-        table, path,
-        [&](os::FileHandle work) { return Build(table, work, path, shape, form, key.get()); },
-        &file));
-    return OpenInto(table, std::move(file), path, block);
 }
 
-void NtxEngine::Close()
+// A new file is laid out from the key; a rebuilt one keeps its header's layout.
+Status NtxFormat::NewWriter(os::FileHandle file, const index::KeyForm& form,
+                            const std::string& expression, Tree* rebuilt,
+                            std::unique_ptr<index::BulkTarget>* writer)
 {
-    cursor_.Reset();
+    Header shape;
+    if (rebuilt != nullptr) {
+        if (!rebuilt->ReadHeader().ok()) return Status::Corrupt(TK_ERR_INDEX_WRITE);
+        shape = rebuilt->header();
+    } else {
+        shape = Header::ForNew(form.keyLength, form.decimals, form.keyType != 'C', expression);
+    }
+    *writer = std::make_unique<BulkWriter>(file, shape);
+    return Status::Ok();
 }
 
-uint16_t NtxEngine::KeyLength(const IndexBlock& block) const
+bool NtxFormat::SeekKey(const IndexBlock& block, const void* key, std::string* storage,
+                        const uint8_t** search, size_t* length)
 {
-    return block.keyLength;
+    const char* text = static_cast<const char*>(key);
+    *search = static_cast<const uint8_t*>(key);
+    *length = strnlen(text, block.keyLength);
+    if (block.keyType != 'N') return true;
+    const std::string_view view(text, strnlen(text, kMaxNumberText));
+    size_t consumed = 0;
+    const double value = ParseDecimalNumber(view, &consumed);
+    if (consumed == 0 || view.find_first_not_of(' ', consumed) != std::string_view::npos)
+        return false;
+    *storage = NumericKeyText(value, block.keyLength, block.decimals);
+    *search = reinterpret_cast<const uint8_t*>(storage->data());
+    *length = block.keyLength;
+    return true;
+}
+
+int NtxFormat::Compare(const IndexBlock&, const uint8_t* a, const uint8_t* b, size_t length)
+{
+    return std::memcmp(a, b, length);
 }
 
 }  // namespace tk::ntx
