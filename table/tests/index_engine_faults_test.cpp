@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -99,7 +100,8 @@ TEST_P(BothKinds, ALongSkipGoesByTheCountTheFileHasNow)
     DbfClose(a);
 }
 
-// A failed reindex on handle A, made to fail by `fail` and then allowed by `allow`:
+// A failed reindex on handle A, made to fail by `fail` and then allowed by `allow`
+// (the table may hold records the index lacks, as when they were appended without it):
 // the index file keeps its bytes, A, handle B (which had it open all along) and a new
 // handle walk the old keys, and no work file is left.  The reindex that follows
 // reaches B through the file B has open.  Returns 0 or the number of the failed check.
@@ -147,7 +149,10 @@ int FailedReindexKeepsTheIndex(const BothKinds& kinds, const std::string& dir,
         return 10;
     // Allowed again, the reindex rebuilds the file B has open.
     if (IndexReindex(a, 0) != 0) return 11;
-    if (walk(b) != keys) return 12;
+    const std::vector<std::string> rebuilt = walk(b);
+    if (int32_t(rebuilt.size()) != DbfReccount(a) ||
+        !std::is_sorted(rebuilt.begin(), rebuilt.end()))
+        return 12;
     DbfClose(b);
     DbfClose(a);
     return 0;
@@ -196,6 +201,14 @@ TEST_P(BothKinds, AReindexOnAFullFileSystemLeavesTheIndexAsItWas)
         ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
     } unmount{small};
     ASSERT_NO_FATAL_FAILURE(MakeTable(small, 5000, "NAME"));
+    {
+        // Records appended without the index: its rebuild needs more room than it has.
+        int16_t status = 1;
+        DbfTable* t = DbfOpen((small + "/T.DBF").c_str(), TK_OPEN_SHARED, &status);
+        ASSERT_NE(t, nullptr);
+        for (int n = 5001; n <= 6000; ++n) ASSERT_NO_FATAL_FAILURE(Add(t, n));
+        DbfClose(t);
+    }
     const std::string filler = small + "/FILLER";
     const int result = FailedReindexKeepsTheIndex(
         *this, small,
