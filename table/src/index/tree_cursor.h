@@ -1,5 +1,23 @@
 // The position of an index between calls and the outcomes of its moves and searches,
 // one set for the trees of both index kinds.
+//
+// Every index tree offers the same operations on a TreeCursor, keys in stored form:
+//   Top, Bottom   the first or last entry; NotFound when the index holds none.
+//   Skip(n)       moves n entries (without a position the first step lands on the first
+//                 or last entry).  NotFound when the index is empty, or (with *lost)
+//                 when the entry the cursor stood on is gone.
+//   Find          the first entry whose key is at least `key` over `length` bytes (a
+//                 prefix of a character key, at most the key length) and, when recno is
+//                 not 0, the entry of that record among the equal keys.  *found is its
+//                 record, or 0 past the last key (the cursor then stands on the last
+//                 entry, if any).
+//   Insert        after every equal key; Duplicate when this key and record are there
+//                 already.  The cursor stands on the new entry.
+//   Remove        NotFound when the entry is not there.
+//   Update        Remove then Insert; when the old entry is missing the new one is still
+//                 inserted and NotFound is reported.
+//   UseCache, Forget, ReadHeader: the header and pages kept for an exclusive table,
+//                 dropped, read again.
 #pragma once
 
 #include <array>

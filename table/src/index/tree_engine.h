@@ -1,28 +1,8 @@
-// The index engine over a B-tree, written once for every page format.  `Format`
-// describes one index kind and brings its tree:
-//
-//   using Tree;                            the tree over one file (Top, Bottom, Skip,
-//                                          Find, Insert, Remove, Update, UseCache,
-//                                          Forget, ReadHeader), positioned by a
-//                                          TreeCursor
-//   kKind, kExpressionRoom                 the IndexKind, the header's expression bytes
-//   WithExtension(name)                    the file name, default extension added
-//   Describe(table, file, block)           checks the file's header, compiles its key
-//                                          and fills the block's key fields
-//   MakeTree(block)                        the tree over the block's file
-//   NewForm(table, expression, key, form)  the stored key a new index of `expression`
-//                                          gets, or -116
-//   NewWriter(file, form, expression, rebuilt, writer)
-//                                          the bulk writer of a new file (`rebuilt` is
-//                                          the tree a reindex replaces, else nullptr)
-//   SeekKey(block, key, storage, search, length)
-//                                          the stored form of a seek key; false when
-//                                          the key is no key of the index (-4)
-//   Compare(block, a, b, length)           how stored keys order
-//
-// The engine keeps the tree and the index's position between calls, takes the write
-// lock around key changes and the table's lock around rebuilds, and keeps the pages
-// of a table open exclusively.
+// The index engine over a B-tree, written once for every page format: `Format` is
+// the TreeFormat of one index kind (index/tree_format.h).  The engine keeps the tree
+// and the index's position between calls, takes the write lock around key changes
+// and the table's lock around rebuilds, and keeps the pages of a table open
+// exclusively.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +24,7 @@
 #include "index/index_write_lock.h"
 #include "index/key_form.h"
 #include "index/tree_cursor.h"
+#include "index/tree_format.h"
 #include "lock/lock_keeper.h"
 #include "settings/settings.h"
 #include "tabkit.h"
@@ -98,8 +79,28 @@ template <class Format>
 Status TreeEngine<Format>::OpenInto(DbfTable* table, os::File file, const std::string& path,
                                     IndexBlock& block)
 {
-    TK_TRY(Format::Describe(table, file.get(), block));
+    HeaderKey stored;
+    TK_TRY(Format::ReadHeader(file.get(), &stored));
+    CompiledExpr* compiled = nullptr;
+    const bool compiles = ExprCompile(table, stored.expression.c_str(), &compiled) >= 0;
+    CompiledKey key(compiled);
+    if (!compiles) return Status::Invalid(TK_ERR_EXPRESSION);
+    // The key's type comes from the expression (other programs leave the header's type
+    // letter 0); the file must still hold keys of that kind, in a form the kind stores.
+    int16_t length = 0;
+    int16_t decimals = 0;
+    const uint8_t type = ExprEvaluate(key.get(), &length, nullptr, &decimals);
+    if (type != 'C' && type != 'N' && type != 'D') return Status::Invalid(TK_ERR_INDEX_KIND);
+    if ((type != 'C') != stored.numeric || !Format::KeyFits(char(type), stored))
+        return Status::Corrupt(TK_ERR_INDEX_OPEN);
+
     block.kind = Format::kKind;
+    block.keyType = char(type);
+    block.numericKey = (Format::kBinaryNumbers && type != 'C') ? 1 : 0;
+    block.keyLength = stored.keyLength;
+    block.decimals = type == 'N' ? stored.decimals : 0;
+    block.keyExpr = std::move(key);
+    block.expression = std::move(stored.expression);
     block.path = path;
     block.file = std::move(file);
     cursor_.Reset();

@@ -9,8 +9,6 @@
 #include "ndx/ndx_key_type.h"
 #include "tabkit.h"
 
-template class tk::index::TreeEngine<tk::ndx::NdxFormat>;
-
 namespace tk::ndx {
 
 namespace {
@@ -31,43 +29,50 @@ KeyKind KindOf(char keyType)
 
 }  // namespace
 
+}  // namespace tk::ndx
+
+namespace tk::index {
+
+using namespace ndx;
+
+template <>
+const uint8_t NdxFormat::kKind = TK_INDEX_NDX;
+template <>
+const bool NdxFormat::kBinaryNumbers = true;
+template <>
+const size_t NdxFormat::kExpressionRoom = kHdrExpressionSize;
+
+template <>
 std::string NdxFormat::WithExtension(const char* name)
 {
     return index::WithIndexExtension(name, ".Ndx");
 }
 
-Status NdxFormat::Describe(DbfTable* table, os::FileHandle file, IndexBlock& block)
+template <>
+Status NdxFormat::ReadHeader(os::FileHandle file, index::HeaderKey* key)
 {
     uint8_t page[kPageSize];
     Header header;
     if (os::ReadAt(file, page, sizeof page, 0) != int64_t(sizeof page) ||
         !DecodeHeader(std::span<const uint8_t, kPageSize>(page, sizeof page), &header).ok())
         return Status::Corrupt(TK_ERR_INDEX_OPEN);
-    CompiledExpr* compiled = nullptr;
-    const bool compiles = ExprCompile(table, header.expression.c_str(), &compiled) >= 0;
-    index::CompiledKey key(compiled);
-    if (!compiles) return Status::Invalid(TK_ERR_EXPRESSION);
-    // The key's type comes from the expression: other programs leave the header's
-    // type letter 0.  The file must still hold keys of that kind.
-    int16_t length = 0;
-    const uint8_t type = KeyTypeOf(key.get(), &length);
-    if (type != 'C' && type != 'N' && type != 'D') return Status::Invalid(TK_ERR_INDEX_KIND);
-    if ((type != 'C') != (header.numericFlag == 1)) return Status::Corrupt(TK_ERR_INDEX_OPEN);
-
-    block.keyType = char(type);
-    block.numericKey = (type == 'C') ? 0 : 1;
-    block.keyLength = header.keyLength;
-    block.decimals = 0;
-    block.keyExpr = std::move(key);
-    block.expression = header.expression;
+    *key = index::HeaderKey{header.expression, header.keyLength, 0, header.numericFlag == 1};
     return Status::Ok();
 }
 
+template <>
+bool NdxFormat::KeyFits(char, const index::HeaderKey&)
+{
+    return true;
+}
+
+template <>
 Tree NdxFormat::MakeTree(const IndexBlock& block)
 {
     return Tree(block.handle(), KindOf(block.keyType));
 }
 
+template <>
 Status NdxFormat::NewForm(DbfTable*, const char*, const CompiledExpr* key, index::KeyForm* form)
 {
     int16_t length = 0;
@@ -79,6 +84,7 @@ Status NdxFormat::NewForm(DbfTable*, const char*, const CompiledExpr* key, index
 }
 
 // Every .NDX file is laid out afresh from the key's type, length and expression.
+template <>
 Status NdxFormat::NewWriter(os::FileHandle file, const index::KeyForm& form,
                             const std::string& expression, Tree*,
                             std::unique_ptr<index::BulkTarget>* writer)
@@ -88,6 +94,9 @@ Status NdxFormat::NewWriter(os::FileHandle file, const index::KeyForm& form,
     return Status::Ok();
 }
 
+// A seek key is the text up to its NUL, cut to the key length, for a character
+// index, or the 8-byte double of a numeric or date index.
+template <>
 bool NdxFormat::SeekKey(const IndexBlock& block, const void* key, std::string*,
                         const uint8_t** search, size_t* length)
 {
@@ -97,9 +106,13 @@ bool NdxFormat::SeekKey(const IndexBlock& block, const void* key, std::string*,
     return true;
 }
 
+// Character keys order as unsigned bytes, numbers and dates as doubles.
+template <>
 int NdxFormat::Compare(const IndexBlock& block, const uint8_t* a, const uint8_t* b, size_t length)
 {
     return CompareKeys(KindOf(block.keyType), a, b, length);
 }
 
-}  // namespace tk::ndx
+}  // namespace tk::index
+
+template class tk::index::TreeEngine<tk::ndx::NdxFormat>;

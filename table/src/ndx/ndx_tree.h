@@ -43,37 +43,25 @@ class Tree {
 public:
     Tree(os::FileHandle file, KeyKind kind) : file_(file), pages_(file, kPageSize), kind_(kind) {}
 
-    // Keeps the header and pages between calls: only for a file no other handle can
-    // change.
-    void UseCache();
-    // Drops what is kept (the file was rewritten by other means).
-    void Forget();
+    // The operations of every index tree (index/tree_cursor.h).  Searches of numeric
+    // keys compare whole doubles; `length` counts for character keys only.
+    Status Top(Cursor& cursor);
+    Status Bottom(Cursor& cursor);
+    Status Find(Cursor& cursor, const uint8_t* key, size_t length, uint32_t recno,
+                SeekOutcome* outcome, uint32_t* found);
+    Status Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* lost = nullptr);
+    Status Insert(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    Status Remove(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    // A key that does not change keeps its entry in place (a missing one is put back).
+    Status Update(Cursor& cursor, uint32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
 
-    // Re-reads and checks the header (or takes the kept one).
+    // The header is read again at every operation, or kept (UseCache: only for a file
+    // no other handle can change) until Forget.
+    void UseCache();
+    void Forget();
     Status ReadHeader();
     const Header& header() const { return header_; }
     KeyKind kind() const { return kind_; }
-
-    // Position on the first or last key; NotFound when the index holds none.
-    Status Top(Cursor& cursor);
-    Status Bottom(Cursor& cursor);
-    // Moves n keys.  NotFound: the index is empty (*out untouched); Corrupt/IoError;
-    // Duplicate is never returned.  A cursor whose key is gone gives NotFound too;
-    // `cursorLost` tells the two apart.
-    Status Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* cursorLost = nullptr);
-    // Searches `key` (searchLength bytes for character keys, at most keyLength) and, when
-    // recno is not 0, the entry of that record.  On NextGreater the cursor stands on the
-    // next greater key, on PastEnd on the last key (recno 0 in *found), else on the entry.
-    Status Find(Cursor& cursor, const uint8_t* key, size_t searchLength, uint32_t recno,
-                SeekOutcome* outcome, uint32_t* found);
-    // Inserts the entry after all equal keys; Duplicate when this key and record are
-    // already there.  Leaves the cursor on the new entry.
-    Status Insert(Cursor& cursor, const uint8_t* key, uint32_t recno);
-    // Removes the entry; NotFound when it is not there.
-    Status Remove(Cursor& cursor, const uint8_t* key, uint32_t recno);
-    // Remove followed by Insert.  When the old entry is missing the new one is still
-    // inserted and NotFound is reported.
-    Status Update(Cursor& cursor, uint32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
 
     // Walks every reachable page and checks the order of keys and separators.
     Status Check(TreeStats* stats);

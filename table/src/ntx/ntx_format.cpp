@@ -13,8 +13,6 @@
 #include "ntx/ntx_bulk_write.h"
 #include "tabkit.h"
 
-template class tk::index::TreeEngine<tk::ntx::NtxFormat>;
-
 namespace tk::ntx {
 
 namespace {
@@ -54,12 +52,27 @@ bool NumericFieldShape(DbfTable* table, const char* expression, uint16_t* width,
 
 }  // namespace
 
+}  // namespace tk::ntx
+
+namespace tk::index {
+
+using namespace ntx;
+
+template <>
+const uint8_t NtxFormat::kKind = TK_INDEX_NTX;
+template <>
+const bool NtxFormat::kBinaryNumbers = false;  // every .NTX seek key is text
+template <>
+const size_t NtxFormat::kExpressionRoom = kHdrExpressionSize;
+
+template <>
 std::string NtxFormat::WithExtension(const char* name)
 {
     return index::WithIndexExtension(name, ".Ntx");
 }
 
-Status NtxFormat::Describe(DbfTable* table, os::FileHandle file, IndexBlock& block)
+template <>
+Status NtxFormat::ReadHeader(os::FileHandle file, index::HeaderKey* key)
 {
     uint8_t bytes[kHeaderBytes];
     Header header;
@@ -69,35 +82,27 @@ Status NtxFormat::Describe(DbfTable* table, os::FileHandle file, IndexBlock& blo
                       &header)
              .ok())
         return Status::Corrupt(TK_ERR_INDEX_OPEN);
-    CompiledExpr* compiled = nullptr;
-    const bool compiles = ExprCompile(table, header.expression.c_str(), &compiled) >= 0;
-    index::CompiledKey key(compiled);
-    if (!compiles) return Status::Invalid(TK_ERR_EXPRESSION);
-    int16_t length = 0;
-    int16_t decimals = 0;
-    const uint8_t type = ExprEvaluate(key.get(), &length, nullptr, &decimals);
-    if (type != 'C' && type != 'N' && type != 'D') return Status::Invalid(TK_ERR_INDEX_KIND);
-    // The file must hold keys of the expression's kind, in a form this engine stores.
-    if ((type != 'C') != (header.numericFlag == 1)) return Status::Corrupt(TK_ERR_INDEX_OPEN);
-    if (type == 'D' && header.keyLength != kDateKeyLength)
-        return Status::Corrupt(TK_ERR_INDEX_OPEN);
-    if (type == 'N' && !NumberFits(header.keyLength, header.decimals))
-        return Status::Corrupt(TK_ERR_INDEX_OPEN);
-
-    block.keyType = char(type);
-    block.numericKey = 0;  // every .NTX seek key is text
-    block.keyLength = header.keyLength;
-    block.decimals = type == 'N' ? header.decimals : 0;
-    block.keyExpr = std::move(key);
-    block.expression = header.expression;
+    *key = index::HeaderKey{header.expression, header.keyLength, header.decimals,
+                            header.numericFlag == 1};
     return Status::Ok();
 }
 
+// Dates are their eight characters; numbers must leave room for their decimals.
+template <>
+bool NtxFormat::KeyFits(char type, const index::HeaderKey& key)
+{
+    if (type == 'D') return key.keyLength == kDateKeyLength;
+    if (type == 'N') return NumberFits(key.keyLength, key.decimals);
+    return true;
+}
+
+template <>
 Tree NtxFormat::MakeTree(const IndexBlock& block)
 {
     return Tree(block.handle());
 }
 
+template <>
 Status NtxFormat::NewForm(DbfTable* table, const char* expression, const CompiledExpr* key,
                           index::KeyForm* form)
 {
@@ -128,6 +133,7 @@ Status NtxFormat::NewForm(DbfTable* table, const char* expression, const Compile
 }
 
 // A new file is laid out from the key; a rebuilt one keeps its header's layout.
+template <>
 Status NtxFormat::NewWriter(os::FileHandle file, const index::KeyForm& form,
                             const std::string& expression, Tree* rebuilt,
                             std::unique_ptr<index::BulkTarget>* writer)
@@ -143,6 +149,10 @@ Status NtxFormat::NewWriter(os::FileHandle file, const index::KeyForm& form,
     return Status::Ok();
 }
 
+// The seek key is text for every key type: characters, "CCYYMMDD", or a number (as
+// STR or the field gives it, blanks around it allowed), which is sought in its stored
+// form.
+template <>
 bool NtxFormat::SeekKey(const IndexBlock& block, const void* key, std::string* storage,
                         const uint8_t** search, size_t* length)
 {
@@ -161,9 +171,13 @@ bool NtxFormat::SeekKey(const IndexBlock& block, const void* key, std::string* s
     return true;
 }
 
+// Every stored .NTX key orders as unsigned bytes.
+template <>
 int NtxFormat::Compare(const IndexBlock&, const uint8_t* a, const uint8_t* b, size_t length)
 {
     return std::memcmp(a, b, length);
 }
 
-}  // namespace tk::ntx
+}  // namespace tk::index
+
+template class tk::index::TreeEngine<tk::ntx::NtxFormat>;

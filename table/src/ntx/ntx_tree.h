@@ -51,37 +51,25 @@ class Tree {
 public:
     explicit Tree(os::FileHandle file) : file_(file), pages_(file, kPageSize) {}
 
-    // Keeps the header and pages between calls: only for a file no other handle can
-    // change.
-    void UseCache();
-    // Drops what is kept (the file was rewritten by other means).
-    void Forget();
-
-    // Re-reads and checks the header, and the file's size from the handle.
+    // Reads and checks the header (the file's size from the handle where the header
+    // or a page points beyond what was seen), or takes the one kept since UseCache
+    // (only for a file no other handle can change) until Forget.
     Status ReadHeader();
     const Header& header() const { return header_; }
+    void UseCache();
+    void Forget();
 
-    // Position on the first or last item; NotFound when the index holds none.
+    // The operations of every index tree (index/tree_cursor.h), keys compared as
+    // unsigned bytes.  After a split the cursor keeps only the new entry's key, by
+    // which the next move finds it; Remove leaves the cursor without a position.
+    Status Insert(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    Status Remove(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    Status Update(Cursor& cursor, uint32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
     Status Top(Cursor& cursor);
     Status Bottom(Cursor& cursor);
-    // Moves n items.  NotFound when the index is empty, or (with *lost) when the item
-    // the cursor stood on is gone.  Without a position the first step lands on the
-    // first or last item.
     Status Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* lost = nullptr);
-    // The first item whose key is at least `key` over `length` bytes (at most the key
-    // length) and, when recno is not 0, the item of that record among the equal keys.
-    // *found is its record, or 0 past the last key (the cursor then stands on the
-    // last item, if any).
     Status Find(Cursor& cursor, const uint8_t* key, size_t length, uint32_t recno,
                 SeekOutcome* outcome, uint32_t* found);
-    // Inserts the item after every equal key; Duplicate when this key and record are
-    // there already.  The cursor stands on the new item.
-    Status Insert(Cursor& cursor, const uint8_t* key, uint32_t recno);
-    // Removes the item; NotFound when it is not there.  The cursor loses its position.
-    Status Remove(Cursor& cursor, const uint8_t* key, uint32_t recno);
-    // Remove followed by Insert.  When the old item is missing the new one is still
-    // inserted and NotFound is reported.
-    Status Update(Cursor& cursor, uint32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
 
     // Walks every page reachable from the root: key order, shape, no page twice.
     Status Check(TreeStats* stats);
