@@ -862,8 +862,8 @@ TABKIT_API int16_t IndexTop(DbfTable* table);
 TABKIT_API int16_t IndexBottom(DbfTable* table);
 /* Moves `count` keys on the current index and loads the record.  TK_SKIP_TOP or
  * TK_SKIP_BOTTOM when it stopped at the first or last key (that record loaded); a count
- * of 0 moves nothing.  -1 a read failed or the key it stood on is gone, -110 the index
- * has no key, -115. */
+ * of 0 moves nothing.  -1 a read failed or the key it stood on is gone, TK_ERR_NO_LEAF
+ * (-110) the index has no key, -115. */
 TABKIT_API SkipStatus IndexSkip(DbfTable* table, int32_t count);
 /* Seeks `key` on the current index; with padding on (SetPadding) a character key is
  * cut or blank-filled to the key length first.  With SET DELETED on, a deleted record
