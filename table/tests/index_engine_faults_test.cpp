@@ -6,8 +6,6 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "os_fixture.h"
 #include "table_fixture.h"
 #include "temp_dir.h"
 
@@ -165,13 +164,11 @@ TEST_P(BothKinds, AReindexFailedByAFileSizeLimitLeavesTheIndexAsItWas)
     tktest::TempDir dir;
     ASSERT_NO_FATAL_FAILURE(MakeTable(dir.path(), 20000, "NAME"));
     const auto size = std::filesystem::file_size(Index(dir.path()));
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    Child child([&](Child&) {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit old {};
         getrlimit(RLIMIT_FSIZE, &old);
-        const int result = FailedReindexKeepsTheIndex(
+        return FailedReindexKeepsTheIndex(
             *this, dir.path(),
             [&] {
                 struct rlimit limit = old;
@@ -179,12 +176,8 @@ TEST_P(BothKinds, AReindexFailedByAFileSizeLimitLeavesTheIndexAsItWas)
                 return setrlimit(RLIMIT_FSIZE, &limit) == 0;
             },
             [&] { setrlimit(RLIMIT_FSIZE, &old); });
-        _exit(result);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    });
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 // On a small file system that has been filled up.  Mounting one needs the right to

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dbf/table.h"
-#include "ndx/ndx_format.h"
+#include "table_api/index_engines.h"
 #include "tabkit.h"
 #include "table_fixture.h"
 

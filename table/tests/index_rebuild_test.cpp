@@ -13,7 +13,7 @@
 
 #include "index/index_block.h"
 #include "index_fixture.h"
-#include "ndx/ndx_format.h"
+#include "table_api/index_engines.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ntx/ntx_format.h"
+#include "table_api/index_engines.h"
 #include "ntx/ntx_layout.h"
 #include "os/os.h"
 #include "temp_dir.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "index_fixture.h"
-#include "ndx/ndx_format.h"
+#include "table_api/index_engines.h"
 #include "temp_dir.h"
 
 namespace {

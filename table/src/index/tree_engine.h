@@ -80,7 +80,12 @@ Status TreeEngine<Format>::OpenInto(DbfTable* table, os::File file, const std::s
                                     IndexBlock& block)
 {
     HeaderKey stored;
-    TK_TRY(Format::ReadHeader(file.get(), &stored));
+    std::vector<uint8_t> header(Format::kFiles.headerBytes);
+    const int64_t size = os::FileSize(file.get());
+    if (size < 0 ||
+        os::ReadAt(file.get(), header.data(), header.size(), 0) != int64_t(header.size()) ||
+        !Format::DecodeKey(header.data(), uint64_t(size), &stored))
+        return Status::Corrupt(TK_ERR_INDEX_OPEN);
     CompiledExpr* compiled = nullptr;
     const bool compiles = ExprCompile(table, stored.expression.c_str(), &compiled) >= 0;
     CompiledKey key(compiled);
@@ -94,9 +99,9 @@ Status TreeEngine<Format>::OpenInto(DbfTable* table, os::File file, const std::s
     if ((type != 'C') != stored.numeric || !Format::KeyFits(char(type), stored))
         return Status::Corrupt(TK_ERR_INDEX_OPEN);
 
-    block.kind = Format::kKind;
+    block.kind = Format::kFiles.kind;
     block.keyType = char(type);
-    block.numericKey = (Format::kBinaryNumbers && type != 'C') ? 1 : 0;
+    block.numericKey = (Format::kFiles.binaryNumbers && type != 'C') ? 1 : 0;
     block.keyLength = stored.keyLength;
     block.decimals = type == 'N' ? stored.decimals : 0;
     block.keyExpr = std::move(key);
@@ -140,7 +145,7 @@ Status TreeEngine<Format>::Create(DbfTable* table, const char* name, const char*
                                   int16_t slot, IndexBlock& block)
 {
     if (expression == nullptr ||
-        strnlen(expression, Format::kExpressionRoom) >= Format::kExpressionRoom)
+        strnlen(expression, Format::kFiles.expressionRoom) >= Format::kFiles.expressionRoom)
         return Status::Invalid(TK_ERR_EXPRESSION);
     const std::string path = Format::WithExtension(name);
     if (path.empty()) return Status::Invalid(TK_ERR_INDEX_WRITE);

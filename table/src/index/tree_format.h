@@ -30,14 +30,20 @@ struct TreeFormat {
     // ReadHeader, UseCache and Forget, positioned by a TreeCursor.
     using Tree = TreeType;
 
-    static const uint8_t kKind;           // the IndexKind
-    static const bool kBinaryNumbers;     // numeric and date seek keys are 8-byte doubles
-    static const size_t kExpressionRoom;  // bytes of the header's key expression, NUL included
+    // The files of the kind.
+    struct Files {
+        uint8_t kind;           // the IndexKind
+        bool binaryNumbers;     // numeric and date seek keys are 8-byte doubles
+        size_t headerBytes;     // the header at the start of a file (see DecodeKey)
+        size_t expressionRoom;  // bytes of the header's key expression, NUL included
+    };
+    static const Files kFiles;
 
     // The file name, the kind's default extension added when it has none.
     static std::string WithExtension(const char* name);
-    // Reads and checks the header of an opened file.  -117 when it is none of the kind.
-    static Status ReadHeader(os::FileHandle file, HeaderKey* key);
+    // Checks the header bytes at the start of a file (against the file's size) and
+    // gives the key they describe; false when they are no header of the kind.
+    static bool DecodeKey(const uint8_t* bytes, uint64_t fileSize, HeaderKey* key);
     // Whether the file's keys have a form this kind stores for keys of `type`.
     static bool KeyFits(char type, const HeaderKey& key);
     // The tree over the block's file.

@@ -1,12 +1,18 @@
-#include "ndx/ndx_format.h"
-
+// The .NDX index kind as the tree engine sees it: its file name, header check,
+// key shape, seek-key form and bulk writer, over the tree of ndx_tree.h.
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "expr/expr.h"
 #include "index/index_path.h"
+#include "index/tree_engine.h"
+#include "index/tree_format.h"
 #include "ndx/ndx_bulk_load.h"
 #include "ndx/ndx_key.h"
 #include "ndx/ndx_key_type.h"
+#include "ndx/ndx_layout.h"
+#include "ndx/ndx_tree.h"
 #include "tabkit.h"
 
 namespace tk::ndx {
@@ -34,13 +40,10 @@ KeyKind KindOf(char keyType)
 namespace tk::index {
 
 using namespace ndx;
+using NdxFormat = TreeFormat<ndx::Tree>;
 
 template <>
-const uint8_t NdxFormat::kKind = TK_INDEX_NDX;
-template <>
-const bool NdxFormat::kBinaryNumbers = true;
-template <>
-const size_t NdxFormat::kExpressionRoom = kHdrExpressionSize;
+const NdxFormat::Files NdxFormat::kFiles{TK_INDEX_NDX, true, kPageSize, kHdrExpressionSize};
 
 template <>
 std::string NdxFormat::WithExtension(const char* name)
@@ -49,15 +52,13 @@ std::string NdxFormat::WithExtension(const char* name)
 }
 
 template <>
-Status NdxFormat::ReadHeader(os::FileHandle file, index::HeaderKey* key)
+bool NdxFormat::DecodeKey(const uint8_t* bytes, uint64_t, index::HeaderKey* key)
 {
-    uint8_t page[kPageSize];
     Header header;
-    if (os::ReadAt(file, page, sizeof page, 0) != int64_t(sizeof page) ||
-        !DecodeHeader(std::span<const uint8_t, kPageSize>(page, sizeof page), &header).ok())
-        return Status::Corrupt(TK_ERR_INDEX_OPEN);
+    if (!DecodeHeader(std::span<const uint8_t, kPageSize>(bytes, kPageSize), &header).ok())
+        return false;
     *key = index::HeaderKey{header.expression, header.keyLength, 0, header.numericFlag == 1};
-    return Status::Ok();
+    return true;
 }
 
 template <>
@@ -115,4 +116,4 @@ int NdxFormat::Compare(const IndexBlock& block, const uint8_t* a, const uint8_t*
 
 }  // namespace tk::index
 
-template class tk::index::TreeEngine<tk::ndx::NdxFormat>;
+template class tk::index::TreeEngine<tk::index::TreeFormat<tk::ndx::Tree>>;

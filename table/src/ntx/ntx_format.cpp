@@ -1,8 +1,10 @@
-#include "ntx/ntx_format.h"
-
+// The .NTX index kind as the tree engine sees it: its file name, header check,
+// key shape, seek-key form and bulk writer, over the tree of ntx_tree.h.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "convert/convert.h"
@@ -10,7 +12,11 @@
 #include "expr/expr.h"
 #include "field/field_access.h"
 #include "index/index_path.h"
+#include "index/tree_engine.h"
+#include "index/tree_format.h"
 #include "ntx/ntx_bulk_write.h"
+#include "ntx/ntx_layout.h"
+#include "ntx/ntx_tree.h"
 #include "tabkit.h"
 
 namespace tk::ntx {
@@ -57,13 +63,12 @@ bool NumericFieldShape(DbfTable* table, const char* expression, uint16_t* width,
 namespace tk::index {
 
 using namespace ntx;
+using NtxFormat = TreeFormat<ntx::Tree>;
 
+// Every .NTX seek key is text.
 template <>
-const uint8_t NtxFormat::kKind = TK_INDEX_NTX;
-template <>
-const bool NtxFormat::kBinaryNumbers = false;  // every .NTX seek key is text
-template <>
-const size_t NtxFormat::kExpressionRoom = kHdrExpressionSize;
+const NtxFormat::Files NtxFormat::kFiles{TK_INDEX_NTX, false, ntx::kHeaderBytes,
+                                         kHdrExpressionSize};
 
 template <>
 std::string NtxFormat::WithExtension(const char* name)
@@ -72,19 +77,15 @@ std::string NtxFormat::WithExtension(const char* name)
 }
 
 template <>
-Status NtxFormat::ReadHeader(os::FileHandle file, index::HeaderKey* key)
+bool NtxFormat::DecodeKey(const uint8_t* bytes, uint64_t fileSize, index::HeaderKey* key)
 {
-    uint8_t bytes[kHeaderBytes];
-    Header header;
-    const int64_t size = os::FileSize(file);
-    if (size < 0 || os::ReadAt(file, bytes, sizeof bytes, 0) != int64_t(sizeof bytes) ||
-        !DecodeHeader(std::span<const uint8_t, kHeaderBytes>(bytes, sizeof bytes), uint64_t(size),
-                      &header)
+    Header h;
+    if (!DecodeHeader(std::span<const uint8_t, ntx::kHeaderBytes>(bytes, ntx::kHeaderBytes),
+                      fileSize, &h)
              .ok())
-        return Status::Corrupt(TK_ERR_INDEX_OPEN);
-    *key = index::HeaderKey{header.expression, header.keyLength, header.decimals,
-                            header.numericFlag == 1};
-    return Status::Ok();
+        return false;
+    *key = index::HeaderKey{h.expression, h.keyLength, h.decimals, h.numericFlag == 1};
+    return true;
 }
 
 // Dates are their eight characters; numbers must leave room for their decimals.
@@ -180,4 +181,4 @@ int NtxFormat::Compare(const IndexBlock&, const uint8_t* a, const uint8_t* b, si
 
 }  // namespace tk::index
 
-template class tk::index::TreeEngine<tk::ntx::NtxFormat>;
+template class tk::index::TreeEngine<tk::index::TreeFormat<tk::ntx::Tree>>;
