@@ -2,6 +2,7 @@
 // count the file has now; a rebuild that fails leaves the index as it was, for this
 // handle and for every other that has it open; a seek under SET DELETED that passes
 // over deleted records checks the live record's key as the index orders keys.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "index/index_block.h"
 #include "os_fixture.h"
 #include "table_fixture.h"
 #include "temp_dir.h"
@@ -253,6 +255,43 @@ TEST_P(BothKinds, ASeekPastDeletedRecordsChecksTheLiveKeyAsTheIndexOrdersKeys)
     EXPECT_EQ(DbfRecno(t), 4);
     EXPECT_EQ(DbfSeek(t, "K00000"), TK_SEEK_FOUND_SHORTER);
     EXPECT_EQ(DbfRecno(t), 4);
+    DbfClose(t);
+}
+
+// Whether another descriptor of `path` sees the index's write byte locked.
+bool WriteByteLocked(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = off_t((uint64_t(1) << 62) - 16);
+    probe.l_len = 1;
+    const bool locked = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    close(fd);
+    return locked;
+}
+
+// A hold of the index's writes spans the key changes made under it: they leave the
+// write byte locked until the hold is released.
+TEST_P(BothKinds, HeldWritesStayLockedAcrossKeyChanges)
+{
+    tktest::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(MakeTable(dir.path(), 3, "NAME"));
+    DbfTable* t = OpenIndexed(dir.path());
+    ASSERT_NE(t, nullptr);
+    IndexBlock& block = *t->indexes[0];
+    EXPECT_FALSE(WriteByteLocked(Index(dir.path())));
+    ASSERT_EQ(block.engine->HoldWrites(t, block).code(), 0);
+    ASSERT_EQ(block.engine->HoldWrites(t, block).code(), 0);  // holds nest
+    ASSERT_NO_FATAL_FAILURE(Add(t, 4));
+    ASSERT_NO_FATAL_FAILURE(Add(t, 5));
+    EXPECT_TRUE(WriteByteLocked(Index(dir.path())));
+    block.engine->ReleaseWrites();
+    EXPECT_TRUE(WriteByteLocked(Index(dir.path())));
+    block.engine->ReleaseWrites();
+    EXPECT_FALSE(WriteByteLocked(Index(dir.path())));
+    EXPECT_EQ(Walk(t).size(), 5u);
     DbfClose(t);
 }
 

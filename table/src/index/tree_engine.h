@@ -55,6 +55,8 @@ public:
     Status Delete(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno) override;
     Status Update(DbfTable* table, IndexBlock& block, int32_t recno, const uint8_t* oldKey,
                   const uint8_t* newKey) override;
+    Status HoldWrites(DbfTable* table, IndexBlock& block) override;
+    void ReleaseWrites() override;
 
     // The tree over the slot's file (checks of whole trees, tests and tools).
     Tree& tree() { return *tree_; }
@@ -73,6 +75,8 @@ private:
 
     std::optional<Tree> tree_;
     TreeCursor cursor_;
+    std::optional<IndexWriteLock> heldLock_;  // while writes are held
+    int holds_ = 0;
 };
 
 template <class Format>
@@ -182,7 +186,7 @@ Status TreeEngine<Format>::Reindex(DbfTable* table, IndexBlock& block)
         locks::LockKeeper tableLock(table);
         if (!tableLock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
         IndexWriteLock lock(block.handle());
-        if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
+        if (holds_ == 0 && !lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
         (void)HeaderReload(table);
         WorkFile work;
         status = work.Create(block.path);
@@ -335,7 +339,8 @@ template <class Format>
 Status TreeEngine<Format>::Insert(DbfTable* table, IndexBlock& block, const uint8_t* key,
                                   int32_t recno)
 {
-    return UnderWriteLock(table, block.handle(), key != nullptr && recno > 0, TK_ERR_ACCESS,
+    return UnderWriteLock(table, block.handle(), holds_ > 0, key != nullptr && recno > 0,
+                          TK_ERR_ACCESS,
                           [&] { return tree_->Insert(cursor_, key, uint32_t(recno)); });
 }
 
@@ -343,7 +348,8 @@ template <class Format>
 Status TreeEngine<Format>::Delete(DbfTable* table, IndexBlock& block, const uint8_t* key,
                                   int32_t recno)
 {
-    return UnderWriteLock(table, block.handle(), key != nullptr && recno > 0, TK_ERR_ACCESS,
+    return UnderWriteLock(table, block.handle(), holds_ > 0, key != nullptr && recno > 0,
+                          TK_ERR_ACCESS,
                           [&] { return tree_->Remove(cursor_, key, uint32_t(recno)); });
 }
 
@@ -354,8 +360,29 @@ Status TreeEngine<Format>::Update(DbfTable* table, IndexBlock& block, int32_t re
                                   const uint8_t* oldKey, const uint8_t* newKey)
 {
     const bool valid = oldKey != nullptr && newKey != nullptr && recno > 0;
-    return UnderWriteLock(table, block.handle(), valid, TK_ERR_FAILED,
+    return UnderWriteLock(table, block.handle(), holds_ > 0, valid, TK_ERR_FAILED,
                           [&] { return tree_->Update(cursor_, uint32_t(recno), oldKey, newKey); });
+}
+
+template <class Format>
+Status TreeEngine<Format>::HoldWrites(DbfTable* table, IndexBlock& block)
+{
+    if (table->openMode == TK_OPEN_READONLY) return Status::Refused(TK_ERR_ACCESS);
+    if (holds_ == 0) {
+        heldLock_.emplace(block.handle());
+        if (!heldLock_->Acquire().ok()) {
+            heldLock_.reset();
+            return Status::Refused(TK_ERR_ACCESS);
+        }
+    }
+    ++holds_;
+    return Status::Ok();
+}
+
+template <class Format>
+void TreeEngine<Format>::ReleaseWrites()
+{
+    if (holds_ > 0 && --holds_ == 0) heldLock_.reset();
 }
 
 }  // namespace tk::index
