@@ -20,6 +20,7 @@ void Tree::Forget()
 {
     pages_.Clear();
     kept_.reset();
+    fileSize_ = 0;  // measured again at the next header read
 }
 
 void Tree::KeepHeader()
