@@ -183,7 +183,7 @@ Status TreeEngine<Format>::Reindex(DbfTable* table, IndexBlock& block)
     if (table->openMode == TK_OPEN_READONLY) return Status::Refused(TK_ERR_ACCESS);
     Status status;
     {
-        locks::LockKeeper tableLock(table);
+        lock::LockKeeper tableLock(table);
         if (!tableLock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
         IndexWriteLock lock(block.handle());
         if (holds_ == 0 && !lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
