@@ -200,6 +200,7 @@ typedef int16_t IndexKind;
 #define TK_ERR_SORT (-59)           /* sort or create-from-file failed */
 #define TK_ERR_APPEND_TYPE (-60)    /* unsupported append or copy type */
 #define TK_ERR_NOT_EXCLUSIVE (-61)  /* the operation needs the table opened exclusively */
+#define TK_ERR_UNFINISHED (-62)     /* an interrupted operation's intent file cannot be followed */
 #define TK_ERR_NO_INDEX (-113)      /* no index open */
 #define TK_ERR_INDEX_WRITE (-114)   /* creating or writing an index or work file failed */
 #define TK_ERR_NO_SLOT (-115)       /* no such index slot */

@@ -1,6 +1,8 @@
 // Removing every record: the table file is cut to its header with a count of 0, the memo
 // file is emptied, every open index is rebuilt empty, and the handle stands as on an
-// open empty table.
+// open empty table.  A table with a memo file or open indexes beside it has an intent
+// file written first, so that a zap killed midway is done again by the next open (see
+// ops/interrupted.h) rather than leaving indexes that list records no longer there.
 #include <array>
 #include <cstring>
 
@@ -10,6 +12,8 @@
 #include "memo/memo_hooks.h"
 #include "memo/memo_text.h"
 #include "ops/index_state.h"
+#include "ops/interrupted.h"
+#include "ops/table_files.h"
 
 namespace tk::ops {
 namespace {
@@ -32,10 +36,25 @@ Status EmptyTableFile(DbfTable* table)
     return os::SetFileSize(file, uint64_t(uint16_t(table->headerLength)));
 }
 
+// The intent of a zap that touches more than the table file.
+Status WriteIntent(DbfTable* table, IntentRecord* record)
+{
+    std::string path(size_t(DbfName(table, nullptr, 0)), '\0');
+    if (path.empty() || DbfName(table, path.data(), uint32_t(path.size() + 1)) <= 0)
+        return Status::Invalid();
+    Intent intent;
+    intent.op = Intent::Op::Zap;
+    intent.indexes = IndexesBeside(path, table);
+    if (intent.indexes.empty() && !table->memoFile.isOpen()) return Status::Ok();
+    return record->Write(path, intent).WithCode(TK_ERR_FAILED);
+}
+
 Status Zap(DbfTable* table)
 {
     if (table == nullptr) return Status::Invalid();
     if (table->openMode != TK_OPEN_EXCLUSIVE) return Status::Fail(TK_ERR_NOT_EXCLUSIVE);
+    IntentRecord record;
+    TK_TRY(WriteIntent(table, &record));
     {
         locks::LockKeeper lock(table);
         TK_TRY(lock.Acquire());
@@ -49,7 +68,9 @@ Status Zap(DbfTable* table)
         TK_TRY(memo::ResetForZap(table).WithCode(TK_ERR_FAILED));
         TK_TRY(lock.Restore());
     }
-    return RebuildOpenIndexes(table);
+    const Status rebuilt = RebuildOpenIndexes(table);
+    (void)record.Remove();
+    return rebuilt;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "dbf/path.h"
 #include "dbf/table.h"
 #include "memo/memo_hooks.h"
+#include "ops/interrupted.h"
 #include "settings/settings.h"
 #include "table_api/owned_table.h"
 
@@ -110,6 +111,7 @@ Status OpenTable(const std::string& path, int16_t openMode, OwnedTable* out)
     table->heldLock = -1;
     table->heldLockType = settings::DefaultLockType();
     table->recno = 1;
+    TK_TRY(ops::FinishInterrupted(path, table.get()));
     TK_TRY(ReadLayout(table.get()));
 
     // The record buffer is zero-filled; it stays so for an empty table.
