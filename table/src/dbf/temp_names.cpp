@@ -207,25 +207,51 @@ int RemoveStaleTemps(const std::string& dir, const std::set<std::string>& keep)
         true);
 }
 
+namespace {
+
+// "<base>.<pid>_<n>.tmp" with a base `wanted` accepts.
+template <typename Wanted>
+bool IsIndexWork(const std::string& name, Wanted wanted)
+{
+    constexpr size_t kTail = 4;  // ".tmp"
+    if (name.size() < kTail + 5 || name.compare(name.size() - kTail, kTail, ".tmp") != 0)
+        return false;
+    const size_t to = name.size() - kTail;
+    const size_t bar = name.rfind('_', to);
+    if (bar == std::string::npos || !AllDigits(name, bar + 1, to)) return false;
+    const size_t dot = name.rfind('.', bar);
+    return dot != std::string::npos && dot > 0 && AllDigits(name, dot + 1, bar) &&
+           wanted(name.substr(0, dot));
+}
+
+bool HasIndexExtension(const std::string& base)
+{
+    if (base.size() < 4 || base[base.size() - 4] != '.') return false;
+    std::string ext = base.substr(base.size() - 3);
+    for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return ext == "NDX" || ext == "NTX";
+}
+
+}  // namespace
+
 int RemoveStaleIndexWork(const std::string& target)
 {
     const size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string base = target.substr(dir.size());
     if (base.empty()) return 0;
-    // "<base>.<pid>_<n>.tmp"
     return RemoveEntries(
         dir,
         [&](const std::string& name) {
-            if (name.size() < base.size() + 8 || name.compare(0, base.size(), base) != 0 ||
-                name[base.size()] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0)
-                return false;
-            const size_t from = base.size() + 1, to = name.size() - 4;
-            const size_t bar = name.find('_', from);
-            return bar != std::string::npos && bar < to && AllDigits(name, from, bar) &&
-                   AllDigits(name, bar + 1, to);
+            return IsIndexWork(name, [&](const std::string& b) { return b == base; });
         },
         false);
+}
+
+int RemoveStaleIndexWorkIn(const std::string& dir)
+{
+    return RemoveEntries(
+        dir, [](const std::string& name) { return IsIndexWork(name, HasIndexExtension); }, false);
 }
 
 }  // namespace tk

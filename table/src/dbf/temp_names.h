@@ -58,5 +58,8 @@ int RemoveStaleTemps(const std::string& dir, const std::set<std::string>& keep);
 // Removes the work files "<target>.<pid>_<n>.tmp" of index creations that were
 // killed: those no handle holds with its share lock.  Gives the number removed.
 int RemoveStaleIndexWork(const std::string& target);
+// The same for every index (".NDX" or ".NTX" in any case) in `dir` (empty or ending
+// in '/').
+int RemoveStaleIndexWorkIn(const std::string& dir);
 
 }  // namespace tk

@@ -28,6 +28,7 @@ constexpr char kIntentSuffix[] = ".intent";
 constexpr char kFirstLine[] = "tabkit intent 1";
 constexpr size_t kMaxIntentBytes = 16384;
 constexpr size_t kMaxBareName = 255;
+constexpr size_t kMaxKeyText = 1024;
 
 thread_local int ignoreDepth = 0;
 
@@ -57,6 +58,14 @@ bool IsBareName(const std::string& name)
     if (name.empty() || name.size() > kMaxBareName || name == "." || name == "..") return false;
     for (unsigned char c : name)
         if (c == '/' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+bool IsKeyText(const std::string& text)
+{
+    if (text.empty() || text.size() > kMaxKeyText) return false;
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return false;
     return true;
 }
 
@@ -162,11 +171,12 @@ Status ReadWhole(int fd, std::string* out)
     }
 }
 
-// Opens the table exclusively with the indexes the intent names that can be opened.
-// A named index another handle holds cannot be rebuilt now (-114); one that is gone or
-// that no longer opens as an index of the table is not one a reader can be misled by.
+// Opens the table exclusively with the indexes the intent names.  A named index
+// another handle holds cannot be rebuilt now (-114); one that is gone is left gone; one
+// that no longer opens (a rebuild of it was cut short) is made again from its key.
+// `built` says which slots are new and need no rebuild.
 Status OpenWithIndexes(const std::string& path, const std::vector<IntentIndex>& indexes,
-                       OpenedTable* out)
+                       OpenedTable* out, std::set<int16_t>* built)
 {
     int16_t status = 0;
     out->Reset(DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status));
@@ -175,8 +185,12 @@ Status OpenWithIndexes(const std::string& path, const std::vector<IntentIndex>& 
     for (const IntentIndex& index : indexes) {
         const std::string file = dir + index.name;
         if (!IdOfPath(file)) continue;
-        if (IndexOpen(out->get(), file.c_str(), IndexKind(index.kind)) < 0 && HeldOpen(file))
-            return Status::Refused(TK_ERR_INDEX_WRITE);
+        if (IndexOpen(out->get(), file.c_str(), IndexKind(index.kind)) >= 0) continue;
+        if (HeldOpen(file)) return Status::Refused(TK_ERR_INDEX_WRITE);
+        const int16_t slot =
+            IndexCreate(out->get(), file.c_str(), index.expression.c_str(), IndexKind(index.kind));
+        if (slot < 0) return Status::Fail(TK_ERR_INDEX_WRITE);
+        built->insert(slot);
     }
     return Status::Ok();
 }
@@ -184,10 +198,11 @@ Status OpenWithIndexes(const std::string& path, const std::vector<IntentIndex>& 
 Status RebuildNamed(const std::string& path, const std::vector<IntentIndex>& indexes)
 {
     OpenedTable table;
-    TK_TRY(OpenWithIndexes(path, indexes, &table));
+    std::set<int16_t> built;
+    TK_TRY(OpenWithIndexes(path, indexes, &table, &built));
     Status result = Status::Ok();
     for (int16_t s = 0; s < table.get()->slotCount && s < kMaxIndexSlots; ++s)
-        if (table.get()->indexes[s] && table.get()->indexes[s]->open() &&
+        if (table.get()->indexes[s] && table.get()->indexes[s]->open() && !built.count(s) &&
             IndexReindex(table.get(), s) != 0)
             result = Status::Fail(TK_ERR_INDEX_WRITE);
     TK_TRY(result);
@@ -228,7 +243,8 @@ Status FinishPack(const std::string& path, const Intent& intent)
 Status RedoZap(const std::string& path, const Intent& intent)
 {
     OpenedTable table;
-    TK_TRY(OpenWithIndexes(path, intent.indexes, &table));
+    std::set<int16_t> built;
+    TK_TRY(OpenWithIndexes(path, intent.indexes, &table, &built));
     if (const int16_t zapped = DbfZap(table.get()); zapped != 0) return Status::Fail(zapped);
     return table.Close();
 }
@@ -286,8 +302,10 @@ std::string EncodeIntent(const Intent& intent)
             text += "memo-backup " + intent.memoBackup + "\n";
         }
     }
-    for (const IntentIndex& index : intent.indexes)
+    for (const IntentIndex& index : intent.indexes) {
         text += "index " + std::to_string(index.kind) + " " + index.name + "\n";
+        text += "index-key " + index.expression + "\n";
+    }
     char sum[40];
     std::snprintf(sum, sizeof sum, "sum %016" PRIx64 "\n", CheckSum(text));
     return text + sum;
@@ -335,8 +353,10 @@ Status DecodeIntent(const std::string& text, Intent* out)
         if (value.size() < 3 || (value[0] != '0' && value[0] != '1') || value[1] != ' ' ||
             intent.indexes.size() >= size_t(kMaxIndexSlots))
             return kUnreadable;
-        IntentIndex index{value[0] - '0', value.substr(2)};
-        if (!IsBareName(index.name)) return kUnreadable;
+        IntentIndex index{value[0] - '0', value.substr(2), ""};
+        if (!IsBareName(index.name) || !body.Next("index-key", &index.expression) ||
+            !IsKeyText(index.expression))
+            return kUnreadable;
         intent.indexes.push_back(std::move(index));
     }
     if (!body.AtEnd()) return kUnreadable;
@@ -358,8 +378,10 @@ std::vector<IntentIndex> IndexesBeside(const std::string& tablePath, const DbfTa
         if (::stat(indexDir.empty() ? "." : indexDir.c_str(), &st) != 0 ||
             st.st_dev != tableDir.st_dev || st.st_ino != tableDir.st_ino)
             continue;
-        IntentIndex index{block->kind, std::string(path::LastComponent(block->path))};
-        if (IsBareName(index.name)) found.push_back(std::move(index));
+        IntentIndex index{block->kind, std::string(path::LastComponent(block->path)),
+                          block->expression};
+        if (IsBareName(index.name) && IsKeyText(index.expression))
+            found.push_back(std::move(index));
     }
     return found;
 }
@@ -437,6 +459,7 @@ void RemoveStaleTempsBeside(const std::string& tablePath)
     const std::string dir = DirectoryOf(tablePath);
     std::set<std::string> keep;
     if (NamesInIntents(dir, &keep)) (void)RemoveStaleTemps(dir, keep);
+    (void)RemoveStaleIndexWorkIn(dir);
 }
 
 Status FinishInterrupted(const std::string& path, DbfTable* table)

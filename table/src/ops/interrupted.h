@@ -21,8 +21,9 @@
 namespace tk::ops {
 
 struct IntentIndex {
-    int kind = 0;      // 0 .NDX, 1 .NTX
-    std::string name;  // bare, beside the table
+    int kind = 0;            // 0 .NDX, 1 .NTX
+    std::string name;        // bare, beside the table
+    std::string expression;  // its key, should the file not open after a cut rebuild
     friend bool operator==(const IntentIndex&, const IntentIndex&) = default;
 };
 
@@ -95,7 +96,8 @@ public:
 // The open's step for a table whose file `table` has just opened (with its open mode
 // set): when an intent file stands beside it, the table file is closed, the operation
 // finished, and the file opened again.  An exclusive open then also removes the
-// operation temporaries of the directory that no process holds and no intent names.
+// operation temporaries and index work files of the directory that no process holds
+// and no intent names.
 // Fails with -51 while the operation's own process still runs, -62 when the intent
 // file cannot be read or the files are in no state the intent allows (they are left as
 // they are), -114 when an index it names could not be rebuilt (the intent stays, and
@@ -106,8 +108,8 @@ Status FinishInterrupted(const std::string& path, DbfTable* table);
 // one of them cannot be read.
 bool NamesInIntents(const std::string& dir, std::set<std::string>* names);
 
-// Removes the stale temporaries of the directory of `tablePath` unless an intent file
-// there cannot be read.
+// Removes the stale temporaries of the directory of `tablePath` (unless an intent file
+// there cannot be read) and the work files of index creations there that were killed.
 void RemoveStaleTempsBeside(const std::string& tablePath);
 
 }  // namespace tk::ops
