@@ -220,7 +220,9 @@ Status PackAndReindex(DbfTable** handle, int16_t packMemos)
     *handle = reopened;
     indexes.AttachTo(reopened);
     const Status rebuilt = RebuildOpenIndexes(reopened);
-    // A failed rebuild is the caller's to mend; its status says so.
+    // The intent goes once what it finishes is on disk; a failed rebuild is the
+    // caller's to mend, its status says so.
+    if (!SyncTableFiles(reopened).ok()) return rebuilt.ok() ? Status::Io() : rebuilt;
     (void)record.Remove();
     return rebuilt;
 }

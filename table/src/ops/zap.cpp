@@ -69,6 +69,9 @@ Status Zap(DbfTable* table)
         TK_TRY(lock.Restore());
     }
     const Status rebuilt = RebuildOpenIndexes(table);
+    // The intent goes once the emptied files are on disk.
+    if (record.written() && !SyncTableFiles(table).ok())
+        return rebuilt.ok() ? Status::Io() : rebuilt;
     (void)record.Remove();
     return rebuilt;
 }
