@@ -103,7 +103,7 @@
  *   fails for lack of space is cut back to the records counted.
  * - Memo file: a new or longer text goes to new blocks before the record names them, so
  *   a kill leaves the old memo or the new one (the unfinished blocks are unused space).
- *   A dBASE IV text rewritten in its own blocks is written before its length: a kill
+ *   A dBASE IV or FoxPro text rewritten in its own blocks is written before its length: a kill
  *   between the two leaves the new text cut to the old length.
  * - Index files: one key change writes several pages; a kill between a record's write and
  *   its key changes, or within them, leaves the index without that record's new key (or

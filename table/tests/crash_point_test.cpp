@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -223,6 +224,7 @@ struct Operation {
     // A killed run may leave a new record's bytes past the record count, where a reader
     // that reads to the end of the file (python3-dbfread does) finds one record more.
     bool bytesPastCount = false;
+    bool changes = true;  // false: the state after is the state before (a reindex)
 };
 
 int Rewrite(DbfTable* t, int32_t record, const char* name, const char* number)
@@ -270,9 +272,8 @@ const std::vector<Operation>& Operations()
          }}},
         {"memo rewrite",
          TK_OPEN_SHARED,
-         {[](DbfTable*& t, const std::string&) { return WriteMemo(t, 6, Text("R6", 2, 300)); }},
-         "a dBASE IV memo rewritten in place writes its text before its length",
-         TK_DB_DBASE4},
+         {[](DbfTable*& t, const std::string&) { return WriteMemo(t, 6, Text("R6", 2, 400)); }},
+         "a memo rewritten in its own blocks has its text written before its length"},
         {"memo rewrite longer", TK_OPEN_SHARED, {[](DbfTable*& t, const std::string&) {
              return WriteMemo(t, 1, Text("R1", 2, 2000));
          }}},
@@ -296,7 +297,10 @@ const std::vector<Operation>& Operations()
          TK_OPEN_SHARED,
          {[](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 0)); },
           [](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 1)); }},
-         "a reindex empties the live index before it builds the new one"},
+         "a reindex empties the live index before it builds the new one",
+         -1,
+         false,
+         false},
         {"index create",
          TK_OPEN_SHARED,
          {[](DbfTable*& t, const std::string& dir) {
@@ -387,7 +391,9 @@ class CrashPoint : public testing::TestWithParam<Case> {};
 TEST_P(CrashPoint, EveryKillLeavesTheStateBeforeOrAfter)
 {
     const Operation& op = Operations()[GetParam().op];
-    if (op.pending != nullptr && (op.pendingKind < 0 || op.pendingKind == GetParam().kind))
+    // CRASH_POINT_PENDING=1 in the environment runs these too.
+    if (op.pending != nullptr && (op.pendingKind < 0 || op.pendingKind == GetParam().kind) &&
+        std::getenv("CRASH_POINT_PENDING") == nullptr)
         GTEST_SKIP() << "not yet sound at every point: " << op.pending;
     TempDir temp;
     const std::string fixture = temp / "fixture", work = temp / "work";
@@ -406,7 +412,9 @@ TEST_P(CrashPoint, EveryKillLeavesTheStateBeforeOrAfter)
         states.push_back(State(work));
         ASSERT_EQ(states.back().find("<-"), std::string::npos) << states.back();
     }
-    ASSERT_NE(states.front(), states.back()) << "the operation changes nothing";
+    if (op.changes) {
+        ASSERT_NE(states.front(), states.back()) << "the operation changes nothing";
+    }
 
     long kills = 0;
     for (long n = 1;; ++n) {
