@@ -16,10 +16,13 @@
 #include <optional>
 
 #include "dbf/path.h"
+#include "index/index_api.h"
 #include "index/index_block.h"
 #include "ops/opened_table.h"
+#include "ops/zap.h"
 #include "os/file_handle.h"
 #include "os/os.h"
+#include "table_api/open_hook.h"
 
 namespace tk::ops {
 namespace {
@@ -178,17 +181,15 @@ Status ReadWhole(int fd, std::string* out)
 Status OpenWithIndexes(const std::string& path, const std::vector<IntentIndex>& indexes,
                        OpenedTable* out, std::set<int16_t>* built)
 {
-    int16_t status = 0;
-    out->Reset(DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status));
-    if (out->get() == nullptr) return Status::Fail(status);
+    TK_TRY(out->Open(path.c_str(), TK_OPEN_EXCLUSIVE));
     const std::string dir = DirectoryOf(path);
     for (const IntentIndex& index : indexes) {
         const std::string file = dir + index.name;
         if (!IdOfPath(file)) continue;
-        if (IndexOpen(out->get(), file.c_str(), IndexKind(index.kind)) >= 0) continue;
+        if (index::Open(out->get(), file.c_str(), int16_t(index.kind)) >= 0) continue;
         if (HeldOpen(file)) return Status::Refused(TK_ERR_INDEX_WRITE);
         const int16_t slot =
-            IndexCreate(out->get(), file.c_str(), index.expression.c_str(), IndexKind(index.kind));
+            index::Create(out->get(), file.c_str(), index.expression.c_str(), int16_t(index.kind));
         if (slot < 0) return Status::Fail(TK_ERR_INDEX_WRITE);
         built->insert(slot);
     }
@@ -203,7 +204,7 @@ Status RebuildNamed(const std::string& path, const std::vector<IntentIndex>& ind
     Status result = Status::Ok();
     for (int16_t s = 0; s < table.get()->slotCount && s < kMaxIndexSlots; ++s)
         if (table.get()->indexes[s] && table.get()->indexes[s]->open() && !built.count(s) &&
-            IndexReindex(table.get(), s) != 0)
+            !index::Reindex(table.get(), s).ok())
             result = Status::Fail(TK_ERR_INDEX_WRITE);
     TK_TRY(result);
     return table.Close();
@@ -245,7 +246,7 @@ Status RedoZap(const std::string& path, const Intent& intent)
     OpenedTable table;
     std::set<int16_t> built;
     TK_TRY(OpenWithIndexes(path, intent.indexes, &table, &built));
-    if (const int16_t zapped = DbfZap(table.get()); zapped != 0) return Status::Fail(zapped);
+    TK_TRY(Zap(table.get()));
     return table.Close();
 }
 
@@ -484,3 +485,12 @@ Status FinishInterrupted(const std::string& path, DbfTable* table)
 }
 
 }  // namespace tk::ops
+
+namespace tk::open_hook {
+
+Status FinishInterrupted(const std::string& path, DbfTable* table)
+{
+    return ops::FinishInterrupted(path, table);
+}
+
+}  // namespace tk::open_hook

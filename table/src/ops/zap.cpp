@@ -3,6 +3,8 @@
 // open empty table.  A table with a memo file or open indexes beside it has an intent
 // file written first, so that a zap killed midway is done again by the next open (see
 // ops/interrupted.h) rather than leaving indexes that list records no longer there.
+#include "ops/zap.h"
+
 #include <array>
 #include <cstring>
 
@@ -39,8 +41,8 @@ Status EmptyTableFile(DbfTable* table)
 // The intent of a zap that touches more than the table file.
 Status WriteIntent(DbfTable* table, IntentRecord* record)
 {
-    std::string path(size_t(DbfName(table, nullptr, 0)), '\0');
-    if (path.empty() || DbfName(table, path.data(), uint32_t(path.size() + 1)) <= 0)
+    std::string path(size_t(registry::Name(table, nullptr, 0)), '\0');
+    if (path.empty() || registry::Name(table, path.data(), uint32_t(path.size() + 1)) <= 0)
         return Status::Invalid();
     Intent intent;
     intent.op = Intent::Op::Zap;
@@ -49,24 +51,35 @@ Status WriteIntent(DbfTable* table, IntentRecord* record)
     return record->Write(path, intent).WithCode(TK_ERR_FAILED);
 }
 
+// The files emptied under the table's lock.
+Status EmptyFiles(DbfTable* table)
+{
+    lock::LockKeeper lock(table);
+    TK_TRY(lock.Acquire());
+    const Status emptied = EmptyTableFile(table);
+    // Whatever happened to the records, the handle no longer stands on one.
+    table->recno = 1;
+    std::memset(table->record.data(), ' ', table->record.size());
+    table->noRecord = true;
+    if (!table->memoBuffers.empty()) memo_hooks::FillBuffers(table, 1);
+    TK_TRY(emptied.WithCode(TK_ERR_FAILED));
+    TK_TRY(memo::ResetForZap(table).WithCode(TK_ERR_FAILED));
+    return lock.Restore();
+}
+
+}  // namespace
+
 Status Zap(DbfTable* table)
 {
     if (table == nullptr) return Status::Invalid();
     if (table->openMode != TK_OPEN_EXCLUSIVE) return Status::Fail(TK_ERR_NOT_EXCLUSIVE);
     IntentRecord record;
     TK_TRY(WriteIntent(table, &record));
-    {
-        locks::LockKeeper lock(table);
-        TK_TRY(lock.Acquire());
-        const Status emptied = EmptyTableFile(table);
-        // Whatever happened to the records, the handle no longer stands on one.
-        table->recno = 1;
-        std::memset(table->record.data(), ' ', table->record.size());
-        table->noRecord = true;
-        if (!table->memoBuffers.empty()) memo_hooks::FillBuffers(table, 1);
-        TK_TRY(emptied.WithCode(TK_ERR_FAILED));
-        TK_TRY(memo::ResetForZap(table).WithCode(TK_ERR_FAILED));
-        TK_TRY(lock.Restore());
+    if (Status emptied = EmptyFiles(table); !emptied.ok()) {
+        // A table that still counts its records was not touched; one that counts none
+        // is zapped, and its intent has the next open finish the rest.
+        if (table->recordCount != 0) (void)record.Remove();
+        return emptied;
     }
     const Status rebuilt = RebuildOpenIndexes(table);
     // The intent goes once the emptied files are on disk.
@@ -76,7 +89,6 @@ Status Zap(DbfTable* table)
     return rebuilt;
 }
 
-}  // namespace
 }  // namespace tk::ops
 
 extern "C" {
