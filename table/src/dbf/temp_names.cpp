@@ -86,10 +86,9 @@ bool TryLockByte(int fd, uint64_t offset)
     return rc == 0;
 }
 
-// Removes `path` when it is a regular file that no handle holds.  The locks are
-// taken on a descriptor of the file and the name is checked to be that file still,
-// so that a file created under the name meanwhile is never the one removed.
-bool RemoveUnheld(const std::string& path, bool checkBusy)
+}  // namespace
+
+bool RemoveIfUnheld(const std::string& path, bool checkBusy)
 {
     const os::File file(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.isOpen()) return false;
@@ -100,6 +99,8 @@ bool RemoveUnheld(const std::string& path, bool checkBusy)
            TryLockByte(file.get(), os::kShareLockOffset) && ::lstat(path.c_str(), &named) == 0 &&
            named.st_ino == own.st_ino && named.st_dev == own.st_dev && ::unlink(path.c_str()) == 0;
 }
+
+namespace {
 
 bool AllDigits(const std::string& text, size_t from, size_t to)
 {
@@ -122,7 +123,7 @@ int RemoveEntries(const std::string& dir, Wanted wanted, bool checkBusy)
     int removed = 0;
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string name(entry->d_name);
-        if (wanted(name) && RemoveUnheld(dir + name, checkBusy)) ++removed;
+        if (wanted(name) && RemoveIfUnheld(dir + name, checkBusy)) ++removed;
     }
     return removed;
 }
@@ -200,13 +201,6 @@ bool IsOperationTemp(const std::string& name)
     return ext == "DBF" || ext == "DBT" || ext == "FPT";
 }
 
-int RemoveStaleTemps(const std::string& dir, const std::set<std::string>& keep)
-{
-    return RemoveEntries(
-        dir, [&](const std::string& name) { return IsOperationTemp(name) && !keep.count(name); },
-        true);
-}
-
 namespace {
 
 // "<base>.<pid>_<n>.tmp" with a base `wanted` accepts.
@@ -248,10 +242,9 @@ int RemoveStaleIndexWork(const std::string& target)
         false);
 }
 
-int RemoveStaleIndexWorkIn(const std::string& dir)
+bool IsIndexWorkFile(const std::string& name)
 {
-    return RemoveEntries(
-        dir, [](const std::string& name) { return IsIndexWork(name, HasIndexExtension); }, false);
+    return IsIndexWork(name, HasIndexExtension);
 }
 
 }  // namespace tk

@@ -6,7 +6,6 @@
 // operation removes them.
 #pragma once
 
-#include <set>
 #include <string>
 
 #include "base/status.h"
@@ -50,16 +49,16 @@ bool HeldOpen(const std::string& path);
 // and "$$<n>.FPT" (n a decimal number, the extension in any case).
 bool IsOperationTemp(const std::string& name);
 
-// Removes from `dir` (empty or ending in '/') every operation temporary that no
-// handle holds (neither its busy lock nor its share lock is taken) and whose bare name
-// is not in `keep`.  Gives the number of files removed.
-int RemoveStaleTemps(const std::string& dir, const std::set<std::string>& keep);
+// Removes `path` when it is a regular file that no handle holds: its share lock (and
+// with `checkBusy` its busy lock) can be taken.  The locks are taken on a descriptor of
+// the file and the name is checked to be that file still, so that a file created under
+// the name meanwhile is never the one removed.  True when it was removed.
+bool RemoveIfUnheld(const std::string& path, bool checkBusy);
 
 // Removes the work files "<target>.<pid>_<n>.tmp" of index creations that were
 // killed: those no handle holds with its share lock.  Gives the number removed.
 int RemoveStaleIndexWork(const std::string& target);
-// The same for every index (".NDX" or ".NTX" in any case) in `dir` (empty or ending
-// in '/').
-int RemoveStaleIndexWorkIn(const std::string& dir);
+// True for the name of such a work file of an index (".NDX" or ".NTX" in any case).
+bool IsIndexWorkFile(const std::string& name);
 
 }  // namespace tk

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -428,39 +429,96 @@ IntentsIgnored::~IntentsIgnored()
     --ignoreDepth;
 }
 
-bool NamesInIntents(const std::string& dir, std::set<std::string>* names)
+namespace {
+
+// Directories whose last pass found nothing to remove, by their modification time
+// then: no temporary can have appeared in one whose time is still that.
+struct CleanDirectory {
+    dev_t device;
+    ino_t inode;
+    struct timespec modified;
+};
+std::mutex cleanMutex;
+std::vector<CleanDirectory> cleanDirectories;
+constexpr size_t kMaxCleanDirectories = 32;
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
 {
-    const std::unique_ptr<DIR, DirCloser> listing(::opendir(dir.empty() ? "." : dir.c_str()));
-    if (!listing) return false;
-    bool readable = true;
-    const size_t suffix = sizeof kIntentSuffix - 1;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string name(entry->d_name);
-        if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kIntentSuffix))
-            continue;
-        const os::File file(::open((dir + name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!file.isOpen()) {
-            if (errno != ENOENT) readable = false;
-            continue;
-        }
-        std::string text;
-        Intent intent;
-        if (!ReadWhole(file.get(), &text).ok() || !DecodeIntent(text, &intent).ok())
-            readable = false;
-        for (const std::string* temp : {&intent.tableTemp, &intent.memoTemp, &intent.memoBackup})
-            if (!temp->empty()) names->insert(*temp);
-    }
-    return readable;
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
+
+bool KnownClean(const struct stat& dir)
+{
+    std::lock_guard<std::mutex> guard(cleanMutex);
+    for (const CleanDirectory& d : cleanDirectories)
+        if (d.device == dir.st_dev && d.inode == dir.st_ino)
+            return SameTime(d.modified, dir.st_mtim);
+    return false;
+}
+
+void RememberClean(const struct stat& dir)
+{
+    std::lock_guard<std::mutex> guard(cleanMutex);
+    for (CleanDirectory& d : cleanDirectories)
+        if (d.device == dir.st_dev && d.inode == dir.st_ino) {
+            d.modified = dir.st_mtim;
+            return;
+        }
+    if (cleanDirectories.size() >= kMaxCleanDirectories)
+        cleanDirectories.erase(cleanDirectories.begin());
+    cleanDirectories.push_back({dir.st_dev, dir.st_ino, dir.st_mtim});
+}
+
+// The temporaries the intent file `path` names, or false when it cannot be read.
+bool NamesIn(const std::string& path, std::set<std::string>* names)
+{
+    const os::File file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.isOpen()) return errno == ENOENT;
+    std::string text;
+    Intent intent;
+    if (!ReadWhole(file.get(), &text).ok() || !DecodeIntent(text, &intent).ok()) return false;
+    for (const std::string* temp : {&intent.tableTemp, &intent.memoTemp, &intent.memoBackup})
+        if (!temp->empty()) names->insert(*temp);
+    return true;
+}
+
+}  // namespace
 
 void RemoveStaleTempsBeside(const std::string& tablePath)
 {
     // An operation opening its own temporary table is not yet holding its memo file.
     if (IsOperationTemp(std::string(path::LastComponent(tablePath)))) return;
     const std::string dir = DirectoryOf(tablePath);
+    struct stat before {};
+    if (::stat(dir.empty() ? "." : dir.c_str(), &before) != 0 || KnownClean(before)) return;
+    std::vector<std::string> intents, temps, work;
+    {
+        const std::unique_ptr<DIR, DirCloser> listing(::opendir(dir.empty() ? "." : dir.c_str()));
+        if (!listing) return;
+        const size_t suffix = sizeof kIntentSuffix - 1;
+        while (const dirent* entry = ::readdir(listing.get())) {
+            std::string name(entry->d_name);
+            if (IsOperationTemp(name))
+                temps.push_back(std::move(name));
+            else if (IsIndexWorkFile(name))
+                work.push_back(std::move(name));
+            else if (name.size() > suffix &&
+                     name.compare(name.size() - suffix, suffix, kIntentSuffix) == 0)
+                intents.push_back(std::move(name));
+        }
+    }
+    if (temps.empty() && work.empty()) {
+        RememberClean(before);
+        return;
+    }
+    // A temporary an intent names may be all that finishes its operation; should an
+    // intent not be readable, none is removed.
     std::set<std::string> keep;
-    if (NamesInIntents(dir, &keep)) (void)RemoveStaleTemps(dir, keep);
-    (void)RemoveStaleIndexWorkIn(dir);
+    bool readable = true;
+    for (const std::string& intent : intents) readable = NamesIn(dir + intent, &keep) && readable;
+    for (const std::string& temp : temps)
+        if (readable && !keep.count(temp)) (void)RemoveIfUnheld(dir + temp, true);
+    for (const std::string& file : work) (void)RemoveIfUnheld(dir + file, false);
 }
 
 Status FinishInterrupted(const std::string& path, DbfTable* table)

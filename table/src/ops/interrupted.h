@@ -104,12 +104,9 @@ public:
 // the next open tries again), or the failure of the table's own open.
 Status FinishInterrupted(const std::string& path, DbfTable* table);
 
-// The bare names that the intent files of `dir` protect from removal, or false when
-// one of them cannot be read.
-bool NamesInIntents(const std::string& dir, std::set<std::string>* names);
-
 // Removes the stale temporaries of the directory of `tablePath` (unless an intent file
 // there cannot be read) and the work files of index creations there that were killed.
+// A directory whose last look found none is not read again until it changes.
 void RemoveStaleTempsBeside(const std::string& tablePath);
 
 }  // namespace tk::ops
