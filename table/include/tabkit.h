@@ -103,8 +103,8 @@
  *   fails for lack of space is cut back to the records counted.
  * - Memo file: a new or longer text goes to new blocks before the record names them, so
  *   a kill leaves the old memo or the new one (the unfinished blocks are unused space).
- *   A dBASE IV or FoxPro text rewritten in its own blocks is written before its length: a kill
- *   between the two leaves the new text cut to the old length.
+ *   A dBASE IV or FoxPro text rewritten in its own blocks is written before its length:
+ *   a kill between the two leaves the new text cut to the old length.
  * - Index files: one key change writes several pages; a kill between a record's write and
  *   its key changes, or within them, leaves the index without that record's new key (or
  *   with its old one), and a kill within IndexReindex leaves the index partly built:
@@ -132,8 +132,9 @@
  *   by the next pack and the next exclusive open in their directory, except those an
  *   intent file names; an index creation's work files likewise (see above).
  * - The next open of a table beside an intent file gives -51 while the process that
- *   wrote it still runs, and -62 when the intent file cannot be read or the files are in
- *   no state it allows (nothing is changed then: the files are for a person to judge).
+ *   wrote it still runs (or another open is finishing it), and -62 when the intent file
+ *   cannot be read or the files are in no state it allows (nothing is changed then: the
+ *   files are for a person to judge).
  * After a power loss or a system crash only what was forced to disk is certain: the
  *   table file at DbfFlushWrite; a pack's and a zap's files and intent (each forced
  *   before the step that depends on it, the directory too), so that these two are whole
@@ -396,9 +397,10 @@ TABKIT_API DbfTable* DbfCreate(const char* name, int16_t fieldCount, FldDef* fie
  * the memo file also -51, -52, -999 as for the table, -56 its header cannot be read or
  * gives a block size of 0; -999.  Beside an intent file of a pack or zap that was cut
  * short, the open first finishes that operation (see "What survives"): -51 while its
- * process still runs, -62 when the intent cannot be followed, -114 when an index it names
- * could not be rebuilt (the intent stays for the next open).  An exclusive open removes
- * the temporaries of killed operations in the table's directory. */
+ * process still runs or another open finishes it, -62 when the intent cannot be
+ * followed, -114 when an index it names could not be rebuilt (the intent stays for the
+ * next open), -1 when one of its renames fails.  An exclusive open removes the
+ * temporaries of killed operations in the table's directory. */
 TABKIT_API DbfTable* DbfOpen(const char* name, int16_t openMode, int16_t* status);
 /* DbfOpen in the default open mode, without a status. */
 TABKIT_API DbfTable* DbfUse(const char* name);

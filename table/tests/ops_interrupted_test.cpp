@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "dbf/temp_names.h"
+#include "io_fault.h"
 #include "ops/interrupted.h"
 #include "ops_fixture.h"
 #include "os/io_hook.h"
@@ -359,6 +360,47 @@ TEST_P(Interrupted, TheTemporariesOfKilledOperationsGoThoseInUseStay)
     left.clear();
     for (const std::string& n : sorted) left += (left.empty() ? "" : " ") + n;
     EXPECT_EQ(Files(dir_), left);
+}
+
+// A zap that fails before its count changes leaves the table and no intent; one that
+// fails after it (here in the memo file's reset) holds no record already, and its
+// intent has the next open finish the zap: the memo file emptied, the indexes too.
+TEST_P(Interrupted, AFailedZapIsUndoneBeforeItsCountAndFinishedAfterIt)
+{
+    for (const bool afterCount : {false, true}) {
+        SCOPED_TRACE(afterCount ? "failing in the memo file" : "failing at the count");
+        SetUp();
+        int16_t status = 0;
+        DbfTable* t = DbfOpen(path_.c_str(), TK_OPEN_EXCLUSIVE, &status);
+        ASSERT_NE(t, nullptr);
+        ASSERT_GE(IndexOpen(t, (dir_ / "NAME.NDX").c_str(), TK_INDEX_NDX), 0);
+        const std::vector<uint8_t> table = tktest::ReadBytes(path_);
+        {
+            tktest::IoFault fault(afterCount ? t->memoFile.get() : t->tableFile.get());
+            fault.FailNth(tktest::IoFault::IoOp::Write, 1, ENOSPC);
+            EXPECT_EQ(DbfZap(t), TK_ERR_FAILED);
+        }
+        EXPECT_EQ(fs::exists(tk::ops::IntentPath(path_)), afterCount);
+        DbfClose(t);
+        if (!afterCount) {
+            EXPECT_EQ(tktest::ReadBytes(path_), table);
+            continue;
+        }
+        t = DbfOpen(path_.c_str(), TK_OPEN_SHARED, &status);
+        ASSERT_NE(t, nullptr) << status;
+        EXPECT_EQ(DbfReccount(t), 0);
+        EXPECT_FALSE(fs::exists(tk::ops::IntentPath(path_)));
+        for (const char* index : {"NAME.NDX", "ID.NTX"}) {
+            ASSERT_GE(IndexOpen(t, (dir_ / index).c_str(), TK_INDEX_BY_NAME), 0);
+            EXPECT_NE(IndexTop(t), 0) << index << " has no key";
+        }
+        DbfClose(t);
+        EXPECT_LT(fs::file_size(memoPath_), 1024u)
+            << "the memo file of 2,800 bytes of texts is reset";
+        TearDown();
+        fs::remove_all(dir_.path());
+        fs::create_directory(dir_.path());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Interrupted, testing::Values(TK_DB_DBASE4, TK_DB_FOXPRO),
