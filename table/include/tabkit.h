@@ -107,12 +107,14 @@
  *   a kill between the two leaves the new text cut to the old length.
  * - Index files: one key change writes several pages; a kill between a record's write and
  *   its key changes, or within them, leaves the index without that record's new key (or
- *   with its old one), and a kill within IndexReindex leaves the index partly built:
- *   nothing detects this at the next open, IndexReindex mends it.  IndexCreate builds the
+ *   with its old one): nothing detects this at the next open, IndexReindex mends it.
+ *   IndexReindex builds the new index in a work file and then copies it over the old one
+ *   in pieces of 256 KiB: a kill before the copy leaves the old index, one within the
+ *   copy of a larger index can leave it partly copied.  IndexCreate builds the
  *   new index in a work file beside the target and renames it over the target when it is
- *   complete: a kill or a full disk leaves the old index (or none), and the work file of
- *   a killed create is removed by the next create of that index or the next exclusive
- *   open of a table in its directory.
+ *   complete: a kill or a full disk leaves the old index (or none).  The work file of a
+ *   killed create or reindex is removed by the next create or reindex of that index or
+ *   the next exclusive open of a table in its directory.
  * - Pack: the packed table (and with packed memos its memo file) is built under
  *   temporary names and forced to disk; then an intent file "<table>.intent" beside the
  *   table, naming the temporaries and the indexes beside the table, is written, forced to
@@ -253,6 +255,7 @@ typedef int16_t IndexKind;
 #define TK_ERR_APPEND_TYPE (-60)    /* unsupported append or copy type */
 #define TK_ERR_NOT_EXCLUSIVE (-61)  /* the operation needs the table opened exclusively */
 #define TK_ERR_UNFINISHED (-62)     /* an interrupted operation's intent file cannot be followed */
+#define TK_ERR_NO_LEAF (-110)       /* the index cursor stands on no leaf: the index has no key */
 #define TK_ERR_NO_INDEX (-113)      /* no index open */
 #define TK_ERR_INDEX_WRITE (-114)   /* creating or writing an index or work file failed */
 #define TK_ERR_NO_SLOT (-115)       /* no such index slot */
@@ -929,8 +932,8 @@ TABKIT_API int16_t IndexTop(DbfTable* table);
 TABKIT_API int16_t IndexBottom(DbfTable* table);
 /* Moves `count` keys on the current index and loads the record.  TK_SKIP_TOP or
  * TK_SKIP_BOTTOM when it stopped at the first or last key (that record loaded); a count
- * of 0 moves nothing.  -1 a read failed or the key it stood on is gone, -110 the index
- * has no key, -115. */
+ * of 0 moves nothing.  -1 a read failed or the key it stood on is gone, TK_ERR_NO_LEAF
+ * (-110) the index has no key, -115. */
 TABKIT_API SkipStatus IndexSkip(DbfTable* table, int32_t count);
 /* Seeks `key` on the current index; with padding on (SetPadding) a character key is
  * cut or blank-filled to the key length first.  With SET DELETED on, a deleted record

@@ -297,7 +297,7 @@ const std::vector<Operation>& Operations()
          TK_OPEN_SHARED,
          {[](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 0)); },
           [](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 1)); }},
-         "a reindex empties the live index before it builds the new one",
+         nullptr,
          -1,
          false,
          false},

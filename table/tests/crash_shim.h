@@ -1,6 +1,6 @@
-// Stopping a process right after its N-th file-changing system call, as a kill or a
-// power cut would stop it: the test binary defines the C library's rename, link,
-// unlink, truncate, sync and write calls itself, so every call the engine makes (through
+// Stopping a process right after its N-th file-changing system call, as a kill would
+// stop it: the test binary defines the C library's rename, link, unlink, truncate,
+// allocate, sync and write calls itself, so every call the engine makes (through
 // the OS layer or directly) comes here first, is made, counted while the shim is armed,
 // and the N-th one is followed by SIGKILL.  Writes to anything but a regular file (the
 // test's pipes, the terminal) pass uncounted.  Include this header in one test only.
@@ -99,6 +99,16 @@ int truncate(const char* path, off_t size) noexcept
 {
     CRASH_SHIM_CALL(int (*)(const char*, off_t), truncate, (path, size),
                     crashshim::killAfter.load() > 0);
+}
+int posix_fallocate(int fd, off_t offset, off_t length) noexcept
+{
+    CRASH_SHIM_CALL(int (*)(int, off_t, off_t), posix_fallocate, (fd, offset, length),
+                    crashshim::RegularFile(fd));
+}
+int fallocate(int fd, int mode, off_t offset, off_t length) noexcept
+{
+    CRASH_SHIM_CALL(int (*)(int, int, off_t, off_t), fallocate, (fd, mode, offset, length),
+                    crashshim::RegularFile(fd));
 }
 int fsync(int fd)
 {
