@@ -229,9 +229,10 @@ TEST_P(Interrupted, AnOpenRefusesWhileThePackingProcessStillHoldsItsIntent)
     ASSERT_TRUE(fs::exists(intent));
     {
         // Another process holds the intent as the packing process would.
-        tk::TempHold* held = new tk::TempHold;
-        OtherProcess other([&] { ASSERT_TRUE(held->Hold(intent).ok()); });
-        delete held;
+        OtherProcess other([&] {
+            static tk::TempHold held;
+            ASSERT_TRUE(held.Hold(intent).ok());
+        });
         for (int16_t mode : {TK_OPEN_SHARED, TK_OPEN_EXCLUSIVE, TK_OPEN_READONLY}) {
             int16_t status = 0;
             EXPECT_EQ(DbfOpen(path_.c_str(), mode, &status), nullptr);
