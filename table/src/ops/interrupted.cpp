@@ -19,6 +19,7 @@
 #include "dbf/path.h"
 #include "index/index_api.h"
 #include "index/index_block.h"
+#include "ops/index_state.h"
 #include "ops/opened_table.h"
 #include "ops/zap.h"
 #include "os/file_handle.h"
@@ -208,6 +209,8 @@ Status RebuildNamed(const std::string& path, const std::vector<IntentIndex>& ind
             !index::Reindex(table.get(), s).ok())
             result = Status::Fail(TK_ERR_INDEX_WRITE);
     TK_TRY(result);
+    // On disk before the intent goes.
+    TK_TRY(SyncTableFiles(table.get()));
     return table.Close();
 }
 
