@@ -90,6 +90,60 @@
  *   to 10 s, held for one key change (from the removal of a record's old key to the
  *   insertion of its new one) and through a rebuild.
  * - A read-only handle takes record, file and header locks as read locks.
+ * - The busy byte (2^62 + 1) of a temporary file of a pack, zap or intent file: a write
+ *   lock for as long as the operation that made it runs, so that no other process takes
+ *   it for a leftover.
+ *
+ * What survives.  No change is cached: when a call returns, its bytes are in the files
+ * (with the system), so a process that is killed loses nothing that was acknowledged.
+ * What a kill, a full disk or a file-size limit can do to each kind of file:
+ * - Table file: a record is written in one write; an append writes the record, then
+ *   the count, so a kill leaves the old count (the new bytes past it are unused; readers
+ *   that read to the end of the file may show them) or the new one.  An append that
+ *   fails for lack of space is cut back to the records counted.
+ * - Memo file: a new or longer text goes to new blocks before the record names them, so
+ *   a kill leaves the old memo or the new one (the unfinished blocks are unused space).
+ *   A dBASE IV or FoxPro text rewritten in its own blocks is written before its length:
+ *   a kill between the two leaves the new text cut to the old length.
+ * - Index files: one key change writes several pages; a kill between a record's write and
+ *   its key changes, or within them, leaves the index without that record's new key (or
+ *   with its old one): nothing detects this at the next open, IndexReindex mends it.
+ *   IndexReindex builds the new index in a work file and then copies it over the old one
+ *   in pieces of 256 KiB: a kill before the copy leaves the old index, one within the
+ *   copy of a larger index can leave it partly copied.  IndexCreate builds the
+ *   new index in a work file beside the target and renames it over the target when it is
+ *   complete: a kill or a full disk leaves the old index (or none).  The work file of a
+ *   killed create or reindex is removed by the next create or reindex of that index or
+ *   the next exclusive open of a table in its directory.
+ * - Pack: the packed table (and with packed memos its memo file) is built under
+ *   temporary names and forced to disk; then an intent file "<table>.intent" beside the
+ *   table, naming the temporaries and the indexes beside the table, is written, forced to
+ *   disk and renamed into place, and only then are the files renamed and the indexes
+ *   rebuilt; the intent goes once that is on disk.  A pack killed or failing before the
+ *   intent leaves the original files; one killed after it is finished by the next open
+ *   of the table (any mode): the renames still due are made and the named indexes rebuilt
+ *   (made again from the key the intent keeps when a cut rebuild left one that no longer
+ *   opens) before the open reads anything.  Indexes in other directories are not named
+ *   and need IndexReindex after a killed pack.  A full disk stops a pack before its
+ *   renames.
+ * - Zap of a table with a memo file or open indexes beside it writes an intent first; the
+ *   next open after a kill zaps again and rebuilds the named indexes.
+ * - DbfSort writes its destination under the destination's name: a killed or failed
+ *   sort can leave a partial destination table.
+ * - Temporaries ("$$<n>.DBF", "$$<n>.DBT", "$$<n>.FPT") that no process holds are removed
+ *   by the next pack and the next exclusive open in their directory, except those an
+ *   intent file names; an index creation's work files likewise (see above).
+ * - The next open of a table beside an intent file gives -51 while the process that
+ *   wrote it still runs (or another open is finishing it), and -62 when the intent file
+ *   cannot be read or the files are in no state it allows (nothing is changed then: the
+ *   files are for a person to judge).
+ * After a power loss or a system crash only what was forced to disk is certain: the
+ *   table file at DbfFlushWrite; a pack's and a zap's files and intent (each forced
+ *   before the step that depends on it, the directory too), so that these two are whole
+ *   or not done after a power loss as after a kill.  Everything else is written back by
+ *   the system later, in its own order: the last changes to a table, memo or index may be
+ *   missing or only partly there, and an index may then disagree with its table
+ *   (IndexReindex mends it).
  */
 #ifndef TABKIT_H
 #define TABKIT_H
@@ -200,6 +254,7 @@ typedef int16_t IndexKind;
 #define TK_ERR_SORT (-59)           /* sort or create-from-file failed */
 #define TK_ERR_APPEND_TYPE (-60)    /* unsupported append or copy type */
 #define TK_ERR_NOT_EXCLUSIVE (-61)  /* the operation needs the table opened exclusively */
+#define TK_ERR_UNFINISHED (-62)     /* an interrupted operation's intent file cannot be followed */
 #define TK_ERR_NO_LEAF (-110)       /* the index cursor stands on no leaf: the index has no key */
 #define TK_ERR_NO_INDEX (-113)      /* no index open */
 #define TK_ERR_INDEX_WRITE (-114)   /* creating or writing an index or work file failed */
@@ -345,7 +400,12 @@ TABKIT_API DbfTable* DbfCreate(const char* name, int16_t fieldCount, FldDef* fie
  * deletion flags); -57 not a
  * table (unknown signature or impossible lengths); -58 the memo file does not exist; for
  * the memo file also -51, -52, -999 as for the table, -56 its header cannot be read or
- * gives a block size of 0; -999. */
+ * gives a block size of 0; -999.  Beside an intent file of a pack or zap that was cut
+ * short, the open first finishes that operation (see "What survives"): -51 while its
+ * process still runs or another open finishes it, -62 when the intent cannot be
+ * followed, -114 when an index it names could not be rebuilt (the intent stays for the
+ * next open), -1 when one of its renames fails.  An exclusive open removes the
+ * temporaries of killed operations in the table's directory. */
 TABKIT_API DbfTable* DbfOpen(const char* name, int16_t openMode, int16_t* status);
 /* DbfOpen in the default open mode, without a status. */
 TABKIT_API DbfTable* DbfUse(const char* name);
@@ -767,15 +827,21 @@ TABKIT_API int16_t DbfCreateFromFile(const char* source, const char* name);
 /* Removes the records marked deleted from a table opened exclusively.  The live records
  * (with their memo texts into a new memo file when `packMemos` is non-zero; otherwise the
  * memo file stays as it is) are written to a temporary table "$$<n>.DBF" beside the
- * table, flushed to disk, given the table's permissions and renamed over the table (and
- * its memo file) in one atomic step each.  The table is then reopened exclusively into
- * *table (the old handle is invalid), its indexes stay open in their slots with the same
- * current slot and are rebuilt.  0; -61 not opened exclusively; -59 the temporary table
- * cannot be made; -1 a record or memo cannot be read or
- * written, the file lock is refused or a rename fails; -50.  On these failures the table
- * and its memo file are as they were and *table stays valid.  When the reopen fails its
- * status is given and *table is NULL (the packed files stand); -114 when an index could
- * not be rebuilt (the table is open in *table). */
+ * table, flushed to disk and given the table's permissions.  An intent file is written
+ * beside the table (see "What survives"), then the new memo file and the new table take
+ * their names, each rename atomic but the two of them and the reindex not one step: the
+ * intent lets the next open finish a pack killed between them.  The table is then
+ * reopened exclusively into *table (the old handle is invalid), its indexes stay open in
+ * their slots with the same current slot and are rebuilt.  0; -61 not opened
+ * exclusively; -59 the temporary table cannot be made; -1 a
+ * record or memo cannot be read or written, the file lock is refused, the intent cannot
+ * be written or a rename fails; -50.  On these failures the table and its memo file are
+ * as they were and *table stays valid.  When the reopen fails its status is given and
+ * *table is NULL (the packed files stand, and the next open rebuilds the indexes beside
+ * the table); -114 when an index could not be rebuilt, -1 when the packed files could
+ * not be forced to disk (the table is open packed in *table; in the second case the
+ * intent stays and the next open rebuilds the indexes again).  Temporaries of killed
+ * operations that no process holds are removed first. */
 TABKIT_API int16_t DbfPackAndReindex(DbfTable** table, int16_t packMemos);
 /* Opens the table file `name` exclusively, packs it when it has records, and closes it.
  * 0, the open's status, or the statuses of DbfPackAndReindex. */
@@ -783,8 +849,10 @@ TABKIT_API int16_t DbfPack(const char* name, int16_t packMemos);
 /* Removes every record of a table opened exclusively: the file is cut to its header with
  * a count of 0, the memo file is emptied to a new one's state, and every open index is
  * rebuilt empty.  The handle then stands as on an open empty table: record number 1, a
- * blank buffer that holds no record.  0; -1 NULL or a failed cut, write or memo reset;
- * -61 not opened exclusively; -114 an index could not be rebuilt. */
+ * blank buffer that holds no record.  A table with a memo file or open indexes beside it
+ * has an intent file written first, so that the next open zaps again after a kill (see
+ * "What survives").  0; -1 NULL, the intent cannot be written, or a failed cut, write,
+ * memo reset or sync; -61 not opened exclusively; -114 an index could not be rebuilt. */
 TABKIT_API int16_t DbfZap(DbfTable* table);
 /* Writes the records of a table opened exclusively, from the current record as stored
  * to the last in physical order (none when the buffer holds no record), to the new table

@@ -14,6 +14,7 @@
 #include "dbf/table.h"
 #include "memo/memo_hooks.h"
 #include "settings/settings.h"
+#include "table_api/open_hook.h"
 #include "table_api/owned_table.h"
 #include "table_api/table_api.h"
 
@@ -114,6 +115,7 @@ Status OpenTable(const std::string& path, int16_t openMode, OwnedTable* out)
     table->heldLock = -1;
     table->heldLockType = settings::DefaultLockType();
     table->recno = 1;
+    TK_TRY(open_hook::FinishInterrupted(path, table.get()));
     TK_TRY(ReadLayout(table.get()));
 
     // The record buffer is zero-filled; it stays so for an empty table.
