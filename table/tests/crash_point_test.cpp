@@ -7,6 +7,16 @@
 // between: every record, every memo its record's own text, every index listing every
 // record in key order, no file left over, and once the child has been told a step
 // succeeded, that step's result.  One state per operation is read by python3-dbfread too.
+// Every index file is a whole tree at every point.
+//
+// Where a reindex is still needed: an append or a rewrite writes the record (and an
+// append its count) before it changes the keys, and nothing on disk records that the
+// keys are due.  A kill between the record's write and its last key change leaves the
+// table as after and an index as before (without the new record, or with the record's
+// old key, or without the record at all between the removal of its old key and the
+// insertion of its new one).  Such an index is a sound tree but behind its table: the
+// sweep allows it only at that run of kill points, checks that IndexReindex then makes
+// it list the table exactly, and prints the run ("[ REINDEX  ]").
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -15,11 +25,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 
 #include "crash_shim.h"
 #include "ops_fixture.h"
+#include "table_api/index_engines.h"
 
 namespace {
 
@@ -28,6 +40,11 @@ using opstest::Field;
 using opstest::TempDir;
 
 constexpr int kId = 0, kName = 1, kNumber = 2, kNote = 3;
+constexpr int kMaxWalk = 100000;
+constexpr size_t kShownWalk = 40;  // a longer walk is shown by its length
+// What a state says of an index that is not the table's.
+constexpr char kNotListed[] = " <- DOES NOT LIST THE TABLE IN KEY ORDER";
+constexpr char kTorn[] = " <- NOT A WHOLE TREE";
 
 // A memo text that says whose it is: the record's id, a version and filler.
 std::string Text(const std::string& id, int version, size_t length)
@@ -121,6 +138,20 @@ std::string RecordsText(DbfTable* t)
     return out;
 }
 
+// Whether the file of slot `slot` is a whole tree (every page reachable once, keys in
+// order within their separators) holding `keys` keys.
+bool SoundTree(DbfTable* t, int16_t slot, size_t keys)
+{
+    tk::index::IndexEngine& engine = *t->indexes[slot]->engine;
+    if (t->indexes[slot]->kind == TK_INDEX_NTX) {
+        tk::ntx::TreeStats stats;
+        return static_cast<tk::ntx::NtxEngine&>(engine).tree().Check(&stats).ok() &&
+               stats.keys == keys;
+    }
+    tk::ndx::TreeStats stats;
+    return static_cast<tk::ndx::NdxEngine&>(engine).tree().Check(&stats).ok() && stats.keys == keys;
+}
+
 // The walk of one index: every record once, in key order, or what is wrong.
 std::string IndexText(DbfTable* t, const std::string& path, const std::string& name)
 {
@@ -129,11 +160,14 @@ std::string IndexText(DbfTable* t, const std::string& path, const std::string& n
     std::vector<int32_t> walk;
     if (IndexTop(t) == 0) {
         walk.push_back(DbfRecno(t));
-        for (int guard = 0; IndexSkip(t, 1) == TK_SKIP_MOVED && guard < 1000; ++guard)
+        for (int guard = 0; IndexSkip(t, 1) == TK_SKIP_MOVED && guard < kMaxWalk; ++guard)
             walk.push_back(DbfRecno(t));
     }
     std::string out = name + ":";
-    for (int32_t r : walk) out += " " + std::to_string(r);
+    if (walk.size() <= kShownWalk)
+        for (int32_t r : walk) out += " " + std::to_string(r);
+    else
+        out += " " + std::to_string(walk.size()) + " keys";
     std::vector<int32_t> sorted = walk;
     std::sort(sorted.begin(), sorted.end());
     bool sound = int32_t(sorted.size()) == DbfReccount(t);
@@ -146,8 +180,10 @@ std::string IndexText(DbfTable* t, const std::string& path, const std::string& n
         if (key < last) sound = false;
         last = key;
     }
+    const bool whole = SoundTree(t, slot, walk.size());
     (void)IndexClose(t, slot);
-    return out + (sound ? "\n" : " <- DOES NOT LIST THE TABLE IN KEY ORDER\n");
+    if (!whole) return out + kTorn + "\n";
+    return out + (sound ? "\n" : std::string(kNotListed) + "\n");
 }
 
 // What the files of `dir` hold, as the next open of the table sees them.
@@ -172,6 +208,86 @@ std::string State(const std::string& dir)
         if (sorted != nullptr) DbfClose(sorted);
     }
     return out;
+}
+
+// A state's lines apart: the table's (every line but the indexes') and each index's
+// walk, without what is said of it.
+struct StateParts {
+    std::string table;
+    std::map<std::string, std::string> walks;
+    bool torn = false;
+};
+
+StateParts Split(const std::string& state)
+{
+    StateParts parts;
+    size_t at = 0;
+    while (at < state.size()) {
+        size_t end = state.find('\n', at);
+        if (end == std::string::npos) end = state.size();
+        std::string line = state.substr(at, end - at);
+        at = end + 1;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos || !kKeyField.count(line.substr(0, colon))) {
+            parts.table += line + "\n";
+            continue;
+        }
+        if (line.find(kTorn) != std::string::npos) parts.torn = true;
+        std::string walk = line.substr(colon + 1);
+        if (const size_t said = walk.find(" <-"); said != std::string::npos) walk.resize(said);
+        parts.walks[line.substr(0, colon)] = walk;
+    }
+    return parts;
+}
+
+// `walk` (" 4 2 6") without the record `record`.
+std::string Without(const std::string& walk, int32_t record)
+{
+    std::string out;
+    const std::string drop = std::to_string(record);
+    size_t at = 0;
+    while (at < walk.size()) {
+        const size_t from = at + 1;
+        size_t end = walk.find(' ', from);
+        if (end == std::string::npos) end = walk.size();
+        if (walk.substr(from, end - from) != drop) out += walk.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+// True when `state` is the table as `after` with each index whole and as `before`,
+// as `before` without `record`, or as `after`: the indexes behind the table.
+bool IndexesBehind(const std::string& state, const std::string& before, const std::string& after,
+                   int32_t record)
+{
+    const StateParts now = Split(state), old = Split(before), done = Split(after);
+    if (now.torn || now.table != done.table || now.walks.size() != done.walks.size()) return false;
+    for (const auto& [name, walk] : now.walks) {
+        if (!old.walks.count(name) || !done.walks.count(name)) return false;
+        const std::string& was = old.walks.at(name);
+        if (walk != was && walk != Without(was, record) && walk != done.walks.at(name))
+            return false;
+    }
+    return true;
+}
+
+// The state after every index of `dir` is rebuilt with IndexReindex.
+std::string Reindexed(const std::string& dir)
+{
+    int16_t status = 0;
+    DbfTable* t = DbfOpen((dir + "/T.DBF").c_str(), TK_OPEN_EXCLUSIVE, &status);
+    if (t == nullptr) return "open fails: " + std::to_string(status) + "\n";
+    for (const auto& [name, field] : kKeyField) {
+        if (!fs::exists(dir + "/" + name)) continue;
+        const int16_t slot = IndexOpen(t, (dir + "/" + name).c_str(), IndexKind(IndexKindOf(name)));
+        if (slot < 0 || IndexReindex(t, slot) != 0) {
+            DbfClose(t);
+            return name + " does not reindex\n";
+        }
+    }
+    DbfClose(t);
+    return State(dir);
 }
 
 // python3-dbfread: each record's flag and id, and whether its memo is its own.
@@ -225,6 +341,11 @@ struct Operation {
     // that reads to the end of the file (python3-dbfread does) finds one record more.
     bool bytesPastCount = false;
     bool changes = true;  // false: the state after is the state before (a reindex)
+    // The record whose keys change after its bytes are written (0: none).  A kill
+    // between the two leaves each index as it was, or without that record, while the
+    // table is as after: the indexes then need IndexReindex, after which they must list
+    // the table as after.  Only such a run of kill points may leave an index behind.
+    int32_t keyedRecord = 0;
 };
 
 int Rewrite(DbfTable* t, int32_t record, const char* name, const char* number)
@@ -242,12 +363,6 @@ int WriteMemo(DbfTable* t, int32_t record, const std::string& text)
                : -1;
 }
 
-// The record is written before its keys change, and nothing at the next open knows
-// that a kill fell between the two: the indexes then miss the record (or keep its old
-// key) until a reindex.
-const char kKeysAfterRecord[] =
-    "a kill between a record's write and its key changes leaves the indexes behind";
-
 const std::vector<Operation>& Operations()
 {
     static const std::vector<Operation> operations = {
@@ -260,13 +375,19 @@ const std::vector<Operation>& Operations()
              tktest::PutField(t, kNumber, "   9");
              return int(DbfWriteRec(t, 0));
          }},
-         kKeysAfterRecord,
+         nullptr,
          -1,
-         true},
+         true,
+         true,
+         7},
         {"rewrite",
          TK_OPEN_SHARED,
          {[](DbfTable*& t, const std::string&) { return Rewrite(t, 4, "ZOE", "  12"); }},
-         kKeysAfterRecord},
+         nullptr,
+         -1,
+         false,
+         true,
+         4},
         {"memo write", TK_OPEN_SHARED, {[](DbfTable*& t, const std::string&) {
              return WriteMemo(t, 3, Text("R3", 2, 900));
          }}},
@@ -417,6 +538,10 @@ TEST_P(CrashPoint, EveryKillLeavesTheStateBeforeOrAfter)
     }
 
     long kills = 0;
+    // The kill points that leave the indexes behind the table, and the first that
+    // leaves the table as after.
+    std::vector<long> behind;
+    long firstAfter = 0;
     for (long n = 1;; ++n) {
         Restore(fixture, work);
         const ChildRun run = RunChild(op, work, n, op.steps.size());
@@ -428,8 +553,16 @@ TEST_P(CrashPoint, EveryKillLeavesTheStateBeforeOrAfter)
         ++kills;
         const std::string state = State(work);
         const size_t done = size_t(run.acknowledged);
-        const bool allowed =
+        bool allowed =
             state == states[done] || (done + 1 < states.size() && state == states[done + 1]);
+        if (firstAfter == 0 && Split(state).table == Split(states.back()).table) firstAfter = n;
+        if (!allowed && op.keyedRecord > 0 && done == 0 &&
+            IndexesBehind(state, states[0], states[1], op.keyedRecord)) {
+            allowed = true;
+            behind.push_back(n);
+            EXPECT_EQ(Reindexed(work), states[1])
+                << op.name << " killed after call " << n << ": the reindex does not mend it";
+        }
         EXPECT_TRUE(allowed) << op.name << " killed after call " << n << ", " << done
                              << " steps acknowledged:\n"
                              << state << "before:\n"
@@ -446,6 +579,18 @@ TEST_P(CrashPoint, EveryKillLeavesTheStateBeforeOrAfter)
         }
     }
     EXPECT_GT(kills, 0);
+    if (!behind.empty()) {
+        // The indexes lag only from the kill that first shows the table as after, and
+        // only at one run of kill points: those between the record's write and its
+        // last key change.  Nothing at the next open can tell; IndexReindex mends them.
+        EXPECT_EQ(behind.front(), firstAfter) << op.name;
+        EXPECT_EQ(behind.back() - behind.front() + 1, long(behind.size())) << op.name;
+        std::cout << "[ REINDEX  ] " << op.name << ": a kill after call " << behind.front()
+                  << (behind.size() > 1 ? ".." + std::to_string(behind.back()) : std::string())
+                  << " of its " << kills
+                  << " calls (between the record's write and its last key change) leaves the "
+                     "indexes behind the table until IndexReindex\n";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashPoint, testing::ValuesIn(AllCases()), CaseName);
