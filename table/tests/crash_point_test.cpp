@@ -41,6 +41,8 @@ using opstest::TempDir;
 
 constexpr int kId = 0, kName = 1, kNumber = 2, kNote = 3;
 constexpr int kMaxWalk = 100000;
+// Enough records for each index to be larger than one piece of a reindex's copy.
+constexpr int32_t kLargeRecords = 24000;
 constexpr size_t kShownWalk = 40;  // a longer walk is shown by its length
 // What a state says of an index that is not the table's.
 constexpr char kNotListed[] = " <- DOES NOT LIST THE TABLE IN KEY ORDER";
@@ -86,7 +88,8 @@ int IndexKindOf(const std::string& name)
     return name.ends_with(".NTX") ? TK_INDEX_NTX : 0;
 }
 
-void MakeFixture(const std::string& dir, int16_t kind)
+// With `more` records beside those of kRows: names and numbers in no order, no memo.
+void MakeFixture(const std::string& dir, int16_t kind, int32_t more)
 {
     DbfTable* t = tktest::CreateTable(
         dir + "/T.DBF",
@@ -110,6 +113,18 @@ void MakeFixture(const std::string& dir, int16_t kind)
     }
     ASSERT_GE(IndexCreate(t, (dir + "/NAME.NDX").c_str(), "NAME", TK_INDEX_NDX), 0);
     ASSERT_GE(IndexCreate(t, (dir + "/NUM.NTX").c_str(), "N", TK_INDEX_NTX), 0);
+    // Keys put in one by one: pages as a rebuild would not lay them out.
+    for (int32_t i = 0; i < more; ++i) {
+        DbfClearRecBuf(t);
+        const int32_t mixed = int32_t((int64_t(i) * 7919) % more);
+        char name[16], number[16];
+        std::snprintf(name, sizeof name, "X%07d", int(mixed));
+        std::snprintf(number, sizeof number, "%4d", int(mixed % 10000));
+        Put(t, kId, "XX");
+        Put(t, kName, name);
+        tktest::PutField(t, kNumber, number);
+        ASSERT_EQ(DbfWriteRec(t, 0), 0);
+    }
     ASSERT_EQ(DbfClose(t), 0);
 }
 
@@ -192,15 +207,25 @@ std::string State(const std::string& dir)
     std::string out;
     int16_t status = 0;
     DbfTable* t = DbfOpen((dir + "/T.DBF").c_str(), TK_OPEN_EXCLUSIVE, &status);
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-    for (const std::string& name : names) out += name + " ";
-    out += "\n";
+    const auto list = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+        return names;
+    };
+    const std::set<std::string> names = list();
+    std::string indexes;
+    if (t != nullptr) {
+        out += RecordsText(t);
+        for (const std::string& name : names)
+            if (kKeyField.count(name)) indexes += IndexText(t, dir + "/" + name, name);
+        DbfClose(t);
+    }
+    // The files as the opens of the table and its indexes left them.
+    std::string files;
+    for (const std::string& name : list()) files += name + " ";
+    out = files + "\n" + out;
     if (t == nullptr) return out + "open fails: " + std::to_string(status) + "\n";
-    out += RecordsText(t);
-    for (const std::string& name : names)
-        if (kKeyField.count(name)) out += IndexText(t, dir + "/" + name, name);
-    DbfClose(t);
+    out += indexes;
     if (names.count("SORTED.DBF")) {
         DbfTable* sorted = DbfOpen((dir + "/SORTED.DBF").c_str(), TK_OPEN_READONLY, &status);
         out += sorted == nullptr ? "SORTED.DBF does not open: " + std::to_string(status) + "\n"
@@ -346,6 +371,10 @@ struct Operation {
     // table is as after: the indexes then need IndexReindex, after which they must list
     // the table as after.  Only such a run of kill points may leave an index behind.
     int32_t keyedRecord = 0;
+    int32_t moreRecords = 0;  // records added to the fixture's
+    // Data writes to files named so pass uncounted (the pages of a large work file,
+    // where every kill leaves the same; the small cases kill within them).
+    const char* uncountedSuffix = nullptr;
 };
 
 int Rewrite(DbfTable* t, int32_t record, const char* name, const char* number)
@@ -422,6 +451,19 @@ const std::vector<Operation>& Operations()
          -1,
          false,
          false},
+        // Indexes of several copy pieces each: the rebuilt pages reach the live file
+        // in more than one write.
+        {"reindex large",
+         TK_OPEN_SHARED,
+         {[](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 0)); },
+          [](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 1)); }},
+         nullptr,
+         -1,
+         false,
+         false,
+         0,
+         kLargeRecords,
+         ".tmp"},
         {"index create",
          TK_OPEN_SHARED,
          {[](DbfTable*& t, const std::string& dir) {
@@ -463,6 +505,7 @@ ChildRun RunChild(const Operation& op, const std::string& dir, long killAt, size
         if (t == nullptr || IndexOpen(t, (dir + "/NAME.NDX").c_str(), TK_INDEX_NDX) < 0 ||
             IndexOpen(t, (dir + "/NUM.NTX").c_str(), TK_INDEX_NTX) < 0)
             ::_exit(90);
+        crashshim::uncountedSuffix = op.uncountedSuffix;
         if (killAt > 0) crashshim::Arm(killAt);
         for (size_t s = 0; s < steps; ++s) {
             if (op.steps[s](t, dir) != 0) ::_exit(int(10 + s));
@@ -519,7 +562,7 @@ TEST_P(CrashPoint, EveryKillLeavesTheStateBeforeOrAfter)
     TempDir temp;
     const std::string fixture = temp / "fixture", work = temp / "work";
     fs::create_directory(fixture);
-    MakeFixture(fixture, GetParam().kind);
+    MakeFixture(fixture, GetParam().kind, op.moreRecords);
     if (HasFatalFailure()) return;
 
     // The states the files may show: before the operation and after each step.

@@ -3,7 +3,9 @@
 // allocate, sync and write calls itself, so every call the engine makes (through
 // the OS layer or directly) comes here first, is made, counted while the shim is armed,
 // and the N-th one is followed by SIGKILL.  Writes to anything but a regular file (the
-// test's pipes, the terminal) pass uncounted.  Include this header in one test only.
+// test's pipes, the terminal) pass uncounted, and so do data writes to files whose name
+// ends in `uncountedSuffix` when one is set (a work file's bulk of pages, where every
+// kill leaves the same).  Include this header in one test only.
 #pragma once
 
 #include <dlfcn.h>
@@ -15,11 +17,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 
 namespace crashshim {
 
 inline std::atomic<long> killAfter{0};  // 0: disarmed
 inline std::atomic<long> calls{0};
+inline const char* uncountedSuffix = nullptr;
 
 // Counts from now on; the process is killed right after call `n` (n >= 1).
 inline void Arm(long n)
@@ -42,6 +47,19 @@ inline bool RegularFile(int fd)
 {
     struct stat st {};
     return killAfter.load() > 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A data write counted: one to a regular file not named with the uncounted suffix.
+inline bool CountedWrite(int fd)
+{
+    if (!RegularFile(fd)) return false;
+    if (uncountedSuffix == nullptr) return true;
+    char link[64], name[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, name, sizeof name - 1);
+    if (n < 0) return true;
+    const size_t length = size_t(n), tail = std::strlen(uncountedSuffix);
+    return length < tail || std::memcmp(name + length - tail, uncountedSuffix, tail) != 0;
 }
 
 template <typename F>
@@ -121,27 +139,27 @@ int fdatasync(int fd)
 ssize_t write(int fd, const void* buffer, size_t count)
 {
     CRASH_SHIM_CALL(ssize_t(*)(int, const void*, size_t), write, (fd, buffer, count),
-                    crashshim::RegularFile(fd));
+                    crashshim::CountedWrite(fd));
 }
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset)
 {
     CRASH_SHIM_CALL(ssize_t(*)(int, const void*, size_t, off_t), pwrite,
-                    (fd, buffer, count, offset), crashshim::RegularFile(fd));
+                    (fd, buffer, count, offset), crashshim::CountedWrite(fd));
 }
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset)
 {
     CRASH_SHIM_CALL(ssize_t(*)(int, const void*, size_t, off_t), pwrite64,
-                    (fd, buffer, count, offset), crashshim::RegularFile(fd));
+                    (fd, buffer, count, offset), crashshim::CountedWrite(fd));
 }
 ssize_t writev(int fd, const struct iovec* parts, int count)
 {
     CRASH_SHIM_CALL(ssize_t(*)(int, const struct iovec*, int), writev, (fd, parts, count),
-                    crashshim::RegularFile(fd));
+                    crashshim::CountedWrite(fd));
 }
 ssize_t pwritev(int fd, const struct iovec* parts, int count, off_t offset)
 {
     CRASH_SHIM_CALL(ssize_t(*)(int, const struct iovec*, int, off_t), pwritev,
-                    (fd, parts, count, offset), crashshim::RegularFile(fd));
+                    (fd, parts, count, offset), crashshim::CountedWrite(fd));
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 #include "index/index_work_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "dbf/temp_names.h"
+#include "index/index_write_lock.h"
 #include "lock/lock_keeper.h"
 #include "os/os.h"
 #include "os/share_lock.h"
@@ -77,23 +79,39 @@ Status WorkFile::Publish(const std::string& target, int16_t openMode, os::File* 
     return Status::Ok();
 }
 
-Status CopyInPlace(os::FileHandle from, os::FileHandle to)
+Status WorkFile::KeepAs(const std::string& name)
 {
-    const int64_t size = os::FileSize(from);
-    const int64_t old = os::FileSize(to);
-    if (size < 0 || old < 0) return Status::Io(TK_ERR_INDEX_WRITE);
-    // Every block the new contents need is allocated before a byte of the old is
-    // overwritten; the blocks the file already has are left as they are.
-    if (size > old) {
-        int err;
-        do {
-            err = ::posix_fallocate(to, old, size - old);
-        } while (err == EINTR);
-        if (err != 0) {
-            (void)os::SetFileSize(to, uint64_t(old));  // whatever was taken is given back
-            return Status::Io(TK_ERR_INDEX_WRITE);
-        }
-    }
+    if (!os::Flush(file_.get()).ok() || std::rename(path_.c_str(), name.c_str()) != 0 ||
+        !os::SyncDirectoryOf(name.c_str()).ok())
+        return Status::Io(TK_ERR_INDEX_WRITE);
+    path_.clear();
+    return Status::Ok();
+}
+
+std::string CopySourcePath(const std::string& target)
+{
+    return target + ".rebuilt";
+}
+
+namespace {
+
+// Takes the room of `size` bytes in `to` (of `old` bytes) before anything is written:
+// the blocks the file already has are left as they are.
+Status Reserve(os::FileHandle to, int64_t old, int64_t size)
+{
+    if (size <= old) return Status::Ok();
+    int err;
+    do {
+        err = ::posix_fallocate(to, old, size - old);
+    } while (err == EINTR);
+    if (err == 0) return Status::Ok();
+    (void)os::SetFileSize(to, uint64_t(old));  // whatever was taken is given back
+    return Status::Io(TK_ERR_INDEX_WRITE);
+}
+
+// Writes every byte of `from` over `to`, cuts `to` to that size and forces it to disk.
+Status CopyBytes(os::FileHandle from, os::FileHandle to, int64_t size, int64_t old)
+{
     std::vector<uint8_t> chunk(size_t(std::min<int64_t>(size, int64_t(kCopyChunk))));
     for (int64_t at = 0; at < size;) {
         const size_t n = size_t(std::min<int64_t>(size - at, int64_t(chunk.size())));
@@ -104,6 +122,60 @@ Status CopyInPlace(os::FileHandle from, os::FileHandle to)
     }
     if (old > size && !os::SetFileSize(to, uint64_t(size)).ok())
         return Status::Io(TK_ERR_INDEX_WRITE);
+    return os::Flush(to).ok() ? Status::Ok() : Status::Io(TK_ERR_INDEX_WRITE);
+}
+
+// True while `fd` is the file `path` names.
+bool StillNamed(int fd, const std::string& path)
+{
+    struct stat own {
+    }, named{};
+    return ::fstat(fd, &own) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           own.st_ino == named.st_ino && own.st_dev == named.st_dev;
+}
+
+}  // namespace
+
+Status CopyInPlace(WorkFile& from, os::FileHandle to, const std::string& target)
+{
+    const int64_t size = os::FileSize(from.handle());
+    const int64_t old = os::FileSize(to);
+    if (size < 0 || old < 0) return Status::Io(TK_ERR_INDEX_WRITE);
+    TK_TRY(Reserve(to, old, size));
+    // From the rename on, the source is whole on disk under a name the next open of the
+    // index looks for, and held until it is removed: a cleaner leaves it, and an open
+    // that finds it held knows that this rebuild still runs.
+    const std::string source = CopySourcePath(target);
+    TempHold hold;
+    if (!hold.Hold(from.path()).ok() || !from.KeepAs(source).ok()) {
+        if (size > old) (void)os::SetFileSize(to, uint64_t(old));
+        return Status::Io(TK_ERR_INDEX_WRITE);
+    }
+    TK_TRY(CopyBytes(from.handle(), to, size, old));
+    ::unlink(source.c_str());
+    return Status::Ok();
+}
+
+Status FinishCopy(const std::string& target)
+{
+    const std::string source = CopySourcePath(target);
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return Status::Ok();
+    TempHold hold;
+    if (!hold.Hold(source).ok()) return Status::Ok();  // its rebuild still runs
+    const os::File index(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!index.isOpen()) return Status::Io(TK_ERR_INDEX_OPEN);
+    IndexWriteLock lock(index.get());
+    if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_INDEX_OPEN);
+    // Another open may have finished the copy (and a writer changed the index since)
+    // while the lock was awaited: only the source still under its name is copied.
+    if (!StillNamed(hold.fd(), source)) return Status::Ok();
+    const int64_t size = os::FileSize(hold.fd());
+    const int64_t old = os::FileSize(index.get());
+    if (size < 0 || old < 0) return Status::Io(TK_ERR_INDEX_WRITE);
+    TK_TRY(Reserve(index.get(), old, size));
+    TK_TRY(CopyBytes(hold.fd(), index.get(), size, old));
+    ::unlink(source.c_str());
     return Status::Ok();
 }
 
@@ -114,6 +186,9 @@ Status CreateIndexFile(DbfTable* table, const std::string& path,
     if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
     os::File target;
     TK_TRY(HoldTarget(path, &target));
+    // The rest of a killed rebuild of an index this one replaces must not be copied
+    // over it later.
+    (void)RemoveIfUnheld(CopySourcePath(path), true);
     WorkFile work;
     TK_TRY(work.Create(path));
     (void)HeaderReload(table);

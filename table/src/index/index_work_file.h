@@ -30,6 +30,10 @@ public:
     // Fails with -114.
     Status Create(const std::string& target);
     os::FileHandle handle() const { return file_.get(); }
+    const std::string& path() const { return path_; }
+    // Forces the file to disk and gives it the name `name`, which it then keeps.
+    // Fails with -114.
+    Status KeepAs(const std::string& name);
     // Gives the file the target's name and hands its descriptor to `out` with the
     // share of `openMode`.  The descriptor keeps its exclusive share until then, so no
     // other handle can open the index between the rename and the slot taking it.  The
@@ -44,12 +48,27 @@ private:
     std::string path_;
 };
 
-// Puts the whole of `from` (a complete new index) into the index file `to` in place,
-// so that every handle that has `to` open goes on with the new contents: the room
-// for the new size is taken first (a full disk or a file-size limit fails here, with
-// `to` as it was), then the bytes are written over it and the rest cut off.  The
-// caller holds the index's write lock.  Fails with -114.
-Status CopyInPlace(os::FileHandle from, os::FileHandle to);
+// The name a complete rebuild of the index `target` is kept under while its pages are
+// copied over the index: "<target>.rebuilt".
+std::string CopySourcePath(const std::string& target);
+
+// Puts the whole of the work file `from` (a complete new index for `target`) into the
+// index file `to` in place, so that every handle that has `to` open goes on with the
+// new contents.  The room for the new size is taken first (a full disk or a file-size
+// limit fails here, with `to` as it was); then the work file is forced to disk and
+// renamed to CopySourcePath(target), held by its busy lock, and only then are its bytes
+// written over `to` (in pieces) and the rest cut off; `to` is forced to disk and the
+// copy source removed.  A kill within the copy leaves the source, from which the next
+// FinishCopy of the index completes it.  The caller holds the index's write lock.
+// Fails with -114 (when the copy itself failed the source is kept for FinishCopy).
+Status CopyInPlace(WorkFile& from, os::FileHandle to, const std::string& target);
+
+// Completes a copy that a killed rebuild of the index `target` left: when a copy
+// source no live process holds is beside it, its bytes are put into `target` under
+// the index's write lock and the source removed.  Nothing to do (no source, or one a
+// running rebuild holds) is success.  Fails with -117 when the index cannot be
+// written or its write lock is refused; with -114 when the copy fails.
+Status FinishCopy(const std::string& target);
 
 // Creates the index file `path` the way every index kind does: under the table's file
 // lock (-51 when refused; the record count is read again under it), with an existing

@@ -127,6 +127,7 @@ Status TreeEngine<Format>::Open(DbfTable* table, const char* name, IndexBlock& b
     std::string path = Format::WithExtension(name);
     if (path.empty()) return Status::Invalid(TK_ERR_INDEX_OPEN);
     path = FindExisting(path);
+    TK_TRY(FinishCopy(path));  // the pages a killed rebuild had still to copy
     os::File file(os::OpenIndexFile(path.c_str(), table->openMode, false));
     if (!file.isOpen()) return Status::NotFound(TK_ERR_INDEX_OPEN);
     return OpenInto(table, std::move(file), path, block);
@@ -193,7 +194,7 @@ Status TreeEngine<Format>::Reindex(DbfTable* table, IndexBlock& block)
         if (status.ok())
             status = BuildInto(table, work.handle(), block.path, FormOf(block), block.expression,
                                block.keyExpr.get(), &*tree_);
-        if (status.ok()) status = CopyInPlace(work.handle(), block.handle());
+        if (status.ok()) status = CopyInPlace(work, block.handle(), block.path);
     }
     Close();  // the rebuilt file has none of the old pages
     tree_->Forget();
