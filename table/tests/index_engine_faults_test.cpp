@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/temp_names.h"
 #include "index/index_block.h"
 #include "os_fixture.h"
 #include "table_fixture.h"
@@ -218,6 +219,51 @@ TEST_P(BothKinds, AReindexOnAFullFileSystemLeavesTheIndexAsItWas)
         },
         [&] { std::filesystem::remove(filler); });
     EXPECT_EQ(result, 0);
+}
+
+// A rebuild killed while its pages were copied over the index leaves them whole in
+// "<index>.rebuilt": an open that finds the source held (its rebuild still runs)
+// leaves it alone, the cleanup of an exclusive open keeps it, the next open of the
+// index completes the copy from it, and a create over the index drops a stale one.
+TEST_P(BothKinds, TheNextOpenFinishesTheCopyOfAKilledRebuild)
+{
+    tktest::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(MakeTable(dir.path(), 300, "NAME"));
+    const std::string index = Index(dir.path()), source = index + ".rebuilt";
+    const std::vector<uint8_t> whole = tktest::ReadBytes(index);
+    std::vector<uint8_t> torn = whole;
+    std::fill(torn.begin() + long(torn.size() / 2), torn.end(), uint8_t{0});
+    tktest::WriteBytes(index, torn);
+    tktest::WriteBytes(source, whole);
+    {
+        tk::TempHold running;
+        ASSERT_TRUE(running.Hold(source).ok());
+        DbfTable* t = DbfOpen((dir.path() + "/T.DBF").c_str(), TK_OPEN_SHARED, nullptr);
+        ASSERT_NE(t, nullptr);
+        (void)IndexOpen(t, index.c_str(), GetParam());
+        DbfClose(t);
+        EXPECT_EQ(tktest::ReadBytes(index), torn);
+        EXPECT_TRUE(std::filesystem::exists(source));
+    }
+    DbfTable* t = DbfOpen((dir.path() + "/T.DBF").c_str(), TK_OPEN_EXCLUSIVE, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(source)) << "the cleanup removed a copy source";
+    ASSERT_EQ(IndexOpen(t, index.c_str(), GetParam()), 0);
+    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(tktest::ReadBytes(index), whole);
+    const std::vector<std::string> names = Walk(t);
+    EXPECT_EQ(names.size(), 300u);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    ASSERT_EQ(IndexClose(t, 0), 0);
+
+    tktest::WriteBytes(source, whole);  // a stale source of the index replaced now
+    ASSERT_EQ(IndexCreate(t, index.c_str(), "AMT", GetParam()), 0);
+    EXPECT_FALSE(std::filesystem::exists(source));
+    ASSERT_EQ(IndexClose(t, 0), 0);
+    ASSERT_EQ(IndexOpen(t, index.c_str(), GetParam()), 0);
+    ASSERT_EQ(IndexTop(t), 0);
+    EXPECT_EQ(Amount(t), 1.0);
+    DbfClose(t);
 }
 
 // SET DELETED: a seek that finds a deleted record goes on to the next live one and
