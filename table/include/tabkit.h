@@ -105,14 +105,22 @@
  *   a kill leaves the old memo or the new one (the unfinished blocks are unused space).
  *   A dBASE IV or FoxPro text rewritten in its own blocks is written before its length:
  *   a kill between the two leaves the new text cut to the old length.
- * - Index files: one key change writes several pages; a kill between a record's write and
- *   its key changes, or within them, leaves the index without that record's new key (or
- *   with its old one): nothing detects this at the next open, IndexReindex mends it.
- *   IndexReindex builds the new index in a work file and then copies it over the old one
- *   in pieces of 256 KiB: a kill before the copy leaves the old index, one within the
- *   copy of a larger index can leave it partly copied.  IndexCreate builds the
- *   new index in a work file beside the target and renames it over the target when it is
- *   complete: a kill or a full disk leaves the old index (or none).  The work file of a
+ * - Index files: every index file stays a whole tree at every point, and an append or
+ *   rewrite changes no key before its record is written (an append's count included).
+ *   A kill between the record's write and its last key change leaves the table as after
+ *   and an index without that record's new key (or still with its old one): nothing
+ *   detects this at the next open, IndexReindex mends it.  This is the one case in which
+ *   a kill leaves a reindex to do.
+ *   IndexReindex builds the new index in a work file, takes the room for it in the index
+ *   (a full disk or a file-size limit fails there, the index as it was), forces the work
+ *   file to disk and renames it "<index>.rebuilt", held by its busy lock while in use,
+ *   then copies it over the index in place in pieces of 256 KiB, forces the index to disk
+ *   and removes the source.  A kill before the rename leaves the old index; one after it
+ *   leaves the source, and the next IndexOpen of that index (any mode) finishes the copy
+ *   from it before it reads anything (-117 when it cannot write the index).  The cleanup
+ *   of temporaries leaves "<index>.rebuilt"; an IndexCreate over that index removes it.
+ *   IndexCreate builds the new index in a work file beside the target and renames it
+ *   over the target when it is complete: a kill or a full disk leaves the old index (or none).  The work file of a
  *   killed create or reindex is removed by the next create or reindex of that index or
  *   the next exclusive open of a table in its directory.
  * - Pack: the packed table (and with packed memos its memo file) is built under
@@ -143,7 +151,9 @@
  *   or not done after a power loss as after a kill.  Everything else is written back by
  *   the system later, in its own order: the last changes to a table, memo or index may be
  *   missing or only partly there, and an index may then disagree with its table
- *   (IndexReindex mends it).
+ *   (IndexReindex mends it).  A reindex forces its rebuilt pages to disk before it
+ *   copies them and the index after, so an index is the old one, the new one, or
+ *   finished from "<index>.rebuilt" at its next open after a power loss too.
  */
 #ifndef TABKIT_H
 #define TABKIT_H
@@ -908,7 +918,8 @@ TABKIT_API int32_t DbfSort(DbfTable* table, const char* name, const int16_t* fie
  * this table.  The slot, or -50 no memory or 16 slots open; -116 (see above, or a key
  * type other than C, N, D); -117 the file cannot be opened or read, its header is not
  * an index header, or its keys are not of the expression's type; -119 the key does not
- * compile (the slot stays closed).  Opening never writes to the index file. */
+ * compile (the slot stays closed).  Opening writes to the index file only to finish the
+ * copy of a rebuild that was killed (see "What survives"; -117 when it cannot). */
 TABKIT_API int16_t IndexOpen(DbfTable* table, const char* name, IndexKind kind);
 /* Creates an index on `expression` holding every record of the table, replacing an
  * index file of the same name.  The keys are read under the table's file lock (default
@@ -952,7 +963,8 @@ TABKIT_API int16_t IndexKey(DbfTable* table, int16_t slot, void* buffer, int16_t
  * back as it was.  The current record is read again from the file (unsaved changes of
  * the buffer are lost); the index is not repositioned.  0, or -1 for a slot outside the
  * slots in use, -115 a closed slot, -51 a read-only table or a lock refused, -114 the
- * build failed, -50. */
+ * build failed (the index as it was) or its copy over the index failed (the next
+ * IndexOpen finishes it, see "What survives"), -50. */
 TABKIT_API int16_t IndexReindex(DbfTable* table, int16_t slot);
 /* Put the current index on its first or last key and load that record.  0, -1 when the
  * index has no key or a read fails, -115. */
