@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -50,6 +51,26 @@ protected:
         ASSERT_NE(table_, nullptr) << status;
     }
     // The files of the directory other than the table and its indexes.
+    // What a failure leaves: nothing, or when the copy of the rebuilt index over the
+    // index failed midway (-114), the rebuilt copy, from which the next open of the
+    // index finishes it, leaving nothing.
+    Lines Copied(int16_t result)
+    {
+        const Lines left = Leftovers();
+        if (result != TK_ERR_INDEX_WRITE || left != Lines{"BYNAME.NDX.rebuilt"}) return left;
+        int16_t status = 0;
+        DbfTable* t = DbfOpen(path_.c_str(), TK_OPEN_SHARED, &status);
+        if (t == nullptr) return {"open fails"};
+        const int16_t slot = IndexOpen(t, (dir_ / "BYNAME.NDX").c_str(), TK_INDEX_NDX);
+        std::string walk;
+        for (int16_t s = IndexTop(t); slot >= 0 && s == 0; s = IndexSkip(t, 1))
+            walk += tktest::GetField(t, 0).substr(0, 1);
+        const bool whole = int32_t(walk.size()) == DbfReccount(t);
+        DbfClose(t);
+        if (!whole || !std::is_sorted(walk.begin(), walk.end()))
+            return {"the finished copy walks " + walk};
+        return Leftovers();
+    }
     Lines Leftovers()
     {
         Lines names;
@@ -215,9 +236,9 @@ TEST_F(Pack, FailuresLeaveTheOriginalOrThePackedTable)
                 EXPECT_EQ(tktest::ReadBytes(path_), original);
                 EXPECT_EQ(Walk(0), "ABC");
             }
-            EXPECT_EQ(Leftovers(), Lines{});
             DbfClose(table_);
             table_ = nullptr;
+            EXPECT_EQ(Copied(result), Lines{});
             if (calls < k) break;  // the pack ran without meeting the fault
         }
     }

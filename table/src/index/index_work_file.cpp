@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "dbf/temp_names.h"
@@ -81,11 +82,20 @@ Status WorkFile::Publish(const std::string& target, int16_t openMode, os::File* 
 
 Status WorkFile::KeepAs(const std::string& name)
 {
-    if (!os::Flush(file_.get()).ok() || std::rename(path_.c_str(), name.c_str()) != 0 ||
-        !os::SyncDirectoryOf(name.c_str()).ok())
+    if (!os::Flush(file_.get()).ok() || std::rename(path_.c_str(), name.c_str()) != 0)
         return Status::Io(TK_ERR_INDEX_WRITE);
+    path_ = name;  // removed with the object unless kept
+    bool synced = false;
+    try {
+        synced = os::SyncDirectoryOf(name.c_str()).ok();
+    } catch (const std::bad_alloc&) {
+    }
+    return synced ? Status::Ok() : Status::Io(TK_ERR_INDEX_WRITE);
+}
+
+void WorkFile::Keep()
+{
     path_.clear();
-    return Status::Ok();
 }
 
 std::string CopySourcePath(const std::string& target)
@@ -109,10 +119,11 @@ Status Reserve(os::FileHandle to, int64_t old, int64_t size)
     return Status::Io(TK_ERR_INDEX_WRITE);
 }
 
-// Writes every byte of `from` over `to`, cuts `to` to that size and forces it to disk.
-Status CopyBytes(os::FileHandle from, os::FileHandle to, int64_t size, int64_t old)
+// Writes every byte of `from` over `to` through `chunk`, cuts `to` to that size and
+// forces it to disk.
+Status CopyBytes(os::FileHandle from, os::FileHandle to, int64_t size, int64_t old,
+                 std::vector<uint8_t>& chunk)
 {
-    std::vector<uint8_t> chunk(size_t(std::min<int64_t>(size, int64_t(kCopyChunk))));
     for (int64_t at = 0; at < size;) {
         const size_t n = size_t(std::min<int64_t>(size - at, int64_t(chunk.size())));
         if (os::ReadAt(from, chunk.data(), n, uint64_t(at)) != int64_t(n) ||
@@ -123,6 +134,11 @@ Status CopyBytes(os::FileHandle from, os::FileHandle to, int64_t size, int64_t o
     if (old > size && !os::SetFileSize(to, uint64_t(size)).ok())
         return Status::Io(TK_ERR_INDEX_WRITE);
     return os::Flush(to).ok() ? Status::Ok() : Status::Io(TK_ERR_INDEX_WRITE);
+}
+
+std::vector<uint8_t> ChunkFor(int64_t size)
+{
+    return std::vector<uint8_t>(size_t(std::clamp<int64_t>(size, 1, int64_t(kCopyChunk))));
 }
 
 // True while `fd` is the file `path` names.
@@ -141,19 +157,25 @@ Status CopyInPlace(WorkFile& from, os::FileHandle to, const std::string& target)
     const int64_t size = os::FileSize(from.handle());
     const int64_t old = os::FileSize(to);
     if (size < 0 || old < 0) return Status::Io(TK_ERR_INDEX_WRITE);
-    TK_TRY(Reserve(to, old, size));
+    // Everything the copy needs is had before the source takes its name.
+    std::vector<uint8_t> chunk = ChunkFor(size);
+    const std::string source = CopySourcePath(target);
     // From the rename on, the source is whole on disk under a name the next open of the
     // index looks for, and held until it is removed: a cleaner leaves it, and an open
     // that finds it held knows that this rebuild still runs.
-    const std::string source = CopySourcePath(target);
     TempHold hold;
-    if (!hold.Hold(from.path()).ok() || !from.KeepAs(source).ok()) {
+    if (!hold.Hold(from.path()).ok()) return Status::Io(TK_ERR_INDEX_WRITE);
+    TK_TRY(Reserve(to, old, size));
+    if (!from.KeepAs(source).ok()) {
         if (size > old) (void)os::SetFileSize(to, uint64_t(old));
-        return Status::Io(TK_ERR_INDEX_WRITE);
+        return Status::Io(TK_ERR_INDEX_WRITE);  // the source goes with `from`
     }
-    TK_TRY(CopyBytes(from.handle(), to, size, old));
-    ::unlink(source.c_str());
-    return Status::Ok();
+    const Status copied = CopyBytes(from.handle(), to, size, old, chunk);
+    if (copied.ok()) ::unlink(source.c_str());
+    // Cut within the copy, the index is whole only once the source is copied again:
+    // the source stays for the next open of the index.
+    from.Keep();
+    return copied;
 }
 
 Status FinishCopy(const std::string& target)
@@ -173,8 +195,9 @@ Status FinishCopy(const std::string& target)
     const int64_t size = os::FileSize(hold.fd());
     const int64_t old = os::FileSize(index.get());
     if (size < 0 || old < 0) return Status::Io(TK_ERR_INDEX_WRITE);
+    std::vector<uint8_t> chunk = ChunkFor(size);
     TK_TRY(Reserve(index.get(), old, size));
-    TK_TRY(CopyBytes(hold.fd(), index.get(), size, old));
+    TK_TRY(CopyBytes(hold.fd(), index.get(), size, old, chunk));
     ::unlink(source.c_str());
     return Status::Ok();
 }

@@ -31,9 +31,12 @@ public:
     Status Create(const std::string& target);
     os::FileHandle handle() const { return file_.get(); }
     const std::string& path() const { return path_; }
-    // Forces the file to disk and gives it the name `name`, which it then keeps.
+    // Forces the file to disk and gives it the name `name` (and the directory entry
+    // to disk); the file under it is still removed with the object unless kept.
     // Fails with -114.
     Status KeepAs(const std::string& name);
+    // Leaves the file under its name when the object goes.
+    void Keep();
     // Gives the file the target's name and hands its descriptor to `out` with the
     // share of `openMode`.  The descriptor keeps its exclusive share until then, so no
     // other handle can open the index between the rename and the slot taking it.  The
