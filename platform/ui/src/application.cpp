@@ -1,3 +1,5 @@
+// The current application: the message loop that runs while any frame is open, and
+// the processing of pending messages for callers that wait on the loop.
 #include "ui/application.h"
 
 #include <QCoreApplication>

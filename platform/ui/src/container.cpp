@@ -1,3 +1,5 @@
+// The container control's details view on a Qt table view: records, columns, the
+// cursor and the selection.
 #include "ui/container.h"
 
 #include <QHeaderView>

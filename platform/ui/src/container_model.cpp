@@ -1,3 +1,5 @@
+// The Qt model of a details-view container: texts and alignments read from the
+// records and columns on each request, rows added and taken out one at a time or all.
 #include "container_model.h"
 
 #include "ui/container.h"

@@ -1,3 +1,5 @@
+// IFileDialog: the open and save-as dialogs on Qt's file dialog, or the modal driver's
+// answer when a test has installed one.
 #include "ui/file_dialog.h"
 
 #include <QDir>

@@ -1,3 +1,6 @@
+// The frame's Qt widget: lays out menu bar and canvas, follows the user's moves and
+// resizes, turns the window manager's close into the system menu's Close and gives
+// Enter to the default push button.
 #include "frame_widget.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,5 @@
+// IFrameWindow: a top-level window built from the program's resources, its client,
+// its modal runs and its close.
 #include "ui/frame_window.h"
 
 #include <QEventLoop>

@@ -1,3 +1,5 @@
+// IMessageBox: the desktop's message box with its MB_ styles on a Qt message box,
+// recorded for tests and answered by the modal driver when one is installed.
 #include "ui/message_box.h"
 
 #include <QMessageBox>
