@@ -377,6 +377,57 @@ class EndToEnd(unittest.TestCase):
         self.assertTrue(out[0].startswith(first_key), out[0])
         self.assertTrue(out[0].endswith(" 1"), out[0])
 
+    # -- the window: title, desktop, signals, focus and the cursor ------------------
+
+    def program_windows(self):
+        """The program's visible top-level windows with their titles."""
+        found = self.xdotool("search", "--onlyvisible", "--pid", str(self.program.pid))
+        names = []
+        for window in found:
+            result = subprocess.run(["xdotool", "getwindowname", window], env=self.environment(),
+                                    capture_output=True, text=True)
+            if result.returncode == 0:
+                names.append((window, result.stdout.rstrip("\n")))
+        return names
+
+    def answer_at_start(self, title):
+        """Answers the box with this title that the program shows before its window."""
+        box = wait_for(lambda: [w for w, name in self.program_windows() if name == title],
+                       "a box titled " + repr(title))[0]
+        # No window of the program is active yet: a click makes the box take the keys.
+        self.xdotool("mousemove", "--window", box, "5", "5", "click", "1")
+        self.keys(box, "Return")
+        wait_for(lambda: box not in [w for w, name in self.program_windows()], "the box to close")
+
+    def test_failed_reopen_leaves_the_title_empty(self):
+        os.makedirs(os.path.join(self.config, "kobel"))
+        with open(os.path.join(self.config, "kobel", "KOBEL.INI"), "w") as profile:
+            profile.write("#Kobel/2 profile 1\n[Kobel]\nCHECKBOOK=" +
+                          os.path.join(self.books, "GONE.KBK") + "\n#end\n")
+        self.start()
+        # The descriptor's box is titled as its owner, the main window, which has no title
+        # yet; the program's own box follows.
+        self.answer_at_start("")
+        self.answer_at_start("Kobel/2")
+        windows = wait_for(self.program_windows, "the main window")
+        self.assertEqual([name for window, name in windows], [""])
+        self.quit(windows[0][0])
+        self.assertIn("CHECKBOOK=qzpmmpqz", self.profile())
+
+    def test_without_a_desktop_the_program_says_so(self):
+        env = {key: value for key, value in self.environment().items()
+               if key not in ("DISPLAY", "WAYLAND_DISPLAY") and not key.startswith("QT_")}
+        run_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                  "scripts", "run")
+        for command in ([PROGRAM], [run_script]):
+            result = subprocess.run(command, env=env, cwd=self.home, capture_output=True,
+                                    text=True, timeout=TIMEOUT)
+            self.assertNotEqual(result.returncode, 0, command)
+            self.assertEqual(result.stdout, "", command)
+            lines = result.stderr.splitlines()
+            self.assertEqual(len(lines), 1, result.stderr)
+            self.assertIn("needs a graphical desktop session", lines[0])
+
 
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)

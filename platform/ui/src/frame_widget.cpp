@@ -10,10 +10,14 @@
 #include <algorithm>
 
 #include "menu_builder.h"
+#include "native_title.h"
 #include "ui/frame_window.h"
 #include "window_data.h"
 
-FrameWidget::FrameWidget(IFrameWindow* frame) : frame_(frame), canvas_(new QWidget(this)) {}
+FrameWidget::FrameWidget(IFrameWindow* frame) : frame_(frame), canvas_(new QWidget(this))
+{
+    kobel::ui::keepEmptyTitleEmpty(*this);
+}
 
 void FrameWidget::setMenuBar(QMenuBar* menu)
 {

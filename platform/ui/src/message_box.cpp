@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "native_title.h"
 #include "qt_application.h"
 #include "ui/modal_driver.h"
 #include "ui/window.h"
@@ -78,6 +79,7 @@ IMessageBox::Response runQtBox(const IMessageBoxRecord& box, IWindow* owner)
     QMessageBox dialog(iconFor(box.style), QString::fromLocal8Bit(box.title.c_str()),
                        QString::fromLocal8Bit(box.text.c_str()), QMessageBox::NoButton, parent);
     dialog.setWindowModality(Qt::ApplicationModal);
+    kobel::ui::keepEmptyTitleEmpty(dialog);
     Buttons buttons = buttonsFor(box.style);
     std::vector<QPushButton*> made;
     for (const auto& [response, label] : buttons)
