@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPalette>
@@ -196,11 +197,17 @@ IWindow& IFrameWindow::moveSizeTo(const IRectangle& rectangle)
 
 IWindow& IFrameWindow::show(Boolean visible)
 {
+    const bool opening = visible && widget() && !widget()->isVisible();
     if (visible) {
         frame_->closed = false;
         kobel::ui::frameOpened(this);
     }
-    return IWindow::show(visible);
+    IWindow::show(visible);
+    // The entry a frame opens with has its text selected, as one reached by Tab has:
+    // typing replaces a preset.
+    if (opening)
+        if (auto* entry = qobject_cast<QLineEdit*>(widget()->focusWidget())) entry->selectAll();
+    return *this;
 }
 
 unsigned long IFrameWindow::showModally()
