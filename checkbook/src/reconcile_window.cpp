@@ -172,8 +172,10 @@ void ReconcileWindow::setCleared(int flag)
     if (canvas_.lastAdded() == old) canvas_.lastAdded() = replacement;
     delete old;
     rows.setCursor(replacement);
+    rows.scrollToObject(replacement);
     rows.enableUpdate();
     rows.refresh(false);
+    rows.setFocus();  // the arrow keys go on moving the cursor
     showBalances();
 }
 
@@ -194,7 +196,9 @@ void CheckbookWindow::reconcile()
         }
         window.setBalances(balance.value());
         window.loadUncleared();
-        window.setFocus();
+        // The list takes the keys from the start (the frame's focus would stop at the
+        // canvas that holds it).
+        window.list().setFocus();
         window.showModally();
         window.releaseIndex();
     }

@@ -428,6 +428,70 @@ class EndToEnd(unittest.TestCase):
             self.assertEqual(len(lines), 1, result.stderr)
             self.assertIn("needs a graphical desktop session", lines[0])
 
+    def reconcile_window(self, main, balance):
+        self.keys(main, "alt+r")
+        entry = self.window_named("Enter Balance")
+        self.type(entry, balance)
+        self.keys(entry, "Return")
+        return self.window_named("Kobel/2 - Reconcile Account")
+
+    def checks(self, main, payees):
+        """Adds checks 1001, 1002, ... to these payees, 10.00 each."""
+        first = True
+        for payee in payees:
+            self.transaction(main, "ctrl+x", ["1001" if first else None, "03/02/2024", payee, "10"])
+            first = False
+
+    def test_termination_signal_with_the_reconcile_window_open(self):
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
+        self.checks(main, ["Power"])
+        self.reconcile_window(main, "90")
+        # The reconcile window's temporary index is there while it is open.
+        self.assertTrue([name for name in os.listdir(self.tmp) if name.startswith("kobel")])
+        self.program.send_signal(signal.SIGTERM)
+        self.ended()
+        self.assertIn("CHECKBOOK=" + descriptor, self.profile())
+        self.assertEqual([name for name in os.listdir(self.tmp) if name.startswith("kobel")], [])
+        rows, _ = self.read_table(os.path.join(self.books, "HOME.DBF"))
+        self.assertEqual([(r["PAYEE"], r["CLEAR"]) for r in rows],
+                         [("!!Opening Balance", "X"), ("Power", "")])
+
+    def test_reconcile_list_takes_the_arrow_keys_at_once_and_after_a_clear(self):
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
+        self.checks(main, ["Power", "Water", "Gas"])
+        reconcile = self.reconcile_window(main, "80")
+        # The list opens with the cursor on check 1001; Down moves it before the first
+        # Clear, and again after it.
+        self.keys(reconcile, "Down", "ctrl+c", "Down", "ctrl+c", "F3")
+        self.gone("Kobel/2 - Reconcile Account")
+        self.quit(self.window_named(title))
+        rows, _ = self.read_table(os.path.join(self.books, "HOME.DBF"))
+        self.assertEqual([(r["PAYEE"], r["CLEAR"]) for r in rows],
+                         [("!!Opening Balance", "X"), ("Power", ""), ("Water", "X"),
+                          ("Gas", "X")])
+
+    def test_commands_act_on_the_row_that_shows_the_cursor(self):
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
+        self.transaction(main, "ctrl+x", ["1001", "03/02/2024", "Power", "40"])
+        self.transaction(main, "alt+d", [None, "03/15/2024", "Salary", "500"])
+        self.transaction(main, "ctrl+x", [None, "03/05/2024", "Water", "15"])
+        self.transaction(main, "ctrl+x", [None, "03/06/2024", "Gas", "10"])
+        # The row just added holds the cursor: Void acts on Gas, the last in number order.
+        self.keys(main, "ctrl+v")
+        self.keys(self.box_over(main, title), "y")
+        self.gone_box(main, title)
+        # Sort > Payee puts the cursor on the first row (the opening balance); two rows
+        # down, past the voided Gas, is Power.
+        self.keys(main, "alt+p", "Down", "Down", "ctrl+v")
+        self.keys(self.box_over(main, title), "y")
+        self.gone_box(main, title)
+        self.quit(self.window_named(title))
+        rows, _ = self.read_table(os.path.join(self.books, "HOME.DBF"))
+        self.assertEqual([(r["NUM"], r["PAYEE"], r["MEMO"], r["CLEAR"]) for r in rows],
+                         [(None, "!!Opening Balance", "", "X"), (1001, "*VOID*", "Power", "X"),
+                          (0, "Salary", "", ""), (1002, "Water", "", ""),
+                          (1003, "*VOID*", "Gas", "X")])
+
 
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)

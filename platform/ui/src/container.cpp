@@ -247,6 +247,11 @@ void ICnrCtl::insertObject(std::size_t position, const ICnrObj* newObject)
     auto* record = const_cast<ICnrObj*>(newObject);
     record->containers_.push_back(this);
     cnr_->model.insertRecord(static_cast<int>(position), record);
+    // As on the original desktop, a container that gets its first record puts its
+    // cursor there, so that a command on "the cursored record" acts on a row the
+    // user sees highlighted.
+    if (cnr_->model.rows.size() == 1 && widget() && !cnr_->view->currentIndex().isValid())
+        setCursor(record);
 }
 
 ICnrCtl& ICnrCtl::removeObject(ICnrObj* object)
@@ -314,6 +319,17 @@ ICnrCtl& ICnrCtl::setCursor(const ICnrObj* object)
                      ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
                      : QItemSelectionModel::NoUpdate;
     cnr_->view->selectionModel()->setCurrentIndex(index, flags);
+    return *this;
+}
+
+ICnrCtl& ICnrCtl::scrollToObject(const ICnrObj* object)
+{
+    const auto& rows = cnr_->model.rows;
+    auto found = std::find(rows.begin(), rows.end(), object);
+    if (found == rows.end()) throw IInvalidParameter("the record is not in the container");
+    if (widget())
+        cnr_->view->scrollTo(cnr_->model.index(static_cast<int>(found - rows.begin()), 0),
+                             QAbstractItemView::EnsureVisible);
     return *this;
 }
 

@@ -140,9 +140,13 @@ public:
     unsigned long objectCount() const;
     ICnrObj* objectAt(unsigned long index) const;
     Boolean containsObject(const ICnrObj* object) const;
-    // The record that holds the cursor, or null in an empty container.
+    // The record that holds the cursor, or null in an empty container. A container
+    // puts its cursor on its first record when it gets one.
     ICnrObj* cursoredObject() const;
+    // Puts the cursor on the record; in single selection the record is selected too.
     ICnrCtl& setCursor(const ICnrObj* object);
+    // Scrolls the view as little as it takes to show the record whole.
+    ICnrCtl& scrollToObject(const ICnrObj* object);
     ICnrCtl& setSelected(const ICnrObj* object, Boolean selected = true);
     Boolean isSelected(const ICnrObj* object) const;
     // The text shown in a cell, as the user sees it.
