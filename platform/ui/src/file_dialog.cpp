@@ -27,6 +27,7 @@ IFileDialog::IFileDialog(IWindow*, IWindow* owner, const Settings& settings, con
 {
     kobel::ui::ensureQtApplication();
     if (owner == IWindow::desktopWindow()) owner = nullptr;
+    if (kobel::ui::terminationRequested()) return;  // the program ends: as by Cancel
     if (IModalDriver* driver = IModalSeam::driver()) {
         IFileDialogRecord record;
         record.owner = owner ? owner->handle() : IWindowHandle();

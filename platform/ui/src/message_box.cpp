@@ -57,6 +57,16 @@ std::size_t defaultButtonIndex(unsigned long style, std::size_t buttonCount)
     return index < buttonCount ? index : 0;
 }
 
+// The answer of a box closed without a button (as when the program is told to end):
+// Cancel where there is one, else No, else the default.
+IMessageBox::Response closedResponse(unsigned long style)
+{
+    for (IMessageBox::Response wanted : {IMessageBox::cancel, IMessageBox::no})
+        for (const auto& [response, label] : buttonsFor(style))
+            if (response == wanted) return response;
+    return IMessageBox::defaultResponse(style);
+}
+
 QMessageBox::Icon iconFor(unsigned long style)
 {
     switch (style & MB_ICON_MASK) {
@@ -88,10 +98,7 @@ IMessageBox::Response runQtBox(const IMessageBoxRecord& box, IWindow* owner)
     dialog.exec();
     for (std::size_t i = 0; i < made.size(); ++i)
         if (dialog.clickedButton() == made[i]) return buttons[i].first;
-    // Closed without a button: Cancel where there is one, else the default.
-    for (const auto& [response, label] : buttons)
-        if (response == IMessageBox::cancel) return response;
-    return IMessageBox::defaultResponse(box.style);
+    return closedResponse(box.style);
 }
 
 }  // namespace
@@ -131,6 +138,7 @@ IMessageBox::Response IMessageBox::show(const IString& text, unsigned long style
     else if (owner_ && owner_->widget())
         box.title = owner_->widget()->window()->windowTitle().toLocal8Bit().toStdString();
     kobel::ui::recordMessageBox(box);
+    if (kobel::ui::terminationRequested()) return closedResponse(style);
     if (IModalDriver* driver = IModalSeam::driver()) return driver->answerMessageBox(box);
     return runQtBox(box, owner_);
 }
