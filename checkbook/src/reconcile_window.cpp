@@ -125,6 +125,7 @@ void ReconcileWindow::showBalances()
 void ReconcileWindow::loadUncleared()
 {
     ICnrCtl& rows = list();
+    if (table_) sizeAmountColumns(table_, rows);
     if (index_ && DbfTop(table_) == 0 && holdsLiveRecord(table_)) {
         do {
             if (holdsCleared(table_)) break;  // the cleared part follows

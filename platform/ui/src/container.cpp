@@ -3,8 +3,14 @@
 #include "ui/container.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "container_model.h"
@@ -79,6 +85,22 @@ IContainerColumn& IContainerColumn::justifyHeading(HorizontalAlignment alignment
     return *this;
 }
 
+IContainerColumn& IContainerColumn::sizeToText(const IString& widest)
+{
+    sizing_ = Sizing::whole;
+    sizingText_ = widest;
+    if (container_) container_->applyColumnWidths(false);
+    return *this;
+}
+
+IContainerColumn& IContainerColumn::limitToText(const IString& sample)
+{
+    sizing_ = Sizing::limited;
+    sizingText_ = sample;
+    if (container_) container_->applyColumnWidths(false);
+    return *this;
+}
+
 IString IContainerColumn::textFor(const ICnrObj& record) const
 {
     return reader_(record);
@@ -91,13 +113,66 @@ struct ICnrCtl::ContainerData {
     QTableView* view = nullptr;
     bool detailsView = false;
     bool titles = false;
+    bool applyingWidths = false;  // the layer resizes columns: no user's drag
+    QMetaObject::Connection userResizes;
+    QPointer<QObject> fitter;  // owned by the view
 };
 
 namespace {
 
+// The column headings, which tell how wide a heading needs its section to be.
+class Headings : public QHeaderView {
+public:
+    explicit Headings(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    int headingWidth(int column) const { return sectionSizeFromContents(column).width(); }
+};
+
+// Shows a cell's tool tip (the whole text of a cut value) only where the text is cut.
+class CutTextTips : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event == nullptr || event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString whole = index.data(Qt::ToolTipRole).toString();
+        if (whole.isEmpty() || textWidth(*view, whole) <= option.rect.width()) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), whole, view);
+        return true;
+    }
+    // The width a cell needs to show this text whole.
+    static int textWidth(const QAbstractItemView& view, const QString& text)
+    {
+        const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view);
+        return view.fontMetrics().horizontalAdvance(text) + 2 * (margin + 1) + 4;
+    }
+};
+
+// Fits the columns again whenever the visible width changes.
+class WidthFitter : public QObject {
+public:
+    WidthFitter(QObject* parent, std::function<void()> fit) : QObject(parent), fit_(std::move(fit))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) fit_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> fit_;
+};
+
 QTableView* newDetailsView()
 {
     auto* view = new QTableView();
+    view->setHorizontalHeader(new Headings(view));
+    view->setItemDelegate(new CutTextTips(view));
     view->verticalHeader()->hide();
     view->horizontalHeader()->hide();
     view->horizontalHeader()->setHighlightSections(false);
@@ -129,10 +204,25 @@ ICnrCtl::ICnrCtl(unsigned long id, IWindow* parent, IWindow* owner, const IRecta
         : style.has(extendedSelection) ? QAbstractItemView::ExtendedSelection
                                        : QAbstractItemView::SingleSelection;
     cnr_->view->setSelectionMode(mode);
+    cnr_->view->setTextElideMode(Qt::ElideRight);
+    // A width the user drags a column to is the column's from now on.
+    ContainerData* data = cnr_.get();
+    cnr_->userResizes = QObject::connect(
+        cnr_->view->horizontalHeader(), &QHeaderView::sectionResized,
+        [data](int index, int, int width) {
+            if (data->applyingWidths || index < 0 ||
+                static_cast<std::size_t>(index) >= data->model.columns.size())
+                return;
+            data->model.columns[static_cast<std::size_t>(index)]->userWidth_ = width;
+        });
+    cnr_->fitter = new WidthFitter(cnr_->view, [this] { applyColumnWidths(false); });
+    cnr_->view->viewport()->installEventFilter(cnr_->fitter);
 }
 
 ICnrCtl::~ICnrCtl()
 {
+    QObject::disconnect(cnr_->userResizes);
+    delete cnr_->fitter.data();
     if (cnr_->view && widget()) cnr_->view->setModel(nullptr);
     for (IContainerColumn* column : cnr_->model.columns) column->container_ = nullptr;
     releaseObjects(cnr_->model.rows);
@@ -266,8 +356,10 @@ ICnrCtl& ICnrCtl::removeObject(ICnrObj* object)
 
 ICnrCtl& ICnrCtl::deleteAllObjects()
 {
-    // One reset instead of a removal per row, which costs the view a walk each.
+    // One reset instead of a removal per row, which costs the view a walk each. The
+    // reset gives the headings their default widths: the columns' come back at once.
     releaseObjects(cnr_->model.takeAllRecords());
+    applyColumnWidths(false);
     return *this;
 }
 
@@ -374,9 +466,61 @@ IWindow& ICnrCtl::refresh(Boolean immediate)
                                     return c->separators() != IContainerColumn::noSeparators;
                                 });
         cnr_->view->setShowGrid(grid);
-        cnr_->view->resizeColumnsToContents();
+        applyColumnWidths(true);
     }
     return IWindow::refresh(immediate);
+}
+
+void ICnrCtl::applyColumnWidths(bool measureContents)
+{
+    if (!widget()) return;
+    QTableView& view = *cnr_->view;
+    auto& headings = static_cast<Headings&>(*view.horizontalHeader());
+    cnr_->applyingWidths = true;
+    const auto& columns = cnr_->model.columns;
+    // First the width each column asks for: sized columns from the text they were
+    // given, never from the rows.
+    std::vector<int> widths(columns.size());
+    int fixedWidth = 0;
+    int limitedWidth = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const IContainerColumn& column = *columns[i];
+        const int index = static_cast<int>(i);
+        if (column.sizing_ == IContainerColumn::Sizing::contents) {
+            if (column.userWidth_ >= 0)
+                headings.resizeSection(index, column.userWidth_);
+            else if (measureContents)
+                view.resizeColumnToContents(index);
+            widths[i] = headings.sectionSize(index);
+            fixedWidth += widths[i];
+            continue;
+        }
+        const int needed = std::max(
+            CutTextTips::textWidth(view, QString::fromLocal8Bit(column.sizingText_.c_str())),
+            headings.headingWidth(index));
+        int width = column.userWidth_ >= 0 ? column.userWidth_ : needed;
+        if (column.sizing_ == IContainerColumn::Sizing::whole) {
+            widths[i] = std::max(width, needed);
+            fixedWidth += widths[i];
+        } else {
+            widths[i] = width;
+            limitedWidth += width;
+        }
+    }
+    // Then the columns that cut their texts give up what the window lacks, so that
+    // the others stay in view; none narrower than its heading.
+    const int available = view.viewport()->width() - fixedWidth;
+    if (view.isVisible() && limitedWidth > 0 && limitedWidth > available) {
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i]->sizing_ == IContainerColumn::Sizing::limited)
+                widths[i] = std::max(
+                    headings.headingWidth(static_cast<int>(i)),
+                    static_cast<int>(qint64(widths[i]) * std::max(available, 0) / limitedWidth));
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i]->sizing_ != IContainerColumn::Sizing::contents)
+            headings.resizeSection(static_cast<int>(i), widths[i]);
+    cnr_->applyingWidths = false;
 }
 
 void ICnrCtl::forgetObject(ICnrObj* object)

@@ -31,7 +31,7 @@ QVariant ContainerModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     const IContainerColumn* column = columns[static_cast<std::size_t>(index.column())];
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && column->cutsLongTexts()))
         return QString::fromLocal8Bit(
             column->textFor(*rows[static_cast<std::size_t>(index.row())]).c_str());
     if (role == Qt::TextAlignmentRole)

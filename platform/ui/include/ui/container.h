@@ -80,6 +80,17 @@ public:
     IContainerColumn& justifyHeading(HorizontalAlignment alignment);
     HorizontalAlignment headingAlignment() const { return headingAlignment_; }
 
+    // How wide the column is. By default it fits the texts it shows when the container
+    // is refreshed. sizeToText makes it wide enough for this text (the widest its values
+    // can be) and its heading, whatever the rows hold; the user may widen it, never
+    // narrow it below that. limitToText starts it as wide as this text (or its heading);
+    // a longer value is cut with an ellipsis and shown whole in a tool tip. A width the
+    // user gives a column by dragging stays with the column.
+    IContainerColumn& sizeToText(const IString& widest);
+    IContainerColumn& limitToText(const IString& sample);
+    // Whether a value wider than the column is cut and shown whole in a tool tip.
+    Boolean cutsLongTexts() const { return sizing_ == Sizing::limited; }
+
     // The text this column shows for a record.
     IString textFor(const ICnrObj& record) const;
 
@@ -87,6 +98,10 @@ private:
     using Reader = std::function<IString(const ICnrObj&)>;
     explicit IContainerColumn(Reader reader);
     friend class ICnrCtl;
+    enum class Sizing { contents, whole, limited };
+    Sizing sizing_ = Sizing::contents;
+    IString sizingText_;
+    int userWidth_ = -1;  // pixels, once the user has dragged the column
     Reader reader_;
     IString heading_;
     Separators separators_ = noSeparators;
@@ -158,9 +173,12 @@ public:
 
 private:
     friend class ICnrObj;
+    friend class IContainerColumn;
     struct ContainerData;
     std::unique_ptr<ContainerData> cnr_;
     void forgetObject(ICnrObj* object);
+    // Gives every column its width: the user's, or the one its sizing asks for.
+    void applyColumnWidths(bool measureContents);
     // Refuses what a details view cannot take: no record, a parent, a record it holds already.
     void checkNewObject(const ICnrObj* newObject, const ICnrObj* parentObject) const;
     void insertObject(std::size_t position, const ICnrObj* newObject);
