@@ -301,6 +301,14 @@ IBase::Boolean ICnrCtl::areDetailsViewTitlesVisible() const
 ICnrCtl& ICnrCtl::addObject(ICnrObj* newObject, ICnrObj* parentObject)
 {
     checkNewObject(newObject, parentObject);
+    // While the container is not drawn (a register being loaded) rows are appended
+    // without a word to the view, which hears of them all at once: one insertion for
+    // the load instead of one per row.
+    if (!isUpdateEnabled() && !cnr_->model.rows.empty() && widget()) {
+        newObject->containers_.push_back(this);
+        cnr_->model.appendQuietly(newObject);
+        return *this;
+    }
     insertObject(cnr_->model.rows.size(), newObject);
     return *this;
 }
@@ -402,6 +410,7 @@ ICnrObj* ICnrCtl::cursoredObject() const
 
 ICnrCtl& ICnrCtl::setCursor(const ICnrObj* object)
 {
+    cnr_->model.announce();
     const auto& rows = cnr_->model.rows;
     auto found = std::find(rows.begin(), rows.end(), object);
     if (found == rows.end()) throw IInvalidParameter("the record is not in the container");
@@ -416,6 +425,7 @@ ICnrCtl& ICnrCtl::setCursor(const ICnrObj* object)
 
 ICnrCtl& ICnrCtl::scrollToObject(const ICnrObj* object)
 {
+    cnr_->model.announce();
     const auto& rows = cnr_->model.rows;
     auto found = std::find(rows.begin(), rows.end(), object);
     if (found == rows.end()) throw IInvalidParameter("the record is not in the container");
@@ -427,6 +437,7 @@ ICnrCtl& ICnrCtl::scrollToObject(const ICnrObj* object)
 
 ICnrCtl& ICnrCtl::setSelected(const ICnrObj* object, Boolean selected)
 {
+    cnr_->model.announce();
     const auto& rows = cnr_->model.rows;
     auto found = std::find(rows.begin(), rows.end(), object);
     if (found == rows.end()) throw IInvalidParameter("the record is not in the container");
@@ -444,6 +455,7 @@ ICnrCtl& ICnrCtl::setSelected(const ICnrObj* object, Boolean selected)
 
 IBase::Boolean ICnrCtl::isSelected(const ICnrObj* object) const
 {
+    cnr_->model.announce();
     const auto& rows = cnr_->model.rows;
     auto found = std::find(rows.begin(), rows.end(), object);
     if (found == rows.end() || !widget()) return false;
