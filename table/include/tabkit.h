@@ -200,6 +200,7 @@ typedef int16_t IndexKind;
 #define TK_ERR_SORT (-59)           /* sort or create-from-file failed */
 #define TK_ERR_APPEND_TYPE (-60)    /* unsupported append or copy type */
 #define TK_ERR_NOT_EXCLUSIVE (-61)  /* the operation needs the table opened exclusively */
+#define TK_ERR_NO_LEAF (-110)       /* the index cursor stands on no leaf: the index has no key */
 #define TK_ERR_NO_INDEX (-113)      /* no index open */
 #define TK_ERR_INDEX_WRITE (-114)   /* creating or writing an index or work file failed */
 #define TK_ERR_NO_SLOT (-115)       /* no such index slot */
@@ -564,8 +565,9 @@ TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const cha
  * 0x1A), 0x8B dBASE IV (.DBT with a free list; block size from its header), 0xF5 FoxPro
  * (.FPT, big-endian; block size from its header).  The memo file is found beside the
  * table: the first ".dbf" of the last path component, in any case, becomes ".dbt" (".fpt")
- * or that extension is appended; an existing file is found whatever the case of its name,
- * a new one takes the case of the table's extension.  It is opened and shared as the table
+ * or that extension is appended; an existing file is found by that name, or else as the
+ * one file of that name in any case (several in other cases find none); a new one takes
+ * the case of the table's extension.  It is opened and shared as the table
  * is, and closed with it.  New files: dBASE III 512 header bytes and 0x1A; dBASE IV block
  * 0 (block size bytes, at most 512 header bytes and zeros) and 0x1A at min(512, block
  * size); FoxPro 512 header bytes and 0x1A.
@@ -715,7 +717,8 @@ TABKIT_API int32_t DbfAppendFrom(DbfTable* table, const void* other, int32_t typ
                                  const char* delimiter);
 /* Copies the records of `table` to `other` (see above).  A table without records gives 0
  * at once, before `type` is looked at; nothing is created.  Type 0: an existing file of
- * the name (its last component in any case) is opened shared and appended to; otherwise
+ * the name (exactly, or else the one file of that name in any case) is opened shared and
+ * appended to; otherwise
  * a table of `table`'s structure is created (DbfCreateFromHandle).  Text files are
  * created or replaced.  The number copied, or -1, -54 (the destination cannot be opened
  * or created, or is a file of the table's own), -60, -50. */
@@ -861,8 +864,8 @@ TABKIT_API int16_t IndexTop(DbfTable* table);
 TABKIT_API int16_t IndexBottom(DbfTable* table);
 /* Moves `count` keys on the current index and loads the record.  TK_SKIP_TOP or
  * TK_SKIP_BOTTOM when it stopped at the first or last key (that record loaded); a count
- * of 0 moves nothing.  -1 a read failed or the key it stood on is gone, -110 the index
- * has no key, -115. */
+ * of 0 moves nothing.  -1 a read failed or the key it stood on is gone, TK_ERR_NO_LEAF
+ * (-110) the index has no key, -115. */
 TABKIT_API SkipStatus IndexSkip(DbfTable* table, int32_t count);
 /* Seeks `key` on the current index; with padding on (SetPadding) a character key is
  * cut or blank-filled to the key length first.  With SET DELETED on, a deleted record

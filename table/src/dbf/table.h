@@ -91,6 +91,10 @@ namespace tk {
 
 // Re-reads the 32-byte header (count, lengths, signature, date); no lock is taken.
 Status HeaderReload(DbfTable* table);
+// The record count as the file has it now: in exclusive mode the handle's own, else
+// read again from the header (and taken over by the handle, as HeaderReload does).
+// The handle's count when the header cannot be read.
+int32_t RecordCountNow(DbfTable* table);
 // Rewrites the header's date and count (the larger count wins); `lock` takes the
 // header lock first unless the table is open in mode 4.
 Status HeaderWrite(DbfTable* table, int16_t lock);
@@ -129,6 +133,14 @@ Status RegistryAdd(DbfTable* table, const char* path);
 void RegistryRemove(DbfTable* table);
 bool RegistryContains(DbfTable* table);
 DbfTable* RegistryFirst();
+// The bodies of DbfHandle and DbfName.
+namespace registry {
+// The table of alias `alias` (any case), or null.
+DbfTable* Handle(const char* alias);
+// The length of the path the table was opened by (0 for a table not registered); the
+// path with its terminator goes to `buffer` when bufferSize leaves room for both.
+int32_t Name(DbfTable* table, char* buffer, uint32_t bufferSize);
+}  // namespace registry
 
 // Temporary names: the caller puts a directory or prefix into `buffer` (of `size`
 // bytes); the first free name "$$<n>.DBF" (TempTableName) or "$$<n>" (TempFileName) is
