@@ -1,5 +1,7 @@
 #include "reconcile_window.h"
 
+#include <array>
+
 #include "balance_dialog.h"
 #include "checkbook_window.h"
 #include "frame_styles.h"
@@ -16,6 +18,14 @@ using namespace checkbook;
 namespace {
 
 constexpr std::size_t kListColumns = 7;  // the register's, without Balance
+
+// The widths the user gave the list's columns, for the next reconcile window while the
+// program runs (0: none).
+std::array<unsigned long, kListColumns>& rememberedWidths()
+{
+    static std::array<unsigned long, kListColumns> widths{};
+    return widths;
+}
 
 bool holdsCleared(DbfTable* table)
 {
@@ -57,10 +67,16 @@ ReconcileCanvas::ReconcileCanvas(unsigned long id, IWindow* parent, IWindow* own
     setOrientation(ISplitCanvas::horizontalSplit);
     balanceLine_.setText("Bank Balance:");
     list_ = std::make_unique<ICnrCtl>(kRegisterId, this, this);
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        columns_.at(i).setUserWidth(rememberedWidths()[i]);
     columns_.addTo(*list_);
 }
 
-ReconcileCanvas::~ReconcileCanvas() = default;
+ReconcileCanvas::~ReconcileCanvas()
+{
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (columns_.at(i).userWidth() != 0) rememberedWidths()[i] = columns_.at(i).userWidth();
+}
 
 // ---- the window ------------------------------------------------------------------
 

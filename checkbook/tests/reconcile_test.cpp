@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
@@ -395,6 +397,21 @@ TEST_F(Reconcile, EmptyListAndNoClearedRows)
     second.setBalances(10);
     EXPECT_EQ(second.balanceLine(),
               IString("Bank Balance:  10.00 Account Balance:   0.00 Difference:  10.00"));
+}
+
+// A width the user drags a list column to comes back in the next reconcile window.
+TEST_F(Reconcile, DraggedWidthsComeBackInTheNextWindow)
+{
+    int dragged = 0;
+    {
+        ReconcileWindow window;
+        auto* header = qobject_cast<QTableView*>(window.list().widget())->horizontalHeader();
+        dragged = header->sectionSize(3) + 41;
+        header->resizeSection(3, dragged);  // as a drag does
+    }
+    ReconcileWindow next;
+    auto* header = qobject_cast<QTableView*>(next.list().widget())->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(3), dragged);
 }
 
 TEST_F(Reconcile, ClearAndUnclearReplaceExactlyTheCursorRow)

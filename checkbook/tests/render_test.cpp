@@ -198,10 +198,14 @@ TEST_F(RegisterRender, ADraggedWidthSurvivesReloads)
     open();
     QHeaderView& header = *view().horizontalHeader();
     const int memo = header.sectionSize(3);
+    const int payee = header.sectionSize(2);
     header.resizeSection(3, memo - 37);  // as a drag does
     header.resizeSection(7, 20);         // narrower than a balance needs
     ASSERT_TRUE(window->reload());
     EXPECT_EQ(header.sectionSize(3), memo - 37);
+    EXPECT_EQ(header.sectionSize(2), payee);  // what the reload itself did is no drag
+    ASSERT_TRUE(window->reload());
+    EXPECT_EQ(header.sectionSize(2), payee);
     EXPECT_TRUE(columnWhole(7));
 }
 

@@ -101,6 +101,13 @@ IContainerColumn& IContainerColumn::limitToText(const IString& sample)
     return *this;
 }
 
+IContainerColumn& IContainerColumn::setUserWidth(unsigned long pixels)
+{
+    userWidth_ = pixels == 0 ? -1 : int(std::min(pixels, 32767ul));
+    if (container_) container_->applyColumnWidths(false);
+    return *this;
+}
+
 IString IContainerColumn::textFor(const ICnrObj& record) const
 {
     return reader_(record);

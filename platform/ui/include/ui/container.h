@@ -88,6 +88,11 @@ public:
     // user gives a column by dragging stays with the column.
     IContainerColumn& sizeToText(const IString& widest);
     IContainerColumn& limitToText(const IString& sample);
+    // The width the user dragged the column to, in pixels; 0 while there is none.
+    unsigned long userWidth() const { return userWidth_ < 0 ? 0 : unsigned(userWidth_); }
+    // Gives the column a width as the user's drag would (0 forgets it), so that a
+    // window made again can show the widths its user chose before.
+    IContainerColumn& setUserWidth(unsigned long pixels);
     // Whether a value wider than the column is cut and shown whole in a tool tip.
     Boolean cutsLongTexts() const { return sizing_ == Sizing::limited; }
 
