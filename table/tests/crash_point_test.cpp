@@ -43,6 +43,8 @@ constexpr int kId = 0, kName = 1, kNumber = 2, kNote = 3;
 constexpr int kMaxWalk = 100000;
 // Enough records for each index to be larger than one piece of a reindex's copy.
 constexpr int32_t kLargeRecords = 24000;
+// Records enough to fill the .NDX page the appended name goes to.
+constexpr int32_t kSplitRecords = 25;
 constexpr size_t kShownWalk = 40;  // a longer walk is shown by its length
 // What a state says of an index that is not the table's.
 constexpr char kNotListed[] = " <- DOES NOT LIST THE TABLE IN KEY ORDER";
@@ -392,23 +394,42 @@ int WriteMemo(DbfTable* t, int32_t record, const std::string& text)
                : -1;
 }
 
+// An append on the fixture with `moreRecords` records more.
+Operation AppendOne(const char* name, int32_t moreRecords)
+{
+    Operation op{name, TK_OPEN_SHARED, {[](DbfTable*& t, const std::string&) {
+                     DbfClearRecBuf(t);
+                     Put(t, kId, "R7");
+                     Put(t, kName, "BART");
+                     tktest::PutField(t, kNumber, "   9");
+                     return int(DbfWriteRec(t, 0));
+                 }}};
+    op.bytesPastCount = true;
+    op.keyedRecord = int32_t(std::size(kRows)) + moreRecords + 1;
+    op.moreRecords = moreRecords;
+    return op;
+}
+
+// Both indexes rebuilt, one step each, on the fixture with `moreRecords` records more;
+// the state after is the state before.
+Operation ReindexBoth(const char* name, int32_t moreRecords, const char* uncountedSuffix)
+{
+    Operation op{name,
+                 TK_OPEN_SHARED,
+                 {[](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 0)); },
+                  [](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 1)); }}};
+    op.changes = false;
+    op.moreRecords = moreRecords;
+    op.uncountedSuffix = uncountedSuffix;
+    return op;
+}
+
 const std::vector<Operation>& Operations()
 {
     static const std::vector<Operation> operations = {
-        {"append",
-         TK_OPEN_SHARED,
-         {[](DbfTable*& t, const std::string&) {
-             DbfClearRecBuf(t);
-             Put(t, kId, "R7");
-             Put(t, kName, "BART");
-             tktest::PutField(t, kNumber, "   9");
-             return int(DbfWriteRec(t, 0));
-         }},
-         nullptr,
-         -1,
-         true,
-         true,
-         7},
+        AppendOne("append", 0),
+        // The new name's key goes into a full .NDX page, which splits.
+        AppendOne("append splitting a page", kSplitRecords),
         {"rewrite",
          TK_OPEN_SHARED,
          {[](DbfTable*& t, const std::string&) { return Rewrite(t, 4, "ZOE", "  12"); }},
@@ -443,27 +464,10 @@ const std::vector<Operation>& Operations()
              return int(DbfSort(t, (dir + "/SORTED").c_str(), fields, 1, nullptr));
          }},
          "the sort writes its destination under its final name"},
-        {"reindex",
-         TK_OPEN_SHARED,
-         {[](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 0)); },
-          [](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 1)); }},
-         nullptr,
-         -1,
-         false,
-         false},
+        ReindexBoth("reindex", 0, nullptr),
         // Indexes of several copy pieces each: the rebuilt pages reach the live file
         // in more than one write.
-        {"reindex large",
-         TK_OPEN_SHARED,
-         {[](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 0)); },
-          [](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 1)); }},
-         nullptr,
-         -1,
-         false,
-         false,
-         0,
-         kLargeRecords,
-         ".tmp"},
+        ReindexBoth("reindex large", kLargeRecords, ".tmp"),
         {"index create",
          TK_OPEN_SHARED,
          {[](DbfTable*& t, const std::string& dir) {

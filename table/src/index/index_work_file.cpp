@@ -184,7 +184,13 @@ Status FinishCopy(const std::string& target)
     struct stat st {};
     if (::lstat(source.c_str(), &st) != 0) return Status::Ok();
     TempHold hold;
-    if (!hold.Hold(source).ok()) return Status::Ok();  // its rebuild still runs
+    const Status held = hold.Hold(source);
+    if (held.Is(Cause::Refused)) return Status::Ok();  // its rebuild still runs
+    if (!held.ok()) {
+        // Finished and removed meanwhile, or a source that cannot be had: the index may
+        // then be partly copied, and is not read.
+        return ::lstat(source.c_str(), &st) != 0 ? Status::Ok() : Status::Io(TK_ERR_INDEX_OPEN);
+    }
     const os::File index(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (!index.isOpen()) return Status::Io(TK_ERR_INDEX_OPEN);
     IndexWriteLock lock(index.get());
