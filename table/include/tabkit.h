@@ -120,9 +120,9 @@
  *   from it before it reads anything (-117 when it cannot write the index).  The cleanup
  *   of temporaries leaves "<index>.rebuilt"; an IndexCreate over that index removes it.
  *   IndexCreate builds the new index in a work file beside the target and renames it
- *   over the target when it is complete: a kill or a full disk leaves the old index (or none).  The work file of a
- *   killed create or reindex is removed by the next create or reindex of that index or
- *   the next exclusive open of a table in its directory.
+ *   over the target when it is complete: a kill or a full disk leaves the old index (or
+ *   none).  The work file of a killed create or reindex is removed by the next create or
+ *   reindex of that index or the next exclusive open of a table in its directory.
  * - Pack: the packed table (and with packed memos its memo file) is built under
  *   temporary names and forced to disk; then an intent file "<table>.intent" beside the
  *   table, naming the temporaries and the indexes beside the table, is written, forced to
