@@ -128,19 +128,25 @@
  *   renames.
  * - Zap of a table with a memo file or open indexes beside it writes an intent first; the
  *   next open after a kill zaps again and rebuilds the named indexes.
- * - DbfSort writes its destination under the destination's name: a killed or failed
- *   sort can leave a partial destination table.
+ * - DbfSort builds its destination under temporary names beside it, held while it
+ *   runs, and forces them to disk; then an intent file "<destination>.intent" is written
+ *   as for a pack, and only then are the memo file and the table renamed into place; the
+ *   intent goes once that is on disk.  A sort killed or failing before the intent leaves
+ *   no destination (or an existing one as it was) and its temporaries; one killed after
+ *   it is finished by the next open of the destination (any mode, also when the new
+ *   table is not yet in place): the renames still due are made.  No index is rebuilt:
+ *   the sort changes none.  A full disk stops a sort before its renames.
  * - Temporaries ("$$<n>.DBF", "$$<n>.DBT", "$$<n>.FPT") that no process holds are removed
- *   by the next pack and the next exclusive open in their directory, except those an
+ *   by the next pack, sort and exclusive open in their directory, except those an
  *   intent file names; an index creation's work files likewise (see above).
  * - The next open of a table beside an intent file gives -51 while the process that
  *   wrote it still runs (or another open is finishing it), and -62 when the intent file
  *   cannot be read or the files are in no state it allows (nothing is changed then: the
  *   files are for a person to judge).
  * After a power loss or a system crash only what was forced to disk is certain: the
- *   table file at DbfFlushWrite; a pack's and a zap's files and intent (each forced
- *   before the step that depends on it, the directory too), so that these two are whole
- *   or not done after a power loss as after a kill.  Everything else is written back by
+ *   table file at DbfFlushWrite; a pack's, a zap's and a sort's files and intent (each
+ *   forced before the step that depends on it, the directory too), so that these are
+ *   whole or not done after a power loss as after a kill.  Everything else is written back by
  *   the system later, in its own order: the last changes to a table, memo or index may be
  *   missing or only partly there, and an index may then disagree with its table
  *   (IndexReindex mends it).
@@ -866,9 +872,11 @@ TABKIT_API int16_t DbfZap(DbfTable* table);
  * under a temporary name "$$<n>.DBF" (with its memo file) beside `name`, flushed to disk
  * and only then renamed over `name` (memo file first): a sort that fails leaves no table
  * `name`, or an existing one as it was, and removes its temporaries; a process killed
- * before the renames leaves only the temporaries.  Killed between the two renames, a
- * new `name` has its memo file without its table; over an existing table with memos the
- * old table is left beside the new memo file.  An existing `name` that another handle
+ * before the renames leaves only the temporaries (held while the sort runs, so that no
+ * other process removes them; the next sort or exclusive open there removes them once
+ * the sort is gone).  Before the renames an intent file "<name>.intent" is written, so
+ * that a sort killed between them is finished by the next open of `name` (see "What
+ * survives").  An existing `name` that another handle
  * has open refuses the sort, as the create would.  Work files lie beside `name` and are
  * removed.  The index slots are not touched; the table's cursor does not move.  0 (also
  * for a table without records, when nothing is created); -61 not opened exclusively; -5
