@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "dbf/temp_names.h"
 #include "failing_new.h"
 #include "io_fault.h"
 #include "ops/table_sort.h"
@@ -598,6 +600,44 @@ TEST_P(SortReplace, AnotherProcessLeavesTheTemporariesOfARunningSortAlone)
     EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0) << code;
     EXPECT_EQ(Sorted(), GetParam() >= 0 ? "4:160 2:80 5:200 1:40 3:120 " : "4 2 5 1 3 ");
     for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+// The temporaries of killed sorts beside a destination in another directory go at the
+// next sort there; one another process holds stays.
+TEST_P(SortReplace, TheNextSortRemovesTheTemporariesOfKilledSortsThere)
+{
+    const std::filesystem::path elsewhere = dir_ / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    for (const char* name : {"$$3.DBF", "$$3.DBT", "$$5.FPT", "$$8.DBF"})
+        std::ofstream(elsewhere / name) << "left";
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        static tk::TempHold held;
+        char byte = held.Hold(elsewhere / "$$8.DBF").ok() ? 'R' : 'F';
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(done[0], &byte, 1);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'R');
+    const int16_t key[] = {1};
+    EXPECT_EQ(DbfSort(table_, (elsewhere / "OUT.DBF").c_str(), key, 1, nullptr), 0);
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(elsewhere))
+        left.insert(e.path().filename());
+    const bool memos = GetParam() >= 0;
+    std::set<std::string> expected = {"$$8.DBF", "OUT.DBF"};
+    if (memos) expected.insert(GetParam() == TK_DB_FOXPRO ? "OUT.FPT" : "OUT.DBT");
+    EXPECT_EQ(left, expected);
+    ASSERT_EQ(write(done[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SortReplace,

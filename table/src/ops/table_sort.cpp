@@ -3,10 +3,12 @@
 // (in memory when they fit, else through work files beside the destination), and
 // written in that order to a new table of the same structure, deletion flags and memo
 // texts included.  The new table is built under temporary names beside the destination
-// ("$$<n>.DBF" and its memo file, the names of the engine's temporary tables) and
-// renamed into place only once it is complete and on disk: a sort that fails leaves no
-// destination, or an existing one as it was (a process killed before the renames leaves
-// the temporaries, which the engine's cleanup of temporary tables removes).
+// ("$$<n>.DBF" and its memo file, the names of the engine's temporary tables, held
+// while the sort runs) and renamed into place only once it is complete and on disk: a
+// sort that fails leaves no destination, or an existing one as it was.  A process killed
+// before the renames leaves the temporaries, which the next sort or exclusive open there
+// removes; the renames follow an intent beside the destination, so that one killed
+// between them is finished by the next open of the destination (see ops/interrupted.h).
 //
 // Sort record: the keys, each in an order-preserving form, then the record image.
 //   C, D and other fields  their stored bytes (a blank date sorts before every date)
