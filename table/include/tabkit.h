@@ -103,8 +103,10 @@
  *   fails for lack of space is cut back to the records counted.
  * - Memo file: a new or longer text goes to new blocks before the record names them, so
  *   a kill leaves the old memo or the new one (the unfinished blocks are unused space).
- *   A dBASE IV or FoxPro text rewritten in its own blocks is written before its length:
- *   a kill between the two leaves the new text cut to the old length.
+ *   A dBASE IV or FoxPro text rewritten in its own blocks is written with its block
+ *   header in one write.  A memo write that fails for lack of space cuts the memo file
+ *   back to its old end, and later writes place new blocks past any tail a killed write
+ *   left.
  * - Index files: one key change writes several pages; a kill between a record's write and
  *   its key changes, or within them, leaves the index without that record's new key (or
  *   with its old one): nothing detects this at the next open, IndexReindex mends it.
