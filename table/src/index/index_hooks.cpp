@@ -75,6 +75,13 @@ Status InsertKey(DbfTable* table, const uint8_t* key, int32_t recno)
     });
 }
 
+Status DeleteKey(DbfTable* table, const uint8_t* key, int32_t recno)
+{
+    return OnCurrent(table, Status::Invalid(), [&](index::IndexEngine& engine, IndexBlock& block) {
+        return engine.Delete(table, block, key, recno);
+    });
+}
+
 Status UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey)
 {
     return OnCurrent(table, Status::Invalid(), [&](index::IndexEngine& engine, IndexBlock& block) {

@@ -1,27 +1,102 @@
 #include "index/index_write_lock.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+
+#include "index/index_block.h"
 
 namespace tk::index {
 namespace {
 
 constexpr uint64_t kIndexLockOffset = (uint64_t(1) << 62) - 16;
-constexpr int kIndexLockTimeoutMs = 10000;
+std::atomic<int> lockTimeoutMs{10000};
+
+// The index files whose write byte this thread holds through an IndexWriteLocks.  A
+// handle is one thread's at a time (tabkit.h), and so are the indexes it opened.
+struct HeldBytes {
+    std::array<os::FileHandle, kMaxIndexSlots * 2> files{};
+    int count = 0;
+
+    bool Has(os::FileHandle file) const
+    {
+        return std::find(files.begin(), files.begin() + count, file) != files.begin() + count;
+    }
+    bool Add(os::FileHandle file)
+    {
+        if (count == int(files.size())) return false;
+        files[size_t(count++)] = file;
+        return true;
+    }
+    void Remove(os::FileHandle file)
+    {
+        auto end = files.begin() + count;
+        auto at = std::find(files.begin(), end, file);
+        if (at == end) return;
+        *at = *(end - 1);
+        --count;
+    }
+};
+thread_local HeldBytes heldBytes;
+
+Status LockByte(os::FileHandle file)
+{
+    return os::LockRange(file, kIndexLockOffset, 1, lockTimeoutMs.load()).ok()
+               ? Status::Ok()
+               : Status::Refused(TK_ERR_FAILED);
+}
+
+void UnlockByte(os::FileHandle file)
+{
+    (void)os::UnlockRange(file, kIndexLockOffset, 1);
+}
 
 }  // namespace
 
+int SetWriteLockTimeoutMs(int ms)
+{
+    return lockTimeoutMs.exchange(ms);
+}
+
 IndexWriteLock::~IndexWriteLock()
 {
-    if (held_) (void)os::UnlockRange(file_, kIndexLockOffset, 1);
+    if (held_) UnlockByte(file_);
 }
 
 Status IndexWriteLock::Acquire()
 {
-    if (held_) return Status::Ok();
-    if (!os::LockRange(file_, kIndexLockOffset, 1, kIndexLockTimeoutMs).ok())
-        return Status::Refused(TK_ERR_FAILED);
+    if (held_ || heldBytes.Has(file_)) return Status::Ok();
+    TK_TRY(LockByte(file_));
     held_ = true;
     return Status::Ok();
+}
+
+Status IndexWriteLocks::Acquire()
+{
+    if (table_->slotCount <= 0) return Status::Ok();
+    if (table_->openMode == TK_OPEN_READONLY) return Status::Refused(TK_ERR_ACCESS);
+    for (int16_t s = 0; s < table_->slotCount && s < kMaxIndexSlots; ++s) {
+        const IndexBlock* block = table_->indexes[s].get();
+        if (block == nullptr || !block->open() || heldBytes.Has(block->handle())) continue;
+        const Status locked = LockByte(block->handle());
+        if (locked.ok() && heldBytes.Add(block->handle())) {
+            held_[size_t(count_++)] = block->handle();
+            continue;
+        }
+        if (locked.ok()) UnlockByte(block->handle());
+        Release();
+        return locked.ok() ? Status::Fail() : locked;
+    }
+    return Status::Ok();
+}
+
+void IndexWriteLocks::Release()
+{
+    while (count_ > 0) {
+        const os::FileHandle file = held_[size_t(--count_)];
+        heldBytes.Remove(file);
+        UnlockByte(file);
+    }
 }
 
 }  // namespace tk::index
