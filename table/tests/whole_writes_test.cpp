@@ -191,6 +191,23 @@ TEST_P(WholeWrites, AFailedKeyChangeIsTakenBackInEveryIndexAndTheTable)
     });
 }
 
+// The same over a table open exclusively, whose index pages and header are kept
+// between calls: what is kept follows the undo.
+TEST_P(WholeWrites, AFailedKeyChangeIsTakenBackOverAnExclusiveTable)
+{
+    ASSERT_EQ(DbfClose(t), 0);
+    int16_t status = 1;
+    t = DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status);
+    ASSERT_NE(t, nullptr);
+    for (int s = 0; s < 2; ++s)
+        ASSERT_EQ(IndexOpen(t, (dir / ("K" + std::to_string(s))).c_str(), GetParam()), s);
+    ExpectEachFailsWhole([&](const std::function<void()>& call) {
+        IoFault fault(t->indexes[1]->handle());
+        fault.FailNth(IoOp::Write, 1, ENOSPC);
+        call();
+    });
+}
+
 // A file-size limit, as a full disk: in a child, appends and rewrites go on until the
 // second index needs a page it cannot have.  Every write either succeeds whole or
 // fails leaving the table and both indexes as they were.

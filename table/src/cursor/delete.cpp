@@ -58,7 +58,7 @@ Status ChangeFlag(DbfTable* table, int32_t n, uint8_t flag)
     if (table->slotCount <= 0 || BufferKeys(table, n) == oldKeys)
         return WriteFlag(table, n, flag) ? Status::Ok() : Status::Io();
     index::IndexWriteLocks indexLocks(table);
-    Status result = indexLocks.Acquire();
+    Status result = indexLocks.Acquire().WithCode(TK_ERR_FAILED);
     if (result.ok()) result = WriteFlag(table, n, flag) ? Status::Ok() : Status::Io();
     if (!result.ok()) {
         stored = before;
