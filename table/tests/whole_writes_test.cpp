@@ -9,8 +9,11 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "index/index_block.h"
@@ -256,6 +259,74 @@ TEST_P(WholeWrites, AFileSizeLimitLeavesEveryFailedWriteUndone)
     ASSERT_NE(t, nullptr);
     for (int s = 0; s < 2; ++s)
         ASSERT_EQ(IndexOpen(t, (dir / ("K" + std::to_string(s))).c_str(), GetParam()), s);
+    ExpectInStep();
+}
+
+// Two processes that opened the same two indexes in opposite slot orders rewrite a
+// record each, again and again, while this process holds the write byte of one index
+// for a moment, so that both wait for it: each then takes both bytes in one order (the
+// files' own), and neither waits for one while the other holds it and waits back.
+TEST_P(WholeWrites, WritersWithIndexesInOppositeSlotOrdersNeverLockEachOtherOut)
+{
+    const std::string second = IndexPath(1);
+    ASSERT_EQ(DbfClose(t), 0);
+    t = nullptr;
+    constexpr int kTrials = 16;
+    std::vector<std::unique_ptr<Child>> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.push_back(std::make_unique<Child>([&, w](Child& self) {
+            tk::index::SetWriteLockTimeoutMs(1000);
+            int16_t status = 1;
+            DbfTable* table = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+            if (table == nullptr) return 100;
+            for (int s = 0; s < 2; ++s) {
+                const std::string name = dir / ("K" + std::to_string(w == 0 ? s : 1 - s));
+                if (IndexOpen(table, name.c_str(), GetParam()) != s) return 101;
+            }
+            int refused = 0;
+            for (int i = 0; i < kTrials; ++i) {
+                self.Ready();
+                self.WaitForRelease();
+                const int32_t n = 1 + w;  // each writer its own record
+                if (DbfGo(table, n) != n) return 102;
+                tktest::PutField(table, 0, "W" + std::to_string(w) + "_" + std::to_string(i));
+                if (DbfWriteRec(table, n) != 0) ++refused;
+            }
+            return DbfClose(table) == 0 ? refused : 103;
+        }));
+    const int holder = ::open(second.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    for (int i = 0; i < kTrials; ++i) {
+        for (auto& w : writers) ASSERT_TRUE(w->WaitReady());
+        ASSERT_TRUE(tk::os::LockRange(holder, kWriteByte, 1, 0).ok());
+        for (auto& w : writers) w->Release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_TRUE(tk::os::UnlockRange(holder, kWriteByte, 1).ok());
+    }
+    for (auto& w : writers) EXPECT_EQ(w->Wait(), 0) << "writes refused";
+    ::close(holder);
+    int16_t status = 1;
+    t = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+    ASSERT_NE(t, nullptr);
+    for (int s = 0; s < 2; ++s)
+        ASSERT_EQ(IndexOpen(t, (dir / ("K" + std::to_string(s))).c_str(), GetParam()), s);
+    ExpectInStep();
+}
+
+// One index file open in two slots of a handle: the byte its first handle takes
+// covers the second, and both slots get every key.
+TEST_P(WholeWrites, AnIndexOpenInTwoSlotsGetsEveryKeyInBoth)
+{
+    const int previous = tk::index::SetWriteLockTimeoutMs(50);
+    ASSERT_EQ(IndexOpen(t, (dir / "K0").c_str(), GetParam()), 2);
+    DbfClearRecBuf(t);
+    tktest::PutField(t, 0, "ATWICE");
+    EXPECT_EQ(DbfWriteRec(t, 0), 0);
+    ASSERT_EQ(DbfGo(t, 4), 4);
+    tktest::PutField(t, 0, "BTWICE");
+    EXPECT_EQ(DbfWriteRec(t, 4), 0);
+    tk::index::SetWriteLockTimeoutMs(previous);
+    ASSERT_EQ(IndexClose(t, 2), 0);
     ExpectInStep();
 }
 

@@ -1,5 +1,7 @@
 #include "index/index_write_lock.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -71,19 +73,44 @@ Status IndexWriteLock::Acquire()
     return Status::Ok();
 }
 
+// The write bytes are taken in the order of the files' identities, the same in every
+// process whatever slots the files have there, so that no two writers each hold one
+// byte while waiting for the other's.
 Status IndexWriteLocks::Acquire()
 {
     if (table_->slotCount <= 0) return Status::Ok();
     if (table_->openMode == TK_OPEN_READONLY) return Status::Refused(TK_ERR_ACCESS);
+    struct Ordered {
+        dev_t device;
+        ino_t inode;
+        os::FileHandle file;
+        bool operator<(const Ordered& o) const
+        {
+            return device != o.device ? device < o.device : inode < o.inode;
+        }
+    };
+    std::array<Ordered, kMaxIndexSlots> files{};
+    size_t count = 0;
     for (int16_t s = 0; s < table_->slotCount && s < kMaxIndexSlots; ++s) {
         const IndexBlock* block = table_->indexes[s].get();
         if (block == nullptr || !block->open() || heldBytes.Has(block->handle())) continue;
-        const Status locked = LockByte(block->handle());
-        if (locked.ok() && heldBytes.Add(block->handle())) {
-            held_[size_t(count_++)] = block->handle();
+        struct stat st {};
+        if (::fstat(block->handle(), &st) != 0) return Status::Io();
+        files[count++] = {st.st_dev, st.st_ino, block->handle()};
+    }
+    std::sort(files.begin(), files.begin() + count);
+    for (size_t i = 0; i < count; ++i) {
+        const os::FileHandle file = files[i].file;
+        // One file in two slots: the byte its first handle holds covers the second,
+        // which could not take it besides.
+        const bool covered =
+            i > 0 && files[i].inode == files[i - 1].inode && files[i].device == files[i - 1].device;
+        const Status locked = covered ? Status::Ok() : LockByte(file);
+        if (locked.ok() && heldBytes.Add(file)) {
+            held_[size_t(count_++)] = {file, !covered};
             continue;
         }
-        if (locked.ok()) UnlockByte(block->handle());
+        if (locked.ok() && !covered) UnlockByte(file);
         Release();
         return locked.ok() ? Status::Fail() : locked;
     }
@@ -93,9 +120,9 @@ Status IndexWriteLocks::Acquire()
 void IndexWriteLocks::Release()
 {
     while (count_ > 0) {
-        const os::FileHandle file = held_[size_t(--count_)];
-        heldBytes.Remove(file);
-        UnlockByte(file);
+        const Held held = held_[size_t(--count_)];
+        heldBytes.Remove(held.file);
+        if (held.locked) UnlockByte(held.file);
     }
 }
 

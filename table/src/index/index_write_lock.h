@@ -34,8 +34,9 @@ private:
     bool held_ = false;
 };
 
-// The write bytes of every open index of a table, taken in slot order; released by
-// the destructor.  Table locks (header, record, file) are taken before it, as the
+// The write bytes of every open index of a table, taken in the order of the files'
+// identities (device and inode), the same in every process; released by the
+// destructor.  Table locks (header, record, file) are taken before it, as the
 // rebuilds take the file lock before the write byte.
 class IndexWriteLocks {
 public:
@@ -50,8 +51,12 @@ public:
     void Release();
 
 private:
+    struct Held {
+        os::FileHandle file;
+        bool locked;  // false: covered by another handle of the same file
+    };
     DbfTable* table_;
-    std::array<os::FileHandle, kMaxIndexSlots> held_{};
+    std::array<Held, kMaxIndexSlots> held_{};
     int count_ = 0;
 };
 
