@@ -87,8 +87,10 @@
  *   index file: a read lock for each shared open (modes 1, 3, 4), a write lock for an
  *   exclusive one (mode 2); never waited for, a conflict is a sharing violation (-51).
  * - The index write byte serialises writers of one index file: exclusive, waited for up
- *   to 10 s, held for one key change (from the removal of a record's old key to the
- *   insertion of its new one) and through a rebuild.
+ *   to 10 s.  A record write, append, delete or recall that changes keys takes the byte
+ *   of every open index before it changes anything (after its table locks, in the order
+ *   of the files' device and inode numbers) and holds them until every key is in; a
+ *   rebuild holds it throughout.
  * - A read-only handle takes record, file and header locks as read locks.
  */
 #ifndef TABKIT_H
