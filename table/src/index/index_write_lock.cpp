@@ -14,8 +14,9 @@ namespace {
 constexpr uint64_t kIndexLockOffset = (uint64_t(1) << 62) - 16;
 std::atomic<int> lockTimeoutMs{10000};
 
-// The index files whose write byte this thread holds through an IndexWriteLocks.  A
-// handle is one thread's at a time (tabkit.h), and so are the indexes it opened.
+// The index handles whose file's write byte this thread holds through an
+// IndexWriteLocks.  A table handle is one thread's at a time (tabkit.h), and so are
+// the indexes it opened.
 struct HeldBytes {
     std::array<os::FileHandle, kMaxIndexSlots * 2> files{};
     int count = 0;
@@ -83,36 +84,42 @@ Status IndexWriteLocks::Acquire()
     struct Ordered {
         dev_t device;
         ino_t inode;
-        os::FileHandle file;
+        IndexBlock* block;
         bool operator<(const Ordered& o) const
         {
             return device != o.device ? device < o.device : inode < o.inode;
         }
+        bool SameFile(const Ordered& o) const { return device == o.device && inode == o.inode; }
     };
     std::array<Ordered, kMaxIndexSlots> files{};
     size_t count = 0;
     for (int16_t s = 0; s < table_->slotCount && s < kMaxIndexSlots; ++s) {
-        const IndexBlock* block = table_->indexes[s].get();
+        IndexBlock* block = table_->indexes[s].get();
         if (block == nullptr || !block->open() || heldBytes.Has(block->handle())) continue;
         struct stat st {};
         if (::fstat(block->handle(), &st) != 0) return Status::Io();
-        files[count++] = {st.st_dev, st.st_ino, block->handle()};
+        files[count++] = {st.st_dev, st.st_ino, block};
     }
     std::sort(files.begin(), files.begin() + count);
     for (size_t i = 0; i < count; ++i) {
-        const os::FileHandle file = files[i].file;
-        // One file in two slots: the byte its first handle holds covers the second,
-        // which could not take it besides.
-        const bool covered =
-            i > 0 && files[i].inode == files[i - 1].inode && files[i].device == files[i - 1].device;
-        const Status locked = covered ? Status::Ok() : LockByte(file);
-        if (locked.ok() && heldBytes.Add(file)) {
-            held_[size_t(count_++)] = {file, !covered};
-            continue;
+        IndexBlock* block = files[i].block;
+        // A second handle of a file already held is granted its byte without a lock.
+        const bool covered = i > 0 && files[i].SameFile(files[i - 1]);
+        if (covered && !heldBytes.Add(block->handle())) {
+            Release();
+            return Status::Fail();
         }
-        if (locked.ok() && !covered) UnlockByte(file);
-        Release();
-        return locked.ok() ? Status::Fail() : locked;
+        if (!block->engine->HoldWrites(table_, *block).ok()) {
+            if (covered) heldBytes.Remove(block->handle());
+            Release();
+            return Status::Refused(TK_ERR_FAILED);
+        }
+        if (!covered && !heldBytes.Add(block->handle())) {
+            block->engine->ReleaseWrites();
+            Release();
+            return Status::Fail();
+        }
+        held_[size_t(count_++)] = {block, block->handle()};
     }
     return Status::Ok();
 }
@@ -121,8 +128,8 @@ void IndexWriteLocks::Release()
 {
     while (count_ > 0) {
         const Held held = held_[size_t(--count_)];
+        held.block->engine->ReleaseWrites();
         heldBytes.Remove(held.file);
-        if (held.locked) UnlockByte(held.file);
     }
 }
 

@@ -5,9 +5,9 @@
 //
 // A record write takes the write byte of every open index before it changes anything
 // (IndexWriteLocks), so that contention refuses the write while the table and its
-// indexes are still as they were.  While a thread holds an index's byte that way, the
-// key changes it makes on that index (IndexWriteLock, UnderWriteLock) find it held and
-// neither take nor release it again.
+// indexes are still as they were.  An index file open in two slots of one handle has
+// two handles, each of which would be locked out by the other: while a thread holds
+// the byte through one, an IndexWriteLock of the other is granted without locking.
 #pragma once
 
 #include <array>
@@ -16,6 +16,8 @@
 #include "dbf/table.h"
 #include "os/os.h"
 #include "tabkit.h"
+
+struct IndexBlock;
 
 namespace tk::index {
 
@@ -26,7 +28,7 @@ public:
     IndexWriteLock(const IndexWriteLock&) = delete;
     IndexWriteLock& operator=(const IndexWriteLock&) = delete;
     // Refused (-1) when another writer kept it past the time-out; granted at once
-    // when this thread holds the byte through an IndexWriteLocks.
+    // when this thread holds the file's byte through an IndexWriteLocks.
     Status Acquire();
 
 private:
@@ -34,10 +36,11 @@ private:
     bool held_ = false;
 };
 
-// The write bytes of every open index of a table, taken in the order of the files'
-// identities (device and inode), the same in every process; released by the
-// destructor.  Table locks (header, record, file) are taken before it, as the
-// rebuilds take the file lock before the write byte.
+// The write bytes of every open index of a table, held through one record write by
+// each slot's engine (IndexEngine::HoldWrites), so that its key changes take them no
+// more.  They are taken in the order of the files' identities (device and inode), the
+// same in every process, and after the table locks (header, record, file), as the
+// rebuilds take the file lock before the write byte.  Released by the destructor.
 class IndexWriteLocks {
 public:
     explicit IndexWriteLocks(DbfTable* table) : table_(table) {}
@@ -52,8 +55,8 @@ public:
 
 private:
     struct Held {
+        IndexBlock* block;
         os::FileHandle file;
-        bool locked;  // false: covered by another handle of the same file
     };
     DbfTable* table_;
     std::array<Held, kMaxIndexSlots> held_{};
@@ -63,16 +66,17 @@ private:
 // The wait for a write byte, 10000 ms unless a test lowers it; returns the previous.
 int SetWriteLockTimeoutMs(int ms);
 
-// Runs one key change of an index file under its write lock.  A read-only table and
-// a refused lock give `refused`; bad arguments and failed changes -1.
+// Runs one key change of an index file under its write lock (taken here unless the
+// caller `held` it already).  A read-only table and a refused lock give `refused`;
+// bad arguments and failed changes -1.
 template <class Change>
-Status UnderWriteLock(DbfTable* table, os::FileHandle file, bool valid, int16_t refused,
+Status UnderWriteLock(DbfTable* table, os::FileHandle file, bool held, bool valid, int16_t refused,
                       Change change)
 {
     if (table->openMode == TK_OPEN_READONLY) return Status::Refused(refused);
     if (!valid) return Status::Invalid();
     IndexWriteLock lock(file);
-    if (!lock.Acquire().ok()) return Status::Refused(refused);
+    if (!held && !lock.Acquire().ok()) return Status::Refused(refused);
     const Status st = change();
     return st.ok() ? st : Status::Fail(TK_ERR_FAILED, st.cause());
 }
