@@ -58,8 +58,11 @@
  * ahead for sequential reads between calls; its writes still reach the file before
  * the call returns.  Appends serialise on the header lock (not in modes 2 and 4).  A
  * record write takes no lock of its own: writers that may change the same record lock
- * it first, re-read it (DbfGo) and then write it (see DbfWriteRec).  Reading an index
- * takes no lock.
+ * it first, re-read it (DbfGo) and then write it (see DbfWriteRec).  Each move, seek
+ * or find on an index of a shared handle holds the index's write byte as a read lock
+ * for the call (see below): a writer changes several pages for one key, and a reader
+ * waits until the tree is whole again, so a walk in index order meets every key that
+ * was in the index when it began, in order, once, while other processes write.
  *
  * The reserved bytes that other programs must honour to interoperate (H header length,
  * R record length, N record count; offsets and lengths in bytes):
@@ -90,7 +93,8 @@
  *   to 10 s.  A record write, append, delete or recall that changes keys takes the byte
  *   of every open index before it changes anything (after its table locks, in the order
  *   of the files' device and inode numbers) and holds them until every key is in; a
- *   rebuild holds it throughout.
+ *   rebuild holds it throughout.  Index moves, seeks and finds of the shared modes take
+ *   it as a read lock for the call (waited for up to 10 s; -1 when not had).
  * - A read-only handle takes record, file and header locks as read locks.
  */
 #ifndef TABKIT_H

@@ -74,6 +74,20 @@ Status IndexWriteLock::Acquire()
     return Status::Ok();
 }
 
+IndexReadLock::~IndexReadLock()
+{
+    if (held_) UnlockByte(file_);
+}
+
+Status IndexReadLock::Acquire()
+{
+    if (held_ || table_->openMode == TK_OPEN_EXCLUSIVE || heldBytes.Has(file_)) return Status::Ok();
+    if (!os::LockRange(file_, kIndexLockOffset, 1, lockTimeoutMs.load(), true).ok())
+        return Status::Refused(TK_ERR_FAILED);
+    held_ = true;
+    return Status::Ok();
+}
+
 // The write bytes are taken in the order of the files' identities, the same in every
 // process whatever slots the files have there, so that no two writers each hold one
 // byte while waiting for the other's.

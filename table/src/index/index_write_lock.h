@@ -63,6 +63,36 @@ private:
     int count_ = 0;
 };
 
+// A reader's share of an index's write byte, held through one move, seek or find on
+// a shared table: no writer is part way through a change meanwhile, so the pages that
+// one call reads one after another (a descent from the root, a step to the next leaf)
+// belong to one state of the tree.  A writer changes several pages per key and frees
+// the byte only when the tree is whole again.  Not taken over an exclusive table (no
+// other writer) or while this thread holds the byte for its own write.
+class IndexReadLock {
+public:
+    IndexReadLock(const DbfTable* table, os::FileHandle file) : table_(table), file_(file) {}
+    ~IndexReadLock();
+    IndexReadLock(const IndexReadLock&) = delete;
+    IndexReadLock& operator=(const IndexReadLock&) = delete;
+    // Refused (-1) when a writer kept the byte past the time-out.
+    Status Acquire();
+
+private:
+    const DbfTable* table_;
+    os::FileHandle file_;
+    bool held_ = false;
+};
+
+// Runs `read` under an IndexReadLock of `file`; `refused` when it is not had.
+template <class R, class Read>
+R UnderReadLock(const DbfTable* table, os::FileHandle file, R refused, Read read)
+{
+    IndexReadLock lock(table, file);
+    if (!lock.Acquire().ok()) return refused;
+    return read();
+}
+
 // The wait for a write byte, 10000 ms unless a test lowers it; returns the previous.
 int SetWriteLockTimeoutMs(int ms);
 
