@@ -61,6 +61,18 @@ protected:
     }
     static std::string Name(int i) { return "N" + std::to_string(1000 + i * 7); }
     std::string IndexPath(int s) const { return t->indexes[s]->path; }
+    // The table opened again with both indexes in their slots; null when that fails.
+    DbfTable* OpenWithIndexes(int16_t mode) const
+    {
+        int16_t status = 1;
+        DbfTable* table = DbfOpen(path.c_str(), mode, &status);
+        for (int s = 0; table != nullptr && s < 2; ++s)
+            if (IndexOpen(table, (dir / ("K" + std::to_string(s))).c_str(), GetParam()) != s) {
+                DbfClose(table);
+                table = nullptr;
+            }
+        return table;
+    }
 
     Snapshot Take()
     {
@@ -199,11 +211,8 @@ TEST_P(WholeWrites, AFailedKeyChangeIsTakenBackInEveryIndexAndTheTable)
 TEST_P(WholeWrites, AFailedKeyChangeIsTakenBackOverAnExclusiveTable)
 {
     ASSERT_EQ(DbfClose(t), 0);
-    int16_t status = 1;
-    t = DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status);
+    t = OpenWithIndexes(TK_OPEN_EXCLUSIVE);
     ASSERT_NE(t, nullptr);
-    for (int s = 0; s < 2; ++s)
-        ASSERT_EQ(IndexOpen(t, (dir / ("K" + std::to_string(s))).c_str(), GetParam()), s);
     ExpectEachFailsWhole([&](const std::function<void()>& call) {
         IoFault fault(t->indexes[1]->handle());
         fault.FailNth(IoOp::Write, 1, ENOSPC);
@@ -219,11 +228,8 @@ TEST_P(WholeWrites, AFileSizeLimitLeavesEveryFailedWriteUndone)
     DbfClose(t);
     t = nullptr;
     Child child([&](Child&) {
-        int16_t status = 1;
-        t = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+        t = OpenWithIndexes(TK_OPEN_SHARED);
         if (t == nullptr) return 1;
-        for (int s = 0; s < 2; ++s)
-            if (IndexOpen(t, (dir / ("K" + std::to_string(s))).c_str(), GetParam()) != s) return 2;
         uint64_t largest = 0;
         for (const std::string& file : {path, IndexPath(0), IndexPath(1)})
             largest = std::max<uint64_t>(largest, tktest::ReadBytes(file).size());
@@ -254,11 +260,8 @@ TEST_P(WholeWrites, AFileSizeLimitLeavesEveryFailedWriteUndone)
         return DbfClose(t) == 0 ? 0 : 8;
     });
     EXPECT_EQ(child.Wait(), 0);
-    int16_t status = 1;
-    t = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+    t = OpenWithIndexes(TK_OPEN_SHARED);
     ASSERT_NE(t, nullptr);
-    for (int s = 0; s < 2; ++s)
-        ASSERT_EQ(IndexOpen(t, (dir / ("K" + std::to_string(s))).c_str(), GetParam()), s);
     ExpectInStep();
 }
 
@@ -305,11 +308,8 @@ TEST_P(WholeWrites, WritersWithIndexesInOppositeSlotOrdersNeverLockEachOtherOut)
     }
     for (auto& w : writers) EXPECT_EQ(w->Wait(), 0) << "writes refused";
     ::close(holder);
-    int16_t status = 1;
-    t = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+    t = OpenWithIndexes(TK_OPEN_SHARED);
     ASSERT_NE(t, nullptr);
-    for (int s = 0; s < 2; ++s)
-        ASSERT_EQ(IndexOpen(t, (dir / ("K" + std::to_string(s))).c_str(), GetParam()), s);
     ExpectInStep();
 }
 
