@@ -96,8 +96,8 @@ Status IndexWriteLocks::Acquire()
     if (table_->slotCount <= 0) return Status::Ok();
     if (table_->openMode == TK_OPEN_READONLY) return Status::Refused(TK_ERR_ACCESS);
     struct Ordered {
-        dev_t device;
-        ino_t inode;
+        uint64_t device;
+        uint64_t inode;
         IndexBlock* block;
         bool operator<(const Ordered& o) const
         {
@@ -110,9 +110,14 @@ Status IndexWriteLocks::Acquire()
     for (int16_t s = 0; s < table_->slotCount && s < kMaxIndexSlots; ++s) {
         IndexBlock* block = table_->indexes[s].get();
         if (block == nullptr || !block->open() || heldBytes.Has(block->handle())) continue;
-        struct stat st {};
-        if (::fstat(block->handle(), &st) != 0) return Status::Io();
-        files[count++] = {st.st_dev, st.st_ino, block};
+        if (block->identified != block->handle()) {
+            struct stat st {};
+            if (::fstat(block->handle(), &st) != 0) return Status::Io();
+            block->device = uint64_t(st.st_dev);
+            block->inode = uint64_t(st.st_ino);
+            block->identified = block->handle();
+        }
+        files[count++] = {block->device, block->inode, block};
     }
     std::sort(files.begin(), files.begin() + count);
     for (size_t i = 0; i < count; ++i) {
