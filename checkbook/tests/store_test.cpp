@@ -539,14 +539,22 @@ TEST_F(Register, RowsFollowTheNumberIndexWithRunningBalances)
 
 TEST_F(Register, BalanceIsSummedInCents)
 {
+    // In number order the opening 100.00 (no number) comes first, then 1 to 4: summed as
+    // doubles, 100 + 0.2 - 0.3 - 100 + 0.1 ends at 5.7e-15, not 0.
     Checkbook& holder = book->holder();
-    holder.addTransaction(transaction(kModeDeposit, "a", 0.20), book->table());
-    holder.addTransaction(transaction(kModeWithdraw, "b", 0.30), book->table());
-    holder.addTransaction(transaction(kModeWithdraw, "c", 100.0), book->table());
-    holder.addTransaction(transaction(kModeDeposit, "d", 0.10), book->table());
+    holder.addTransaction(transaction(kModeDeposit, "a", 0.20, 1), book->table());
+    holder.addTransaction(transaction(kModeWithdraw, "b", 0.30, 2), book->table());
+    holder.addTransaction(transaction(kModeWithdraw, "c", 100.0, 3), book->table());
+    holder.addTransaction(transaction(kModeDeposit, "d", 0.10, 4), book->table());
     auto rows = load();
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows.back()[7], "0.00");
+    std::vector<std::string> payees, balances;
+    for (const Row& row : rows) {
+        payees.push_back(row[2]);
+        balances.push_back(row[7]);
+    }
+    EXPECT_EQ(payees, (std::vector<std::string>{"!!Opening Balance", "a", "b", "c", "d"}));
+    EXPECT_EQ(balances, (std::vector<std::string>{"100.00", "100.20", "99.90", "-0.10", "0.00"}));
 }
 
 TEST_F(Register, OnlyRemovedRowsLoadNothing)
