@@ -77,6 +77,21 @@ int16_t replaceText(DbfTable* table, const char* field, const std::string& text)
     return FldRefReplace(table, field, text.c_str());
 }
 
+// The engine reads a date text by the positions of its picture and never checks the
+// digits: "03/15/24" would give the century 24 and the year 00. Only two digits of month,
+// two of day and four of year, at the picture's places, are taken.
+int16_t replaceDate(DbfTable* table, const char* field, const std::string& text)
+{
+    const std::string_view picture = kDateFormat;
+    if (text.size() != picture.size()) return TK_ERR_DATE;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const bool letter =
+            picture[i] == 'M' || picture[i] == 'D' || picture[i] == 'C' || picture[i] == 'Y';
+        if (letter ? (text[i] < '0' || text[i] > '9') : text[i] != picture[i]) return TK_ERR_DATE;
+    }
+    return FldRefReplaceDate(table, field, text.c_str());
+}
+
 int16_t replaceNumber(DbfTable* table, const char* field, double value)
 {
     return FldRefReplaceNum(table, field, &value);
@@ -296,7 +311,7 @@ int Checkbook::addTransaction(const TransactionRecord& record, DbfTable* table)
     SetDbfDateFormat(kDateFormat);
     const double amount = record.mode == kModeDeposit ? record.amount : -record.amount;
     const bool filled = replaceNumber(table, "NUM", double(record.number)) == 0 &&
-                        FldRefReplaceDate(table, "DATE", record.date.c_str()) == 0 &&
+                        replaceDate(table, "DATE", record.date) == 0 &&
                         replaceText(table, "PAYEE", record.payee) == 0 &&
                         replaceNumber(table, "AMT", amount) == 0 &&
                         replaceText(table, "MEMO", record.memo) == 0 &&
@@ -331,7 +346,7 @@ int Checkbook::editTransaction(int32_t recordNumber, DbfTable* table,
     if (DbfGo(table, recordNumber) != recordNumber || isCleared(table)) return 0;
     SetDbfDateFormat(kDateFormat);
     const double amount = record.kind == kModeDeposit ? record.amount : -record.amount;
-    const bool filled = FldRefReplaceDate(table, "DATE", record.date.c_str()) == 0 &&
+    const bool filled = replaceDate(table, "DATE", record.date) == 0 &&
                         replaceText(table, "PAYEE", record.payee) == 0 &&
                         replaceText(table, "MEMO", record.memo) == 0 &&
                         replaceNumber(table, "AMT", amount) == 0;

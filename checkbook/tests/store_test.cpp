@@ -395,6 +395,13 @@ TEST_F(Transactions, AddRefusesWhatTheFieldsCannotHold)
         {"six digits of a check", transaction(kModeCheck, "Big", 100000)},
         {"seven digits of a deposit", transaction(kModeDeposit, "Big", 1000000)},
         {"a date that is none", transaction(kModeCheck, "Late", 1, 0, "13/45/2024")},
+        // The engine would read "24" as the century: 2400-03-15.
+        {"a two-digit year", transaction(kModeCheck, "Late", 1, 0, "03/15/24")},
+        {"a three-digit year", transaction(kModeCheck, "Late", 1, 0, "03/15/202")},
+        {"a one-digit month", transaction(kModeCheck, "Late", 1, 0, "3/15/2024")},
+        {"a blank in the year", transaction(kModeCheck, "Late", 1, 0, "03/15/ 024")},
+        {"other separators", transaction(kModeCheck, "Late", 1, 0, "03.15.2024")},
+        {"no date", transaction(kModeCheck, "Late", 1, 0, "")},
         {"a payee over 240 bytes", transaction(kModeCheck, std::string(241, 'p'), 1)},
         {"a memo over 80 bytes",
          transaction(kModeCheck, "x", 1, 0, "03/15/2024", std::string(81, 'm'))},
@@ -497,6 +504,18 @@ TEST_F(Transactions, EditKeepsTheKindAndNeverTheNumber)
     // The opening row is cleared.
     EXPECT_EQ(book->holder().editTransaction(1, book->table(), change), 0);
     EXPECT_DOUBLE_EQ(amount(1), 100.0);
+}
+
+TEST_F(Transactions, EditRefusesADateWithoutFourYearDigits)
+{
+    const int32_t check = add(transaction(kModeCheck, "Grocer", 10, 1001, "03/15/2024"));
+    for (const char* date : {"03/15/24", "02/30/2026", "3/1/2024"}) {
+        TransactionRecord change = transaction(kModeEdit, "Changed", 30, 0, date);
+        EXPECT_EQ(book->holder().editTransaction(check, book->table(), change), 0) << date;
+        DbfGo(book->table(), check);
+        EXPECT_EQ(checkbook::fieldDate(book->table(), "DATE"), "03/15/2024") << date;
+        EXPECT_EQ(text(check, "PAYEE"), "Grocer") << date;
+    }
 }
 
 // ---- the register ---------------------------------------------------------------

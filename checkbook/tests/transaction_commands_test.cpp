@@ -167,6 +167,26 @@ TEST_F(Commands, FailedAddSaysSoAndWritesNothing)
     EXPECT_EQ(DbfReccount(book.table()), 1);
 }
 
+TEST_F(Commands, DateWithoutFourYearDigitsIsRefusedAsAnImpossibleOneIs)
+{
+    add(cmdAddCheck, {{502, "1001"}, {504, "Power"}, {505, "40"}, {503, "03/01/2024"}});
+    IModalSeam::clearMessageBoxes();
+    for (const char* date : {"03/15/24", "02/30/2026"}) {
+        SCOPED_TRACE(date);
+        IModalSeam::clearMessageBoxes();
+        EXPECT_FALSE(add(cmdAddCheck, {{502, "1002"}, {503, date}, {505, "5"}}));
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to add data to checkbook"});
+        cursorOn("Power");
+        watcher.windows.push_back(fill({{503, date}}));
+        EXPECT_FALSE(command(cmdEdit));
+        EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Unable to add data to checkbook",
+                                                        "Unable to edit transaction"}));
+        EXPECT_EQ(column(1), (std::vector<std::string>{todayShown(), "03/01/2024"}));
+    }
+    OpenedBook book(descriptor());
+    EXPECT_EQ(DbfReccount(book.table()), 2);
+}
+
 TEST_F(Commands, VoidAndRemoveAskAndReload)
 {
     add(cmdAddCheck, {{502, "1001"}, {504, "Power"}, {505, "40"}});
