@@ -5,12 +5,11 @@
 #include "pm/win.h"
 #include "program_state.h"
 #include "resources.h"
-#include "rnqent.h"
 #include "ui/application.h"
 
 int main(int argc, char** argv)
 {
-    ChkEnv(argc > 0 && argv[0] != nullptr ? argv[0] : "kobel");
+    checkbook::ensureTmp(argc > 0 && argv[0] != nullptr ? argv[0] : "kobel");
     currentCheckbook = NO_CHECKBOOK;
     programProfilePath = checkbook::defaultProgramProfilePath();
     checkbook::registerResources();
