@@ -15,6 +15,7 @@
 
 #include "register_view.h"
 #include "support.h"
+#include "xbase_dump.h"
 
 namespace {
 
@@ -507,6 +508,54 @@ TEST_F(Export, TableReadsBackWithDbfreadAndXBaseAndASecondExportAppends)
     // The file dialog's replace answer means append for a table.
     ASSERT_EQ(exportTo(checkbook::exportDbf, output), 1);
     EXPECT_EQ(xbaseRows(output), rows + rows);
+}
+
+// The payees of a checkbook in the order of each of its indexes, as its register loads
+// them.
+std::vector<std::vector<std::string>> payeesByIndex(const std::string& descriptor)
+{
+    OpenedBook book(descriptor);
+    EXPECT_TRUE(book.ok());
+    std::vector<std::vector<std::string>> orders;
+    for (int16_t slot : {book.book().payeeSlot, book.book().dateSlot, book.book().numberSlot}) {
+        IndexSetCurrent(book.table(), slot);
+        orders.emplace_back();
+        for (int16_t moved = DbfTop(book.table()); moved == 0; moved = DbfSkip(book.table(), 1))
+            orders.back().push_back(checkbook::fieldText(book.table(), "PAYEE"));
+        std::sort(orders.back().begin(), orders.back().end());
+    }
+    return orders;
+}
+
+TEST_F(Export, TableExportOntoAnotherCheckbookKeepsItsIndexesInStep)
+{
+    const std::vector<std::string> payees = {
+        "!!Opening Balance", "!!Opening Balance", "*VOID*", "ATM", "Grocer, Inc.", "Say \"hi\""};
+    const struct {
+        const char* chosen;
+        const char* renamed;  // an index file found in another case
+    } cases[] = {{"OTHER.DBF", nullptr}, {"other.dbf", "OTHE2.NDX"}, {"OTHER", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        TempDir other;
+        ASSERT_TRUE(makeCheckbook(other.File("OTHER.KBK"), 7.0));
+        if (c.renamed) std::filesystem::rename(other.File(c.renamed), other.File("othe2.ndx"));
+        ASSERT_EQ(exportTo(checkbook::exportDbf, other.File(c.chosen)), 1);
+        EXPECT_EQ(payeesByIndex(other.File("OTHER.KBK")),
+                  std::vector<std::vector<std::string>>(3, payees));
+        if (tktest::HaveXBase()) {
+            EXPECT_EQ(tktest::Dump(other.File("OTHE1.NDX")).size(), payees.size());
+        }
+    }
+}
+
+TEST_F(Export, TableExportOntoACheckbookWhoseIndexCannotOpenIsRefused)
+{
+    ASSERT_TRUE(makeCheckbook(dir.File("OTHER.KBK"), 7.0));
+    std::ofstream(dir.File("OTHE3.NDX"), std::ios::trunc) << "not an index";
+    const std::string bytes = readFile(dir.File("OTHER.DBF"));
+    EXPECT_EQ(exportTo(checkbook::exportDbf, dir.File("OTHER.DBF")), 0);
+    EXPECT_EQ(readFile(dir.File("OTHER.DBF")), bytes);
 }
 
 TEST_F(Export, TableExportOntoTheCheckbooksOwnFilesIsRefused)
