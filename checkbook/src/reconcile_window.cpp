@@ -136,6 +136,18 @@ void ReconcileWindow::loadUncleared()
     rows.refresh(false);
 }
 
+void ReconcileWindow::reloadMended()
+{
+    mendIndexes(table_);
+    ICnrCtl& rows = list();
+    rows.disableUpdate();
+    rows.deleteAllObjects();
+    canvas_.lastAdded() = nullptr;
+    setBalances(double(bankCents_) / 100.0);
+    loadUncleared();
+    rows.enableUpdate();
+}
+
 void ReconcileWindow::fail(const char* text)
 {
     endWaitCursor();
@@ -159,7 +171,10 @@ void ReconcileWindow::setCleared(int flag)
         const int64_t amount = toCents(FldRefValue(table_, "AMT"));
         change = clear ? amount : -amount;
     }
-    if (DbfWriteRec(table_, record) != 0) return fail("Unable to write record");
+    if (const int16_t status = writeRecord(table_, record); status != 0) {
+        if (status == kIndexesOutOfStep) reloadMended();
+        return fail("Unable to write record");
+    }
     accountCents_ += change;
 
     // The old row goes by its pointer: whatever the selection holds, exactly the row

@@ -68,6 +68,9 @@ public:
 
 private:
     void showBalances();
+    // After a write the engine could not take back: rebuilds the table's indexes, the
+    // temporary one included, and fills the list and the balances again.
+    void reloadMended();
     // Ends the wait pointer and tells the user, in a box of this window.
     void fail(const char* text);
 
