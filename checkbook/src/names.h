@@ -44,7 +44,9 @@ bool sameNameAnyCase(std::string_view a, std::string_view b);
 
 // Where `name` lies in `directory`: the exact name when it exists, else the one entry
 // that matches it without regard to case. Nothing when neither exists; `ambiguous`
-// tells whether several entries matched.
+// tells whether several entries matched. This is the table engine's rule for files in
+// any case, which the program reaches only through the engine's C interface and so
+// mirrors; the tests run both on the same cases (table/tests/any_case_rule.h).
 std::optional<std::string> findCompanion(const std::string& directory, std::string_view name,
                                          bool* ambiguous = nullptr);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "any_case_rule.h"
+
 namespace {
 
 using checkbook::BookNames;
@@ -60,6 +62,13 @@ TEST(DescriptorPath, GetsKbkOnlyWithoutAnExtensionAndIsAbsolute)
     ASSERT_FALSE(relative.empty());
     EXPECT_EQ(relative.front(), '/');
     EXPECT_EQ(checkbook::lastComponent(relative), "HOME.KBK");
+}
+
+TEST(StoredNames, AreFoundExactlyOrAsTheOneFileOfTheirNameInAnyCase)
+{
+    tktest::ExpectTheAnyCaseRule([](const std::string& dir, const char* name, bool* ambiguous) {
+        return checkbook::findCompanion(dir, name, ambiguous);
+    });
 }
 
 TEST(PlainNames, OneFileOfTheDirectory)

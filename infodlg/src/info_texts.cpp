@@ -1,6 +1,6 @@
 #include "info_texts.h"
 
-#include "rnqent.h"
+#include "maker_contact.h"
 
 namespace rnqdlg {
 
@@ -12,8 +12,8 @@ std::string cutToLine(std::string text)
 
 MakerLines makerLines()
 {
-    const RNQMAKERLINES& maker = *rnqMakerLines();
-    return {maker.name, maker.street, maker.town, maker.web, maker.supportMail};
+    return {rnqent::kMakerName, rnqent::kMakerStreet, rnqent::kMakerTown, rnqent::kMakerWeb,
+            rnqent::kMakerSupportMail};
 }
 
 }  // namespace rnqdlg

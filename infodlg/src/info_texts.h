@@ -11,7 +11,8 @@ inline constexpr std::size_t kLineCapacity = 254;
 
 std::string cutToLine(std::string text);
 
-// The maker's lines, as the utility library gives them.
+// The maker's lines: the texts that the utility library's product-information and
+// technical-support texts are made of (one private header serves both libraries).
 struct MakerLines {
     std::string name;
     std::string street;

@@ -564,8 +564,9 @@ TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const cha
  * 0x1A), 0x8B dBASE IV (.DBT with a free list; block size from its header), 0xF5 FoxPro
  * (.FPT, big-endian; block size from its header).  The memo file is found beside the
  * table: the first ".dbf" of the last path component, in any case, becomes ".dbt" (".fpt")
- * or that extension is appended; an existing file is found whatever the case of its name,
- * a new one takes the case of the table's extension.  It is opened and shared as the table
+ * or that extension is appended; an existing file is found by that name, or else as the
+ * one file of that name in any case (several in other cases find none); a new one takes
+ * the case of the table's extension.  It is opened and shared as the table
  * is, and closed with it.  New files: dBASE III 512 header bytes and 0x1A; dBASE IV block
  * 0 (block size bytes, at most 512 header bytes and zeros) and 0x1A at min(512, block
  * size); FoxPro 512 header bytes and 0x1A.
@@ -715,7 +716,8 @@ TABKIT_API int32_t DbfAppendFrom(DbfTable* table, const void* other, int32_t typ
                                  const char* delimiter);
 /* Copies the records of `table` to `other` (see above).  A table without records gives 0
  * at once, before `type` is looked at; nothing is created.  Type 0: an existing file of
- * the name (its last component in any case) is opened shared and appended to; otherwise
+ * the name (exactly, or else the one file of that name in any case) is opened shared and
+ * appended to; otherwise
  * a table of `table`'s structure is created (DbfCreateFromHandle).  Text files are
  * created or replaced.  The number copied, or -1, -54 (the destination cannot be opened
  * or created, or is a file of the table's own), -60, -50. */

@@ -265,7 +265,7 @@ TEST(LockRanges, RangesOfTheSchemes)
         {TK_LOCK_DBASE3, 0, 0, 28 * 100 + 161, 0, 0},
     };
     for (const auto& c : cases) {
-        tk::locks::SchemeRanges r = tk::locks::RangesFor(&t, c.scheme, c.n);
+        tk::lock::SchemeRanges r = tk::lock::RangesFor(&t, c.scheme, c.n);
         EXPECT_EQ(r.own.offset, c.offset);
         EXPECT_EQ(r.own.length, c.length);
         EXPECT_EQ(r.probe.offset, c.probeOffset);

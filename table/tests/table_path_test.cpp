@@ -5,8 +5,10 @@
 #include <fstream>
 #include <string>
 
+#include "any_case_rule.h"
 #include "dbf/path.h"
 #include "dbf/table.h"
+#include "index/index_path.h"
 #include "table_fixture.h"
 
 namespace {
@@ -80,6 +82,27 @@ TEST(TablePath, ExistingMemoIsFoundWhateverItsCase)
     std::ofstream(dir / "notes.dbt") << "x";
     EXPECT_EQ(tk::path::ExistingMemoPath(dir / "notes.dbf", false), dir / "notes.dbt");
     EXPECT_EQ(tk::path::ExistingMemoPath(dir / "other.dbf", false), dir / "other.dbt");
+    // Two in other cases: neither is taken for it.
+    EXPECT_EQ(tk::path::ExistingMemoPath(dir / "Notes.dbf", false), dir / "Notes.dbt");
+}
+
+TEST(TablePath, AFileIsFoundExactlyOrAsTheOneOfItsNameInAnyCase)
+{
+    tktest::ExpectTheAnyCaseRule([](const std::string& dir, const char* name, bool* ambiguous) {
+        return tk::path::ExistingInAnyCase(dir + name, ambiguous);
+    });
+}
+
+// Index files are found by the same rule; what it does not find keeps its name, whose
+// open then fails.
+TEST(TablePath, IndexFilesAreFoundByTheSameRule)
+{
+    tktest::ExpectTheAnyCaseRule([](const std::string& dir, const char* name, bool* ambiguous) {
+        const std::string path = dir + name;
+        const std::optional<std::string> found = tk::path::ExistingInAnyCase(path, ambiguous);
+        EXPECT_EQ(tk::index::FindExisting(path), found.value_or(path));
+        return found;
+    });
 }
 
 // A failed search for a temporary name leaves every byte of the caller's buffer as it

@@ -25,16 +25,6 @@
  * than this many bytes, terminator included, and cut a longer text to fit. */
 #define RNQ_TEXT_BUFFER_SIZE 255
 
-/* The maker's lines that prodInfo and techSupport are made of, one text each, without
- * line feeds. */
-typedef struct RNQMAKERLINES {
-    const char* name;        /* the maker's name */
-    const char* street;      /* the street line */
-    const char* town;        /* the town, state and postal code */
-    const char* web;         /* the web address */
-    const char* supportMail; /* the support e-mail address */
-} RNQMAKERLINES;
-
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -78,10 +68,6 @@ RNQENT_API PRQINFO3* GetPrinterQueues(ULONG* total, ULONG* returned, HWND owner)
  * Returns `buffer`. */
 RNQENT_API char* prodInfo(const char* productName, float version, const char* copyrightYear,
                           const char* releaseDate, char* buffer);
-
-/* The maker's lines, for the information dialogs, which show them one per line.  The
- * record and its texts are the library's own, constant and valid as long as it is loaded. */
-RNQENT_API const RNQMAKERLINES* rnqMakerLines(void);
 
 /* Removes trailing blanks (0x20 only) in place.  Returns a pointer to the last character
  * kept, or `text` itself when nothing is kept. */

@@ -1,4 +1,4 @@
-// prodInfo, techSupport, dllVer and rnqMakerLines: the library's own texts and version.
+// prodInfo, techSupport and dllVer: the library's own texts and version.
 #include <string>
 
 #include "c_boundary.h"
@@ -27,14 +27,6 @@ char* fillCallerBuffer(char* buffer, MakeText makeText)
 }
 
 }  // namespace
-
-const RNQMAKERLINES* rnqMakerLines(void)
-{
-    static constexpr RNQMAKERLINES lines{rnqent::kMakerName, rnqent::kMakerStreet,
-                                         rnqent::kMakerTown, rnqent::kMakerWeb,
-                                         rnqent::kMakerSupportMail};
-    return &lines;
-}
 
 float dllVer(void)
 {

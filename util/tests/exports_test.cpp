@@ -44,13 +44,12 @@ std::set<std::string> exportedSymbols()
     return names;
 }
 
-TEST(Exports, ExactlyTheTenFunctionsOfTheHeader)
+TEST(Exports, ExactlyTheNineFunctionsOfTheHeader)
 {
     std::set<std::string> declared = declaredFunctions();
-    EXPECT_EQ(declared,
-              (std::set<std::string>{"PositionDlg", "techSupport", "endWaitCursor", "ChkEnv",
-                                     "dllVer", "beginWaitCursor", "GetPrinterQueues", "prodInfo",
-                                     "trimspaces", "rnqMakerLines"}));
+    EXPECT_EQ(declared, (std::set<std::string>{"PositionDlg", "techSupport", "endWaitCursor",
+                                               "ChkEnv", "dllVer", "beginWaitCursor",
+                                               "GetPrinterQueues", "prodInfo", "trimspaces"}));
     EXPECT_EQ(exportedSymbols(), declared);
 }
 

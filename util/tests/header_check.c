@@ -13,5 +13,5 @@ int rnqent_header_check(void)
     free(queues);
     return (int)PositionDlg((HWND)0) + (int)beginWaitCursor() + (int)endWaitCursor() +
            ChkEnv("/apps/prog") + (int)dllVer() + (prodInfo("X", 1.0f, "2003", "d", buffer) != 0) +
-           (techSupport(buffer) != 0) + (trimspaces(buffer) != 0) + (rnqMakerLines()->name != 0);
+           (techSupport(buffer) != 0) + (trimspaces(buffer) != 0);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "maker_contact.h"
 #include "rnqent.h"
 
 namespace {
@@ -100,16 +101,16 @@ TEST(Texts, TechnicalSupport)
     EXPECT_TRUE(buffer.guardIntact());
 }
 
+// The information windows show the lines of the shared private header; they are the
+// lines both texts are made of.
 TEST(Texts, MakerLinesAreTheLinesOfBothTexts)
 {
-    const RNQMAKERLINES* maker = rnqMakerLines();
-    ASSERT_NE(maker, nullptr);
     GuardedBuffer support, product;
-    EXPECT_EQ(std::string(techSupport(support.bytes)), std::string(maker->name) + "\n" +
-                                                           maker->street + "\n" + maker->town +
-                                                           "\n\n" + maker->supportMail);
+    EXPECT_EQ(std::string(techSupport(support.bytes)),
+              std::string(rnqent::kMakerName) + "\n" + rnqent::kMakerStreet + "\n" +
+                  rnqent::kMakerTown + "\n\n" + rnqent::kMakerSupportMail);
     std::string productText = prodInfo("X", 1.0f, "2003", "d", product.bytes);
-    std::string tail = std::string("\n") + maker->name + "\n" + maker->web;
+    std::string tail = std::string("\n") + rnqent::kMakerName + "\n" + rnqent::kMakerWeb;
     ASSERT_GE(productText.size(), tail.size());
     EXPECT_EQ(productText.substr(productText.size() - tail.size()), tail);
 }

@@ -1,5 +1,6 @@
-// Internal conversion helpers shared by the fields, the expressions and the indexes.
-// The exported conversions (Cvt*, DbfPadString, DbfSoundex) are declared in tabkit.h.
+// Internal conversion helpers shared by the fields, the expressions and the indexes,
+// and the bodies of the exported conversions (Cvt*, DbfPadString, DbfSoundex of
+// tabkit.h), which the engine calls by these names.
 #pragma once
 
 #include <cstddef>
@@ -47,3 +48,19 @@ size_t DecimalNumberLength(std::string_view text);
 double ParseDecimalNumber(std::string_view text, size_t* consumed);
 
 }  // namespace tk
+
+// The bodies of the exported conversions; each does what its tabkit.h counterpart
+// documents.
+namespace tk::convert {
+
+int16_t DoubleToAscii(double value, int16_t width, int16_t decimals,
+                      char* out);                                        // CvtDoubleToAscii
+double AsciiToDouble(const char* text, int16_t length);                  // CvtAsciiToDouble
+char* DateToChar(const char* date, const char* picture, char* out);      // CvtDateToChar
+char* CharToDate(const char* text, const char* picture, char* out);      // CvtCharToDate
+int16_t DateToIndex(const char* date, double* julian);                   // CvtDateToIndex
+int32_t CharReplace(char* buffer, uint32_t length, char from, char to);  // CvtCharReplace
+char* PadString(char* string, int16_t length);                           // DbfPadString
+char* Soundex(const char* text, char* out);                              // DbfSoundex
+
+}  // namespace tk::convert

@@ -19,7 +19,8 @@ std::string NumericKeyText(double value, uint16_t keyLength, uint16_t decimals)
     const double magnitude = std::fabs(value);
     // The engine's own number text (C locale, blanks before the digits), blanks as '0'.
     std::string text(size_t(keyLength) + 1, '\0');
-    if (CvtDoubleToAscii(magnitude, int16_t(keyLength), int16_t(decimals), text.data()) == 0) {
+    if (convert::DoubleToAscii(magnitude, int16_t(keyLength), int16_t(decimals), text.data()) ==
+        0) {
         text.resize(keyLength);
         for (char& c : text)
             if (c == ' ') c = '0';

@@ -1,6 +1,7 @@
 // The four-character sound code of a text (Soundex).
 #include "base/c_guard.h"
 #include "convert/ascii.h"
+#include "convert/convert.h"
 #include "tabkit.h"
 
 namespace tk {

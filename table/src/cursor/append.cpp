@@ -62,12 +62,12 @@ Status NewRecordsLock::Acquire(int32_t first, int32_t last)
     // A file lock of this handle covers the new records already; a lock taken inside
     // it would, when released, cut a hole into it.
     if (held_ || table_->heldLock == 0) return Status::Ok();
-    const locks::SchemeRanges a = locks::RangesFor(table_, table_->heldLockType, first);
-    const locks::SchemeRanges b = locks::RangesFor(table_, table_->heldLockType, last);
+    const lock::SchemeRanges a = lock::RangesFor(table_, table_->heldLockType, first);
+    const lock::SchemeRanges b = lock::RangesFor(table_, table_->heldLockType, last);
     const uint64_t begin = std::min(a.own.offset, b.own.offset);
     const uint64_t end = std::max(a.own.offset + a.own.length, b.own.offset + b.own.length);
-    const locks::SchemeRanges ranges{{begin, end - begin}, a.probe};
-    TK_TRY(locks::Acquire(table_, ranges));
+    const lock::SchemeRanges ranges{{begin, end - begin}, a.probe};
+    TK_TRY(lock::Acquire(table_, ranges));
     range_ = ranges.own;
     held_ = true;
     return Status::Ok();
@@ -76,7 +76,7 @@ Status NewRecordsLock::Acquire(int32_t first, int32_t last)
 void NewRecordsLock::Release()
 {
     if (!held_) return;
-    (void)locks::Release(table_, range_);
+    (void)lock::Release(table_, range_);
     held_ = false;
 }
 

@@ -29,7 +29,7 @@ public:
 
 private:
     DbfTable* table_;
-    locks::Range range_;
+    lock::Range range_;
     bool held_ = false;
 };
 

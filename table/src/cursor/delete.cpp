@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/c_guard.h"
+#include "cursor/cursor.h"
 #include "dbf/header.h"
 #include "dbf/table.h"
 #include "lock/lock_keeper.h"
@@ -31,10 +32,10 @@ Status SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
 {
     if (n < 1 || n > table->recordCount) (void)HeaderReload(table);
     if (n < 1 || n > table->recordCount) return Status::NotFound();
-    std::optional<locks::Range> taken;
+    std::optional<lock::Range> taken;
     if (table->heldLock != 0 && table->heldLock != n) {
-        const locks::SchemeRanges ranges = locks::RangesFor(table, settings::DefaultLockType(), n);
-        TK_TRY(locks::Acquire(table, ranges));
+        const lock::SchemeRanges ranges = lock::RangesFor(table, settings::DefaultLockType(), n);
+        TK_TRY(lock::Acquire(table, ranges));
         taken = ranges.own;
     }
     Status result = Status::NotFound();
@@ -42,7 +43,7 @@ Status SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
         table->record.data()[0] = flag;
         result = WriteFlag(table, n, flag) ? Status::Ok() : Status::Io();
     }
-    if (taken) (void)locks::Release(table, *taken);
+    if (taken) (void)lock::Release(table, *taken);
     return result;
 }
 
@@ -55,7 +56,7 @@ bool IsMarkedDeleted(const DbfTable* table)
 // again afterwards (lock/lock_keeper.h).
 int16_t MarkAll(DbfTable* table, uint8_t flag)
 {
-    locks::LockKeeper lock(table);
+    lock::LockKeeper lock(table);
     if (!lock.Acquire().ok()) return -1;
     // No key depends on the flag alone; index maintenance is suspended for the pass.
     const int16_t slots = table->slotCount;
@@ -64,7 +65,7 @@ int16_t MarkAll(DbfTable* table, uint8_t flag)
     for (int32_t n = 1; n <= table->recordCount && ok; ++n) ok = WriteFlag(table, n, flag);
     table->slotCount = slots;
     if (!lock.Restore().ok()) ok = false;
-    DbfTop(table);
+    (void)GuardStatus([&] { return cursor::Top(table); });  // the marks stand whatever it gives
     return ok ? 0 : -1;
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/c_guard.h"
+#include "cursor/cursor.h"
 #include "dbf/table.h"
 #include "field/field_access.h"
 
@@ -19,9 +20,9 @@ bool Matches(DbfTable* table, int16_t field, const void* value)
             return std::strncmp(reinterpret_cast<const char*>(table->FieldData(field)),
                                 static_cast<const char*>(value), size_t(f.width)) == 0;
         case 'N':
-            return FldValue(table, field) == fields::ValueAt<double>(value);
+            return field::Value(table, field) == field::ValueAt<double>(value);
         case 'L':
-            return (FldTrue(table, field) != 0) == (fields::ValueAt<int16_t>(value) != 0);
+            return (field::True(table, field) != 0) == (field::ValueAt<int16_t>(value) != 0);
         default:
             return false;
     }
@@ -37,7 +38,7 @@ int32_t Locate(DbfTable* table, int16_t field, const void* value)
     if (table->noRecord) return 0;
     for (;;) {
         if (Matches(table, field, value)) return table->recno;
-        if (DbfSkip(table, 1) != TK_SKIP_MOVED) return 0;
+        if (cursor::Skip(table, 1) != TK_SKIP_MOVED) return 0;
     }
 }
 

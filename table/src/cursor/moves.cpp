@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/c_guard.h"
+#include "cursor/cursor.h"
 #include "dbf/header.h"
 #include "dbf/table.h"
 #include "index/index_hooks.h"
@@ -70,28 +71,26 @@ Status LoadInIndexOrder(DbfTable* table, int32_t n)
     return Status::Ok();
 }
 
-Status Top(DbfTable* table);
-Status Bottom(DbfTable* table);
-
 // One natural-order step for DbfSkip.
 SkipStatus NaturalSkipStep(DbfTable* table, int32_t step)
 {
     const int64_t target = int64_t(table->recno) + step;
     if (target > table->recordCount) (void)HeaderReload(table);
     if (target > table->recordCount) {
-        if (!Bottom(table).ok()) return TK_SKIP_FAILED;
+        if (!cursor::Bottom(table).ok()) return TK_SKIP_FAILED;
         BlankPastEnd(table);
         return TK_SKIP_BOTTOM;
     }
-    if (target < 1) return Top(table).ok() ? TK_SKIP_TOP : TK_SKIP_FAILED;
+    if (target < 1) return cursor::Top(table).ok() ? TK_SKIP_TOP : TK_SKIP_FAILED;
     return RecordGo(table, int32_t(target)) == target ? TK_SKIP_MOVED : TK_SKIP_FAILED;
 }
 
 SkipStatus IndexSkipStep(DbfTable* table, int32_t step)
 {
     SkipStatus status = index_hooks::Skip(table, step);
-    if (status == TK_SKIP_TOP) return Top(table).ok() ? TK_SKIP_TOP : TK_SKIP_FAILED;
-    if (status == TK_SKIP_BOTTOM) return Bottom(table).ok() ? TK_SKIP_BOTTOM : TK_SKIP_FAILED;
+    if (status == TK_SKIP_TOP) return cursor::Top(table).ok() ? TK_SKIP_TOP : TK_SKIP_FAILED;
+    if (status == TK_SKIP_BOTTOM)
+        return cursor::Bottom(table).ok() ? TK_SKIP_BOTTOM : TK_SKIP_FAILED;
     return status;
 }
 
@@ -135,9 +134,7 @@ SkipStatus SkipUndeleted(DbfTable* table, int32_t step)
     }
 }
 
-namespace {
-
-SkipStatus Skip(DbfTable* table, int32_t count)
+SkipStatus cursor::Skip(DbfTable* table, int32_t count)
 {
     const int32_t further = count > 0 ? 1 : -1;
     for (int32_t move = count;; move = further) {
@@ -147,7 +144,7 @@ SkipStatus Skip(DbfTable* table, int32_t count)
     }
 }
 
-Status Top(DbfTable* table)
+Status cursor::Top(DbfTable* table)
 {
     if (table->recordCount <= 0) (void)HeaderReload(table);
     if (table->recordCount <= 0) {
@@ -163,7 +160,7 @@ Status Top(DbfTable* table)
     return Status::Ok();
 }
 
-Status Bottom(DbfTable* table)
+Status cursor::Bottom(DbfTable* table)
 {
     if (table->slotCount > 0 && table->currentSlot >= 0 && table->currentSlot < table->slotCount) {
         if (const int16_t code = index_hooks::Bottom(table); code != 0) return Status::Fail(code);
@@ -175,13 +172,12 @@ Status Bottom(DbfTable* table)
     return Status::Ok();
 }
 
-Status Refresh(DbfTable* table)
+Status cursor::Refresh(DbfTable* table)
 {
     TK_TRY(HeaderReload(table));
     return RecordGo(table, table->recno) == table->recno ? Status::Ok() : Status::Fail();
 }
 
-}  // namespace
 }  // namespace tk
 
 extern "C" {
@@ -193,16 +189,16 @@ TABKIT_API int32_t DbfGo(DbfTable* table, int32_t record)
 
 TABKIT_API SkipStatus DbfSkip(DbfTable* table, int32_t count)
 {
-    return tk::Guard<SkipStatus>(TK_SKIP_FAILED, [&] { return tk::Skip(table, count); });
+    return tk::Guard<SkipStatus>(TK_SKIP_FAILED, [&] { return tk::cursor::Skip(table, count); });
 }
 
 TABKIT_API int16_t DbfTop(DbfTable* table)
 {
-    return tk::GuardStatus([&] { return tk::Top(table); });
+    return tk::GuardStatus([&] { return tk::cursor::Top(table); });
 }
 TABKIT_API int16_t DbfBottom(DbfTable* table)
 {
-    return tk::GuardStatus([&] { return tk::Bottom(table); });
+    return tk::GuardStatus([&] { return tk::cursor::Bottom(table); });
 }
 
 TABKIT_API int32_t DbfRecno(DbfTable* table)
@@ -217,7 +213,7 @@ TABKIT_API int32_t DbfReccount(DbfTable* table)
 
 TABKIT_API int16_t DbfRefresh(DbfTable* table)
 {
-    return tk::GuardStatus([&] { return tk::Refresh(table); });
+    return tk::GuardStatus([&] { return tk::cursor::Refresh(table); });
 }
 
 }  // extern "C"

@@ -89,19 +89,27 @@ std::string NewMemoPath(std::string_view tablePath, bool foxpro)
 
 // The directory is read with opendir: the error-code forms of std::filesystem are
 // noexcept, so running out of memory inside them would end the process.
-std::optional<std::string> ExistingInAnyCase(const std::string& path)
+std::optional<std::string> ExistingInAnyCase(const std::string& path, bool* ambiguous)
 {
+    if (ambiguous != nullptr) *ambiguous = false;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return path;
+    if (::lstat(path.c_str(), &st) == 0) return path;
     std::string_view last = LastComponent(path);
     if (last.empty()) return std::nullopt;
     std::string dir(std::string_view(path).substr(0, path.size() - last.size()));
     std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(dir.empty() ? "." : dir.c_str()),
                                                 ::closedir);
     if (!entries) return std::nullopt;
-    while (const dirent* entry = ::readdir(entries.get()))
-        if (EqualsIgnoringCase(entry->d_name, last)) return dir + entry->d_name;
-    return std::nullopt;
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(entries.get())) {
+        if (!EqualsIgnoringCase(entry->d_name, last)) continue;
+        if (found) {
+            if (ambiguous != nullptr) *ambiguous = true;
+            return std::nullopt;
+        }
+        found = dir + entry->d_name;
+    }
+    return found;
 }
 
 std::string ExistingMemoPath(std::string_view tablePath, bool foxpro)

@@ -23,13 +23,15 @@ std::string Alias(std::string_view path);
 // appended; its letters take the case of the table's extension letters.
 std::string NewMemoPath(std::string_view tablePath, bool foxpro);
 
-// The memo file of an existing table: the name NewMemoPath gives when a file of that
-// name exists, else an entry of the table's directory with that name in another
-// case, else the NewMemoPath name (whose open then reports the missing file).
+// The memo file of an existing table: the name NewMemoPath gives, found as
+// ExistingInAnyCase finds it; else that name (whose open then reports the missing file).
 std::string ExistingMemoPath(std::string_view tablePath, bool foxpro);
 
-// `path` when a file of that name exists, else an entry of its directory whose name
-// differs from the last component only in case, else nothing.
-std::optional<std::string> ExistingInAnyCase(const std::string& path);
+// Finding a file whatever the case of its name, the one rule of the engine and the
+// program: `path` itself when an entry of that name exists (a dangling link too),
+// else the one entry of its directory whose name equals the last component without
+// regard to ASCII case, else nothing.  Several such entries and no exact one find
+// nothing, with `ambiguous` (when given) set; no guess is made among them.
+std::optional<std::string> ExistingInAnyCase(const std::string& path, bool* ambiguous = nullptr);
 
 }  // namespace tk::path

@@ -129,6 +129,14 @@ Status RegistryAdd(DbfTable* table, const char* path);
 void RegistryRemove(DbfTable* table);
 bool RegistryContains(DbfTable* table);
 DbfTable* RegistryFirst();
+// The bodies of DbfHandle and DbfName.
+namespace registry {
+// The table of alias `alias` (any case), or null.
+DbfTable* Handle(const char* alias);
+// The length of the path the table was opened by (0 for a table not registered); the
+// path with its terminator goes to `buffer` when bufferSize leaves room for both.
+int32_t Name(DbfTable* table, char* buffer, uint32_t bufferSize);
+}  // namespace registry
 
 // Temporary names: the caller puts a directory or prefix into `buffer` (of `size`
 // bytes); the first free name "$$<n>.DBF" (TempTableName) or "$$<n>" (TempFileName) is

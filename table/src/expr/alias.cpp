@@ -12,7 +12,7 @@ bool AliasNamesTable(DbfTable* table, const char* alias, size_t length)
 {
     if (length == 0) return false;
     char path[kMaxPath + 1];
-    int32_t pathLength = DbfName(table, path, sizeof path);
+    int32_t pathLength = registry::Name(table, path, sizeof path);
     // An unregistered table (or a path that does not fit) has no alias to match.
     if (pathLength <= 0 || pathLength > kMaxPath) return false;
     std::string own = path::Alias(std::string_view(path, static_cast<size_t>(pathLength)));

@@ -81,7 +81,8 @@ Status Str(const ExprEvalState& state, uint8_t* place, const Value args[3], Valu
     // The number text of N fields, asterisks when it does not fit (also for
     // infinities and NaN); made on the stack, so a key costs no allocation.
     char text[kMaxStrWidth + 1];
-    CvtDoubleToAscii(value, static_cast<int16_t>(width), static_cast<int16_t>(decimals), text);
+    convert::DoubleToAscii(value, static_cast<int16_t>(width), static_cast<int16_t>(decimals),
+                           text);
     *out = Text(place, reinterpret_cast<const uint8_t*>(text), width);
     return Status::Ok();
 }
@@ -128,7 +129,7 @@ Value Soundex(uint8_t* place, const Value& text)
     // (the first argument lies last in the work area, which keeps a spare byte).
     text.at[text.length] = '\0';
     char code[kSoundexSize + 1] = {};
-    DbfSoundex(reinterpret_cast<const char*>(text.at), code);
+    convert::Soundex(reinterpret_cast<const char*>(text.at), code);
     // A text that does not begin with a letter has no code: four blanks.
     if (code[0] == '\0') std::memset(code, ' ', kSoundexSize);
     return Text(place, reinterpret_cast<const uint8_t*>(code), kSoundexSize);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "convert/convert.h"
 #include "dbf/table.h"
 #include "expr/bytecode.h"
 #include "expr/lexer.h"
@@ -66,8 +67,8 @@ double FieldNumber(const DbfTable* table, int32_t field)
     const uint8_t* bytes = FieldBytes(table, field);
     int32_t width = FieldWidth(table, field);
     if (bytes == nullptr || width <= 0) return 0;
-    return CvtAsciiToDouble(reinterpret_cast<const char*>(bytes),
-                            static_cast<int16_t>(std::min(width, kMaxNumberText)));
+    return convert::AsciiToDouble(reinterpret_cast<const char*>(bytes),
+                                  static_cast<int16_t>(std::min(width, kMaxNumberText)));
 }
 
 bool FieldTrue(const DbfTable* table, int32_t field)

@@ -10,7 +10,7 @@
 #include "dbf/header.h"
 #include "dbf/table.h"
 
-namespace tk::fields {
+namespace tk::field {
 
 // One field of the current record buffer.  `def` is null when the field number names
 // no field, or when the field's bytes would not lie inside the record buffer (a
@@ -29,6 +29,11 @@ FieldSlot FieldAt(DbfTable* table, int16_t field);
 
 // The number of the field named `name` (any case), or -1 (the body of FldRef).
 int16_t Ref(DbfTable* table, const char* name);
+
+// The bodies of FldValue and FldTrue: field `field`'s number, 0 when it is none; and
+// 1 when a logical field holds one of the true letters, else 0.
+double Value(DbfTable* table, int16_t field);
+int16_t True(DbfTable* table, int16_t field);
 
 // Number text never needs more than this: a width in a descriptor is one byte.
 inline constexpr size_t kMaxDescriptorWidth = 255;
@@ -63,4 +68,4 @@ bool IsValidStoredDate(const char* date);
 // Eight blanks, the stored form of a blank date.
 bool IsBlankStoredDate(const char* date);
 
-}  // namespace tk::fields
+}  // namespace tk::field

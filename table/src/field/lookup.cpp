@@ -8,7 +8,7 @@
 #include "convert/ascii.h"
 #include "field/field_access.h"
 
-namespace tk::fields {
+namespace tk::field {
 namespace {
 
 constexpr uint8_t kBadType = 0xFF;
@@ -37,21 +37,21 @@ void UpperName(const char* name, char (&out)[kMaxNameLength + 1])
     std::memset(out + i, 0, sizeof out - i);
 }
 
-}  // namespace tk::fields
+}  // namespace tk::field
 
-using tk::fields::FieldAt;
+using tk::field::FieldAt;
 
-namespace tk::fields {
+namespace tk::field {
 
 int16_t Ref(DbfTable* table, const char* name)
 {
     if (table == nullptr || table->fields.empty() || name == nullptr) return -1;
-    char wanted[tk::fields::kMaxNameLength + 1];
-    tk::fields::UpperName(name, wanted);
+    char wanted[tk::field::kMaxNameLength + 1];
+    tk::field::UpperName(name, wanted);
     if (wanted[0] == '\0' || wanted[0] == ' ') return -1;
     const std::string_view key(wanted);
     for (int16_t i = 0; i < table->fieldCount; ++i)
-        if (tk::fields::StoredName(table->fields[i]) == key) return i;
+        if (tk::field::StoredName(table->fields[i]) == key) return i;
     return -1;
 }
 
@@ -69,8 +69,8 @@ Status Name(DbfTable* table, int16_t field, char* out)
 {
     const auto slot = FieldAt(table, field);
     if (!slot || out == nullptr) return Status::NotFound();
-    const std::string_view name = tk::fields::StoredName(*slot.def);
-    const size_t n = std::min(name.size(), tk::fields::kMaxNameLength);
+    const std::string_view name = tk::field::StoredName(*slot.def);
+    const size_t n = std::min(name.size(), tk::field::kMaxNameLength);
     std::memcpy(out, name.data(), n);
     out[n] = '\0';
     return Status::Ok();
@@ -79,7 +79,7 @@ Status Name(DbfTable* table, int16_t field, char* out)
 uint8_t Type(DbfTable* table, int16_t field)
 {
     const auto slot = FieldAt(table, field);
-    return slot ? uint8_t(slot.Type()) : tk::fields::kBadType;
+    return slot ? uint8_t(slot.Type()) : tk::field::kBadType;
 }
 
 int16_t Width(DbfTable* table, int16_t field)
@@ -125,73 +125,73 @@ char* RefPtr2(DbfTable* table, const char* name)
     return Ptr2(table, Ref(table, name));
 }
 
-}  // namespace tk::fields
+}  // namespace tk::field
 
 extern "C" {
 
 TABKIT_API int16_t FldRef(DbfTable* table, const char* name)
 {
-    return tk::Guard(int16_t{-1}, [&] { return tk::fields::Ref(table, name); });
+    return tk::Guard(int16_t{-1}, [&] { return tk::field::Ref(table, name); });
 }
 
 TABKIT_API int16_t FldNRef(DbfTable* table, int16_t field)
 {
-    return tk::Guard(int16_t{-1}, [&] { return tk::fields::NRef(table, field); });
+    return tk::Guard(int16_t{-1}, [&] { return tk::field::NRef(table, field); });
 }
 
 TABKIT_API int16_t FldCount(DbfTable* table)
 {
-    return tk::Guard(int16_t{0}, [&] { return tk::fields::Count(table); });
+    return tk::Guard(int16_t{0}, [&] { return tk::field::Count(table); });
 }
 
 TABKIT_API int16_t FldName(DbfTable* table, int16_t field, char* out)
 {
-    return tk::GuardStatus([&] { return tk::fields::Name(table, field, out); });
+    return tk::GuardStatus([&] { return tk::field::Name(table, field, out); });
 }
 
 TABKIT_API uint8_t FldType(DbfTable* table, int16_t field)
 {
-    return tk::Guard(uint8_t{0xFF}, [&] { return tk::fields::Type(table, field); });
+    return tk::Guard(uint8_t{0xFF}, [&] { return tk::field::Type(table, field); });
 }
 
 TABKIT_API int16_t FldWidth(DbfTable* table, int16_t field)
 {
-    return tk::Guard(int16_t{-1}, [&] { return tk::fields::Width(table, field); });
+    return tk::Guard(int16_t{-1}, [&] { return tk::field::Width(table, field); });
 }
 
 TABKIT_API int16_t FldDecimals(DbfTable* table, int16_t field)
 {
-    return tk::Guard(int16_t{-1}, [&] { return tk::fields::Decimals(table, field); });
+    return tk::Guard(int16_t{-1}, [&] { return tk::field::Decimals(table, field); });
 }
 
 TABKIT_API char* FldPtr(DbfTable* table, int16_t field)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::fields::Ptr(table, field); });
+    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::field::Ptr(table, field); });
 }
 
 TABKIT_API char* FldPtr2(DbfTable* table, int16_t field)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::fields::Ptr2(table, field); });
+    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::field::Ptr2(table, field); });
 }
 
 TABKIT_API uint8_t FldRefType(DbfTable* table, const char* name)
 {
-    return tk::Guard(uint8_t{0xFF}, [&] { return tk::fields::RefType(table, name); });
+    return tk::Guard(uint8_t{0xFF}, [&] { return tk::field::RefType(table, name); });
 }
 
 TABKIT_API int16_t FldRefWidth(DbfTable* table, const char* name)
 {
-    return tk::Guard(int16_t{-1}, [&] { return tk::fields::RefWidth(table, name); });
+    return tk::Guard(int16_t{-1}, [&] { return tk::field::RefWidth(table, name); });
 }
 
 TABKIT_API char* FldRefPtr(DbfTable* table, const char* name)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::fields::RefPtr(table, name); });
+    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::field::RefPtr(table, name); });
 }
 
 TABKIT_API char* FldRefPtr2(DbfTable* table, const char* name)
 {
-    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::fields::RefPtr2(table, name); });
+    return tk::Guard(static_cast<char*>(nullptr), [&] { return tk::field::RefPtr2(table, name); });
 }
 
 }  // extern "C"

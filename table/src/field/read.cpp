@@ -10,9 +10,9 @@
 
 namespace {
 
-using tk::fields::FieldAt;
-using tk::fields::FieldSlot;
-using tk::fields::kStoredDateLength;
+using tk::field::FieldAt;
+using tk::field::FieldSlot;
+using tk::field::kStoredDateLength;
 
 // CvtAsciiToDouble reads no more than this many characters anyway.
 constexpr size_t kMaxNumberText = 49;
@@ -33,7 +33,7 @@ bool IsTrueLetter(uint8_t c)
 
 }  // namespace
 
-namespace tk::fields {
+namespace tk::field {
 
 char* Copy(DbfTable* table, int16_t field, char* out)
 {
@@ -61,15 +61,15 @@ char* CopyDate(DbfTable* table, int16_t field, char* out)
     std::memcpy(date, slot.bytes, std::min(slot.width, kStoredDateLength));
     date[kStoredDateLength] = '\0';
     const std::string picture = tk::settings::DateFormat();
-    return CvtDateToChar(date, picture.c_str(), out);
+    return convert::DateToChar(date, picture.c_str(), out);
 }
 
 double Value(DbfTable* table, int16_t field)
 {
     const auto slot = FieldAt(table, field);
     if (!slot) return 0.0;
-    return CvtAsciiToDouble(reinterpret_cast<const char*>(slot.bytes),
-                            int16_t(std::min(slot.width, kMaxNumberText)));
+    return convert::AsciiToDouble(reinterpret_cast<const char*>(slot.bytes),
+                                  int16_t(std::min(slot.width, kMaxNumberText)));
 }
 
 int16_t True(DbfTable* table, int16_t field)
@@ -108,76 +108,76 @@ int16_t RefTrue(DbfTable* table, const char* name)
     return True(table, Ref(table, name));
 }
 
-}  // namespace tk::fields
+}  // namespace tk::field
 
 extern "C" {
 
 TABKIT_API char* FldCopy(DbfTable* table, int16_t field, char* out)
 {
     return tk::Guard(static_cast<char*>(nullptr),
-                     [&] { return tk::fields::Copy(table, field, out); });
+                     [&] { return tk::field::Copy(table, field, out); });
 }
 
 TABKIT_API char* FldCopy2(DbfTable* table, int16_t field, char* out)
 {
     return tk::Guard(static_cast<char*>(nullptr),
-                     [&] { return tk::fields::Copy2(table, field, out); });
+                     [&] { return tk::field::Copy2(table, field, out); });
 }
 
 TABKIT_API char* FldCopyAndPad(DbfTable* table, int16_t field, char* out, int16_t pad)
 {
     return tk::Guard(static_cast<char*>(nullptr),
-                     [&] { return tk::fields::CopyAndPad(table, field, out, pad); });
+                     [&] { return tk::field::CopyAndPad(table, field, out, pad); });
 }
 
 TABKIT_API char* FldCopyDate(DbfTable* table, int16_t field, char* out)
 {
     return tk::Guard(static_cast<char*>(nullptr),
-                     [&] { return tk::fields::CopyDate(table, field, out); });
+                     [&] { return tk::field::CopyDate(table, field, out); });
 }
 
 TABKIT_API double FldValue(DbfTable* table, int16_t field)
 {
-    return tk::Guard(0.0, [&] { return tk::fields::Value(table, field); });
+    return tk::Guard(0.0, [&] { return tk::field::Value(table, field); });
 }
 
 TABKIT_API int16_t FldTrue(DbfTable* table, int16_t field)
 {
-    return tk::Guard(int16_t{0}, [&] { return tk::fields::True(table, field); });
+    return tk::Guard(int16_t{0}, [&] { return tk::field::True(table, field); });
 }
 
 TABKIT_API char* FldRefCopy(DbfTable* table, const char* name, char* out)
 {
     return tk::Guard(static_cast<char*>(nullptr),
-                     [&] { return tk::fields::RefCopy(table, name, out); });
+                     [&] { return tk::field::RefCopy(table, name, out); });
 }
 
 TABKIT_API char* FldRefCopy2(DbfTable* table, const char* name, char* out)
 {
     return tk::Guard(static_cast<char*>(nullptr),
-                     [&] { return tk::fields::RefCopy2(table, name, out); });
+                     [&] { return tk::field::RefCopy2(table, name, out); });
 }
 
 TABKIT_API char* FldRefCopyAndPad(DbfTable* table, const char* name, char* out, int16_t pad)
 {
     return tk::Guard(static_cast<char*>(nullptr),
-                     [&] { return tk::fields::RefCopyAndPad(table, name, out, pad); });
+                     [&] { return tk::field::RefCopyAndPad(table, name, out, pad); });
 }
 
 TABKIT_API char* FldRefCopyDate(DbfTable* table, const char* name, char* out)
 {
     return tk::Guard(static_cast<char*>(nullptr),
-                     [&] { return tk::fields::RefCopyDate(table, name, out); });
+                     [&] { return tk::field::RefCopyDate(table, name, out); });
 }
 
 TABKIT_API double FldRefValue(DbfTable* table, const char* name)
 {
-    return tk::Guard(0.0, [&] { return tk::fields::RefValue(table, name); });
+    return tk::Guard(0.0, [&] { return tk::field::RefValue(table, name); });
 }
 
 TABKIT_API int16_t FldRefTrue(DbfTable* table, const char* name)
 {
-    return tk::Guard(int16_t{0}, [&] { return tk::fields::RefTrue(table, name); });
+    return tk::Guard(int16_t{0}, [&] { return tk::field::RefTrue(table, name); });
 }
 
 }  // extern "C"

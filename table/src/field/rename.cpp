@@ -8,7 +8,7 @@
 
 namespace {
 
-using tk::fields::kMaxNameLength;
+using tk::field::kMaxNameLength;
 
 using tk::Status;
 
@@ -26,7 +26,7 @@ uint64_t NameOffset(int16_t field)
 bool NameTakenByOther(const DbfTable* table, int16_t field, std::string_view name)
 {
     for (int16_t i = 0; i < table->fieldCount; ++i)
-        if (i != field && tk::fields::StoredName(table->fields[i]) == name) return true;
+        if (i != field && tk::field::StoredName(table->fields[i]) == name) return true;
     return false;
 }
 
@@ -43,17 +43,17 @@ bool WriteNameBytes(DbfTable* table, int16_t field, const char* name)
 
 }  // namespace
 
-namespace tk::fields {
+namespace tk::field {
 
 Status ChangeName(DbfTable* table, int16_t field, const char* name)
 {
     if (table == nullptr) return kNoField;
     if (table->openMode != TK_OPEN_EXCLUSIVE) return kNotExclusive;
-    const auto slot = tk::fields::FieldAt(table, field);
+    const auto slot = tk::field::FieldAt(table, field);
     if (!slot) return kNoField;
     if (name == nullptr) return kNoValue;
     char upper[kMaxNameLength + 1];
-    tk::fields::UpperName(name, upper);
+    tk::field::UpperName(name, upper);
     // A name that is empty, begins with a blank or belongs to another field could never
     // be found by name again; one that begins with the descriptors' end mark would end
     // the descriptors for every reader.
@@ -79,18 +79,18 @@ Status RefChangeName(DbfTable* table, const char* name, const char* newName)
     return ChangeName(table, Ref(table, name), newName);
 }
 
-}  // namespace tk::fields
+}  // namespace tk::field
 
 extern "C" {
 
 TABKIT_API int16_t FldChangeName(DbfTable* table, int16_t field, const char* name)
 {
-    return tk::GuardStatus([&] { return tk::fields::ChangeName(table, field, name); });
+    return tk::GuardStatus([&] { return tk::field::ChangeName(table, field, name); });
 }
 
 TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const char* newName)
 {
-    return tk::GuardStatus([&] { return tk::fields::RefChangeName(table, name, newName); });
+    return tk::GuardStatus([&] { return tk::field::RefChangeName(table, name, newName); });
 }
 
 }  // extern "C"

@@ -10,7 +10,7 @@
 #include "field/field_access.h"
 #include "settings/settings.h"
 
-namespace tk::fields {
+namespace tk::field {
 
 bool IsBlankStoredDate(const char* date)
 {
@@ -27,16 +27,16 @@ bool IsValidStoredDate(const char* date)
     std::memcpy(copy, date, kStoredDateLength);
     copy[kStoredDateLength] = '\0';
     double julian = 0.0;
-    return CvtDateToIndex(copy, &julian) == 0;
+    return convert::DateToIndex(copy, &julian) == 0;
 }
 
-}  // namespace tk::fields
+}  // namespace tk::field
 
 namespace {
 
-using tk::fields::FieldAt;
-using tk::fields::FieldSlot;
-using tk::fields::kStoredDateLength;
+using tk::field::FieldAt;
+using tk::field::FieldSlot;
+using tk::field::kStoredDateLength;
 
 using tk::Status;
 
@@ -64,8 +64,8 @@ Status StoreDate(const FieldSlot& slot, const char* text, size_t n)
 {
     Blank(slot);
     if (n != kStoredDateLength) return kBadDate;
-    if (tk::fields::IsBlankStoredDate(text)) return kWritten;
-    if (!tk::fields::IsValidStoredDate(text)) return kBadDate;
+    if (tk::field::IsBlankStoredDate(text)) return kWritten;
+    if (!tk::field::IsValidStoredDate(text)) return kBadDate;
     std::memcpy(slot.bytes, text, kStoredDateLength);
     return kWritten;
 }
@@ -81,14 +81,15 @@ Status StoreNumber(const FieldSlot& slot, double value)
 {
     // A descriptor's width is one byte, so the stack buffer serves every table
     // opened from a file; only a hand-made definition can be wider.
-    char small[tk::fields::kMaxDescriptorWidth + 1];
+    char small[tk::field::kMaxDescriptorWidth + 1];
     std::string large;
     char* text = small;
-    if (slot.width > tk::fields::kMaxDescriptorWidth) {
+    if (slot.width > tk::field::kMaxDescriptorWidth) {
         large.resize(slot.width + 1);
         text = large.data();
     }
-    const int16_t fits = CvtDoubleToAscii(value, int16_t(slot.width), slot.Decimals(), text);
+    const int16_t fits =
+        tk::convert::DoubleToAscii(value, int16_t(slot.width), slot.Decimals(), text);
     std::memcpy(slot.bytes, text, slot.width);
     return (fits != 0 || slot.width == 0 || text[0] == '*') ? kTooWide : kWritten;
 }
@@ -104,9 +105,9 @@ Status StoreByType(const FieldSlot& slot, const void* value, size_t n)
         case 'D':
             return StoreDate(slot, text, n);
         case 'L':
-            return StoreLogical(slot, tk::fields::ValueAt<int16_t>(value));
+            return StoreLogical(slot, tk::field::ValueAt<int16_t>(value));
         case 'N':
-            return StoreNumber(slot, tk::fields::ValueAt<double>(value));
+            return StoreNumber(slot, tk::field::ValueAt<double>(value));
         default:
             return kNoField;
     }
@@ -114,7 +115,7 @@ Status StoreByType(const FieldSlot& slot, const void* value, size_t n)
 
 }  // namespace
 
-namespace tk::fields {
+namespace tk::field {
 
 Status Replace(DbfTable* table, int16_t field, const void* value)
 {
@@ -160,10 +161,10 @@ Status ReplaceDate(DbfTable* table, int16_t field, const char* text)
     const std::string picture = tk::settings::DateFormat();
     Blank(slot);
     char date[kStoredDateLength + 1] = {};
-    CvtCharToDate(text, picture.c_str(), date);
+    tk::convert::CharToDate(text, picture.c_str(), date);
     // A blank text converts to a blank date, which is refused here: callers rely on
     // a non-zero status to notice that no date was given.
-    if (slot.width < kStoredDateLength || !tk::fields::IsValidStoredDate(date)) return kBadDate;
+    if (slot.width < kStoredDateLength || !tk::field::IsValidStoredDate(date)) return kBadDate;
     std::memcpy(slot.bytes, date, kStoredDateLength);
     return kWritten;
 }
@@ -206,71 +207,71 @@ Status RefReplaceDirect(DbfTable* table, const char* name, const void* bytes, in
     return ReplaceDirect(table, Ref(table, name), bytes, count);
 }
 
-}  // namespace tk::fields
+}  // namespace tk::field
 
 extern "C" {
 
 TABKIT_API int16_t FldReplace(DbfTable* table, int16_t field, const void* value)
 {
-    return tk::GuardStatus([&] { return tk::fields::Replace(table, field, value); });
+    return tk::GuardStatus([&] { return tk::field::Replace(table, field, value); });
 }
 
 TABKIT_API int16_t FldReplaceCount(DbfTable* table, int16_t field, const void* value, int16_t count)
 {
-    return tk::GuardStatus([&] { return tk::fields::ReplaceCount(table, field, value, count); });
+    return tk::GuardStatus([&] { return tk::field::ReplaceCount(table, field, value, count); });
 }
 
 TABKIT_API int16_t FldReplaceNum(DbfTable* table, int16_t field, const double* value)
 {
-    return tk::GuardStatus([&] { return tk::fields::ReplaceNum(table, field, value); });
+    return tk::GuardStatus([&] { return tk::field::ReplaceNum(table, field, value); });
 }
 
 TABKIT_API int16_t FldReplaceLog(DbfTable* table, int16_t field, const int16_t* value)
 {
-    return tk::GuardStatus([&] { return tk::fields::ReplaceLog(table, field, value); });
+    return tk::GuardStatus([&] { return tk::field::ReplaceLog(table, field, value); });
 }
 
 TABKIT_API int16_t FldReplaceDate(DbfTable* table, int16_t field, const char* text)
 {
-    return tk::GuardStatus([&] { return tk::fields::ReplaceDate(table, field, text); });
+    return tk::GuardStatus([&] { return tk::field::ReplaceDate(table, field, text); });
 }
 
 TABKIT_API int16_t FldReplaceDirect(DbfTable* table, int16_t field, const void* bytes,
                                     int16_t count)
 {
-    return tk::GuardStatus([&] { return tk::fields::ReplaceDirect(table, field, bytes, count); });
+    return tk::GuardStatus([&] { return tk::field::ReplaceDirect(table, field, bytes, count); });
 }
 
 TABKIT_API int16_t FldRefReplace(DbfTable* table, const char* name, const void* value)
 {
-    return tk::GuardStatus([&] { return tk::fields::RefReplace(table, name, value); });
+    return tk::GuardStatus([&] { return tk::field::RefReplace(table, name, value); });
 }
 
 TABKIT_API int16_t FldRefReplaceCount(DbfTable* table, const char* name, const void* value,
                                       int16_t count)
 {
-    return tk::GuardStatus([&] { return tk::fields::RefReplaceCount(table, name, value, count); });
+    return tk::GuardStatus([&] { return tk::field::RefReplaceCount(table, name, value, count); });
 }
 
 TABKIT_API int16_t FldRefReplaceNum(DbfTable* table, const char* name, const double* value)
 {
-    return tk::GuardStatus([&] { return tk::fields::RefReplaceNum(table, name, value); });
+    return tk::GuardStatus([&] { return tk::field::RefReplaceNum(table, name, value); });
 }
 
 TABKIT_API int16_t FldRefReplaceLog(DbfTable* table, const char* name, const int16_t* value)
 {
-    return tk::GuardStatus([&] { return tk::fields::RefReplaceLog(table, name, value); });
+    return tk::GuardStatus([&] { return tk::field::RefReplaceLog(table, name, value); });
 }
 
 TABKIT_API int16_t FldRefReplaceDate(DbfTable* table, const char* name, const char* text)
 {
-    return tk::GuardStatus([&] { return tk::fields::RefReplaceDate(table, name, text); });
+    return tk::GuardStatus([&] { return tk::field::RefReplaceDate(table, name, text); });
 }
 
 TABKIT_API int16_t FldRefReplaceDirect(DbfTable* table, const char* name, const void* bytes,
                                        int16_t count)
 {
-    return tk::GuardStatus([&] { return tk::fields::RefReplaceDirect(table, name, bytes, count); });
+    return tk::GuardStatus([&] { return tk::field::RefReplaceDirect(table, name, bytes, count); });
 }
 
 }  // extern "C"

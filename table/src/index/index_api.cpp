@@ -1,5 +1,7 @@
 // The exported index functions: slot checks, then the engine of the slot.  Each
 // exported function is a one-line wrapper behind the C-boundary guard.
+#include "index/index_api.h"
+
 #include <cstring>
 
 #include "base/c_guard.h"
@@ -89,14 +91,17 @@ int16_t Close(DbfTable* table, int16_t slot)
     return 0;
 }
 
-int16_t CloseAll(DbfTable* table)
+}  // namespace
+
+void CloseAll(DbfTable* table)
 {
-    if (table == nullptr) return 0;
+    if (table == nullptr) return;
     for (auto& block : table->indexes) block.reset();
     table->slotCount = 0;
     table->currentSlot = -1;
-    return 0;
 }
+
+namespace {
 
 int16_t SetCurrent(DbfTable* table, int16_t slot)
 {
@@ -104,8 +109,14 @@ int16_t SetCurrent(DbfTable* table, int16_t slot)
     // The checks are the record cursor's select; a new current index is then put on
     // the table's record.
     const int16_t status = index_hooks::Select(table, slot).code();
-    if (status == 0 && slot >= 0) DbfGo(table, table->recno);
+    if (status == 0 && slot >= 0) (void)RecordGo(table, table->recno);
     return status;
+}
+
+int16_t GetCurrent(const DbfTable* table)
+{
+    if (table == nullptr) return TK_ERR_FAILED;
+    return table->slotCount <= 0 ? TK_ERR_NO_INDEX : table->currentSlot;
 }
 
 int16_t Type(DbfTable* table, int16_t slot)
@@ -152,14 +163,6 @@ int16_t Key(DbfTable* table, int16_t slot, void* buffer, int16_t size)
     return length;
 }
 
-int16_t Reindex(DbfTable* table, int16_t slot)
-{
-    if (table == nullptr) return TK_ERR_FAILED;
-    int16_t status = 0;
-    IndexBlock* block = UsedSlot(table, slot, &status);
-    return block ? block->engine->Reindex(table, *block).code() : status;
-}
-
 // Movement on the current index: -115 when no index is current.
 enum class Motion { Top, Bottom, Skip };
 
@@ -180,6 +183,28 @@ int16_t Move(DbfTable* table, Motion motion, int32_t count = 0)
 }
 
 }  // namespace
+
+Status Reindex(DbfTable* table, int16_t slot)
+{
+    if (table == nullptr) return Status::Invalid();
+    int16_t status = 0;
+    IndexBlock* block = UsedSlot(table, slot, &status);
+    return block ? block->engine->Reindex(table, *block) : Status::Fail(status);
+}
+
+int16_t Top(DbfTable* table)
+{
+    return Move(table, Motion::Top);
+}
+int16_t Bottom(DbfTable* table)
+{
+    return Move(table, Motion::Bottom);
+}
+SkipStatus Skip(DbfTable* table, int32_t count)
+{
+    return Move(table, Motion::Skip, count);
+}
+
 }  // namespace tk::index
 
 namespace ix = tk::index;
@@ -204,7 +229,7 @@ TABKIT_API int16_t IndexClose(DbfTable* table, int16_t slot)
 
 TABKIT_API int16_t IndexCloseAll(DbfTable* table)
 {
-    return tk::GuardStatus([&] { return ix::CloseAll(table); });
+    return tk::GuardStatus([&] { return ix::CloseAll(table), int16_t{0}; });
 }
 
 TABKIT_API int16_t IndexSetCurrent(DbfTable* table, int16_t slot)
@@ -214,10 +239,7 @@ TABKIT_API int16_t IndexSetCurrent(DbfTable* table, int16_t slot)
 
 TABKIT_API int16_t IndexGetCurrent(DbfTable* table)
 {
-    return tk::Guard<int16_t>(TK_ERR_FAILED, [&]() -> int16_t {
-        if (table == nullptr) return TK_ERR_FAILED;
-        return table->slotCount <= 0 ? TK_ERR_NO_INDEX : table->currentSlot;
-    });
+    return tk::GuardStatus([&] { return ix::GetCurrent(table); });
 }
 
 TABKIT_API int16_t IndexType(DbfTable* table, int16_t slot)
@@ -247,17 +269,17 @@ TABKIT_API int16_t IndexReindex(DbfTable* table, int16_t slot)
 
 TABKIT_API int16_t IndexTop(DbfTable* table)
 {
-    return tk::GuardStatus([&] { return ix::Move(table, ix::Motion::Top); });
+    return tk::GuardStatus([&] { return ix::Top(table); });
 }
 
 TABKIT_API int16_t IndexBottom(DbfTable* table)
 {
-    return tk::GuardStatus([&] { return ix::Move(table, ix::Motion::Bottom); });
+    return tk::GuardStatus([&] { return ix::Bottom(table); });
 }
 
 TABKIT_API SkipStatus IndexSkip(DbfTable* table, int32_t count)
 {
-    return tk::GuardStatus([&] { return ix::Move(table, ix::Motion::Skip, count); });
+    return tk::GuardStatus([&] { return ix::Skip(table, count); });
 }
 
 }  // extern "C"

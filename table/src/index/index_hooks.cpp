@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "index/index_api.h"
 #include "index/index_block.h"
 #include "index/key_form.h"
 #include "tabkit.h"
@@ -84,19 +85,19 @@ Status UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const ui
 
 int16_t Top(DbfTable* table)
 {
-    return IndexTop(table);
+    return index::Top(table);
 }
 int16_t Bottom(DbfTable* table)
 {
-    return IndexBottom(table);
+    return index::Bottom(table);
 }
 int16_t Skip(DbfTable* table, int32_t count)
 {
-    return IndexSkip(table, count);
+    return index::Skip(table, count);
 }
 void CloseAll(DbfTable* table)
 {
-    IndexCloseAll(table);
+    index::CloseAll(table);
 }
 
 }  // namespace tk::index_hooks

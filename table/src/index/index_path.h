@@ -10,8 +10,8 @@ namespace tk::index {
 // no '.'; empty when the result would be longer than a path may be.
 std::string WithIndexExtension(const char* name, const char* extension = ".Ndx");
 
-// The name of an existing file that equals `path` but for the case of its last
-// component; `path` itself when it exists or when no such file is found.
+// The existing file `path` names, found by the engine's one rule for names in any
+// case (path::ExistingInAnyCase); `path` itself when none is found.
 std::string FindExisting(const std::string& path);
 
 }  // namespace tk::index

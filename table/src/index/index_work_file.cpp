@@ -75,7 +75,7 @@ Status WorkFile::Publish(const std::string& target, int16_t openMode, os::File* 
 Status CreateIndexFile(DbfTable* table, const std::string& path,
                        const std::function<Status(os::FileHandle)>& build, os::File* out)
 {
-    locks::LockKeeper lock(table);
+    lock::LockKeeper lock(table);
     if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
     os::File target;
     TK_TRY(HoldTarget(path, &target));

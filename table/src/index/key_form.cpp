@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/convert.h"
 #include "convert/ordered_number.h"
 #include "expr/expr.h"
 #include "index/index_block.h"
@@ -92,7 +93,7 @@ Status StoredKeyFromValue(char keyType, uint16_t keyLength, uint8_t valueType, c
             char date[kDateLength + 1] = {};
             std::memcpy(date, value, kDateLength);
             double julian = kBlankDate;
-            if (CvtDateToIndex(date, &julian) != 0) julian = kBlankDate;
+            if (convert::DateToIndex(date, &julian) != 0) julian = kBlankDate;
             PutDouble(julian, out);
             return Status::Ok();
         }

@@ -6,7 +6,7 @@
 #include "lock/ranges.h"
 #include "settings/settings.h"
 
-namespace tk::locks {
+namespace tk::lock {
 namespace {
 
 // The engine's codes -2 and -3 stand for several things; these are the lock's.
@@ -50,34 +50,34 @@ Status TakeLock(DbfTable* table, int32_t n, int16_t scheme)
     return Status::Ok();
 }
 
-}  // namespace tk::locks
+}  // namespace tk::lock
 
 extern "C" {
 
 TABKIT_API int16_t DbfClipperLock(DbfTable* table, int32_t record)
 {
-    return tk::GuardStatus([&] { return tk::locks::TakeLock(table, record, TK_LOCK_CLIPPER); });
+    return tk::GuardStatus([&] { return tk::lock::TakeLock(table, record, TK_LOCK_CLIPPER); });
 }
 
 TABKIT_API int16_t DbfDB4Lock(DbfTable* table, int32_t record)
 {
-    return tk::GuardStatus([&] { return tk::locks::TakeLock(table, record, TK_LOCK_DBASE4); });
+    return tk::GuardStatus([&] { return tk::lock::TakeLock(table, record, TK_LOCK_DBASE4); });
 }
 
 TABKIT_API int16_t DbfDB3Lock(DbfTable* table, int32_t record)
 {
-    return tk::GuardStatus([&] { return tk::locks::TakeLock(table, record, TK_LOCK_DBASE3); });
+    return tk::GuardStatus([&] { return tk::lock::TakeLock(table, record, TK_LOCK_DBASE3); });
 }
 
 TABKIT_API int16_t DbfLock(DbfTable* table, int32_t record)
 {
     return tk::GuardStatus(
-        [&] { return tk::locks::TakeLock(table, record, tk::settings::DefaultLockType()); });
+        [&] { return tk::lock::TakeLock(table, record, tk::settings::DefaultLockType()); });
 }
 
 TABKIT_API int16_t DbfUnlock(DbfTable* table, int32_t record)
 {
-    return tk::GuardStatus([&] { return tk::locks::Unlock(table, record); });
+    return tk::GuardStatus([&] { return tk::lock::Unlock(table, record); });
 }
 
 TABKIT_API int32_t DbfQueryLock(DbfTable* table)

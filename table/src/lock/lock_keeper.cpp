@@ -2,7 +2,7 @@
 
 #include "settings/settings.h"
 
-namespace tk::locks {
+namespace tk::lock {
 namespace {
 
 // Releases `range` but for the bytes of `keep` that lie inside it.
@@ -33,9 +33,9 @@ Status LockKeeper::Acquire()
     (void)HeaderReload(table_);
     const int16_t scheme = settings::DefaultLockType();
     const SchemeRanges ranges = RangesFor(table_, scheme, 0);
-    TK_TRY(locks::Acquire(table_, {ranges.own, {}}));
+    TK_TRY(lock::Acquire(table_, {ranges.own, {}}));
     if (ranges.probe.length != 0) {
-        const Status probed = locks::Acquire(table_, {ranges.probe, {}});
+        const Status probed = lock::Acquire(table_, {ranges.probe, {}});
         if (probed.ok()) (void)ReleaseExcept(table_, ranges.probe, kept_);
         if (!probed.ok()) {
             (void)ReleaseExcept(table_, ranges.own, kept_);
@@ -63,4 +63,4 @@ Status LockKeeper::Restore()
     return result;
 }
 
-}  // namespace tk::locks
+}  // namespace tk::lock

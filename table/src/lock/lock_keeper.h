@@ -13,7 +13,7 @@
 #include "dbf/table.h"
 #include "lock/ranges.h"
 
-namespace tk::locks {
+namespace tk::lock {
 
 class LockKeeper {
 public:
@@ -39,4 +39,4 @@ private:
     int16_t heldLockType_ = 0;
 };
 
-}  // namespace tk::locks
+}  // namespace tk::lock

@@ -1,7 +1,7 @@
 // Taking the byte ranges of the lock schemes (table of ranges in ranges.h).
 #include "lock/ranges.h"
 
-namespace tk::locks {
+namespace tk::lock {
 namespace {
 
 constexpr uint64_t kClipperBase = 1'000'000'000;
@@ -62,4 +62,4 @@ Status Release(DbfTable* table, Range range)
                                                                                     : Status::Io();
 }
 
-}  // namespace tk::locks
+}  // namespace tk::lock

@@ -17,7 +17,7 @@
 
 #include "dbf/table.h"
 
-namespace tk::locks {
+namespace tk::lock {
 
 struct Range {
     uint64_t offset = 0;
@@ -38,4 +38,4 @@ Status Acquire(DbfTable* table, const SchemeRanges& ranges);
 // Releases exactly a range that was taken; fails (-1) when the system refuses.
 Status Release(DbfTable* table, Range range);
 
-}  // namespace tk::locks
+}  // namespace tk::lock

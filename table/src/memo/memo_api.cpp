@@ -9,6 +9,7 @@
 #include <span>
 
 #include "base/c_guard.h"
+#include "convert/convert.h"
 #include "field/field_access.h"
 #include "memo/memo_store.h"
 #include "settings/settings.h"
@@ -21,7 +22,7 @@ constexpr Status kNoMemoKind = Status::Invalid(TK_ERR_NO_FIELD);
 
 bool IsMemoField(DbfTable* table, int16_t field)
 {
-    const fields::FieldSlot slot = fields::FieldAt(table, field);
+    const field::FieldSlot slot = field::FieldAt(table, field);
     return slot && slot.Type() == 'M';
 }
 
@@ -126,7 +127,7 @@ Status WriteReached(DbfTable* table, MemoKind kind, int16_t field, int32_t n,
 
 int16_t Exist(DbfTable* table, int16_t field, int32_t n)
 {
-    const fields::FieldSlot slot = fields::FieldAt(table, field);
+    const field::FieldSlot slot = field::FieldAt(table, field);
     if (!slot) return TK_ERR_NO_FIELD;
     if (slot.Type() != 'M') return TK_ERR_NOT_MEMO;
     if (!Load(table, Target(table, n)).ok()) return TK_ERR_FAILED;
@@ -175,8 +176,8 @@ int16_t ReadFiltered(DbfTable* table, int16_t field, int32_t n, char* buffer, in
 {
     const int16_t count = ReadCount(table, field, n, buffer, size);
     if (count > 0)
-        CvtCharReplace(buffer, uint32_t(count), settings::MemoFilterChar(),
-                       settings::MemoFilterReplacement());
+        convert::CharReplace(buffer, uint32_t(count), settings::MemoFilterChar(),
+                             settings::MemoFilterReplacement());
     else if (count == 0)
         std::memset(buffer, 0, size_t(size));
     return count;

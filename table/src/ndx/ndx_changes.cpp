@@ -45,7 +45,7 @@ Status NdxEngine::Reindex(DbfTable* table, IndexBlock& block)
     if (table->openMode == TK_OPEN_READONLY) return Status::Refused(TK_ERR_ACCESS);
     Status status;
     {
-        locks::LockKeeper tableLock(table);
+        lock::LockKeeper tableLock(table);
         if (!tableLock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);
         index::IndexWriteLock lock(block.handle());
         if (!lock.Acquire().ok()) return Status::Refused(TK_ERR_ACCESS);

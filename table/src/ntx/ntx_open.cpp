@@ -36,9 +36,9 @@ bool NumericFieldShape(DbfTable* table, const char* expression, uint16_t* width,
     if (name.empty() || name.size() > dbf::kMaxNameLength) return false;
     for (char c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-    const int16_t field = fields::Ref(table, name.c_str());
+    const int16_t field = field::Ref(table, name.c_str());
     if (field < 0) return false;
-    const fields::FieldSlot slot = fields::FieldAt(table, field);
+    const field::FieldSlot slot = field::FieldAt(table, field);
     if (!slot || (slot.Type() != 'N' && slot.Type() != 'F')) return false;
     *width = uint16_t(slot.width);
     *decimals = uint16_t(slot.Decimals());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/c_guard.h"
+#include "cursor/cursor.h"
 #include "dbf/header.h"
 #include "dbf/path.h"
 #include "ops/create_from.h"
@@ -44,13 +45,13 @@ Status Visit(DbfTable* table, Each&& each)
     (void)HeaderReload(table);
     const int32_t last = table->recordCount;
     const bool natural = table->currentSlot < 0;
-    if (DbfTop(table) != 0) return Status::Fail();
+    if (!cursor::Top(table).ok()) return Status::Fail();
     while (!table->noRecord) {
         if (table->recno <= last)
             TK_TRY(each(table->record.data()));
         else if (natural)
             break;
-        const SkipStatus step = DbfSkip(table, 1);
+        const SkipStatus step = cursor::Skip(table, 1);
         if (step == TK_SKIP_MOVED) continue;
         if (step == TK_SKIP_BOTTOM || step == TK_SKIP_TOP) break;
         return Status::Fail();
@@ -84,7 +85,7 @@ Status OpenDestination(DbfTable* source, const char* name, OpenedTable* out)
     if (!path) return kUnavailable;
     int16_t status = 0;
     if (const auto existing = path::ExistingInAnyCase(*path))
-        out->Reset(DbfOpen(existing->c_str(), TK_OPEN_SHARED, &status));
+        (void)out->Open(existing->c_str(), TK_OPEN_SHARED);
     else
         out->Reset(CreateFromHandle(source, path->c_str(), &status));
     return out->get() != nullptr ? Status::Ok() : kUnavailable;
@@ -214,9 +215,7 @@ Status AppendFrom(DbfTable* to, const void* source, int32_t type, const char* de
     const auto existing = path ? path::ExistingInAnyCase(*path) : std::nullopt;
     if (!existing) return kUnavailable;
     OpenedTable from;
-    int16_t status = 0;
-    from.Reset(DbfOpen(existing->c_str(), TK_OPEN_READONLY, &status));
-    if (from.get() == nullptr) return kUnavailable;
+    if (!from.Open(existing->c_str(), TK_OPEN_READONLY).ok()) return kUnavailable;
     return CopyRecords(from.get(), to, count);
 }
 

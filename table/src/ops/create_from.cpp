@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "base/c_guard.h"
+#include "cursor/cursor.h"
 #include "dbf/header.h"
 #include "field/field_access.h"
 #include "memo/memo_layout.h"
 #include "settings/settings.h"
+#include "table_api/table_api.h"
 
 namespace tk::ops {
 namespace {
@@ -65,8 +67,8 @@ std::optional<int16_t> SmallInteger(double value)
 bool DefinitionOf(DbfTable* ext, const int16_t (&at)[4], FldDef* out)
 {
     FldDef d{};
-    const auto name = fields::FieldAt(ext, at[0]);
-    const auto type = fields::FieldAt(ext, at[1]);
+    const auto name = field::FieldAt(ext, at[0]);
+    const auto type = field::FieldAt(ext, at[1]);
     if (!name || !type || name.width == 0 || type.width == 0) return false;
     // The name ends at its first blank; one that begins with a blank is no name.
     const size_t width = std::min(name.width, dbf::kMaxNameLength);
@@ -75,8 +77,8 @@ bool DefinitionOf(DbfTable* ext, const int16_t (&at)[4], FldDef* out)
     if (length == 0) return false;
     std::memcpy(d.name, name.bytes, length);
     d.type = char(type.bytes[0]);
-    const auto fieldWidth = SmallInteger(FldValue(ext, at[2]));
-    const auto fieldDecimals = SmallInteger(FldValue(ext, at[3]));
+    const auto fieldWidth = SmallInteger(field::Value(ext, at[2]));
+    const auto fieldDecimals = SmallInteger(field::Value(ext, at[3]));
     if (!fieldWidth || !fieldDecimals) return false;
     d.width = *fieldWidth;  // FldDef is packed: its members take values, never pointers
     d.decimals = *fieldDecimals;
@@ -92,33 +94,35 @@ DbfTable* CreateFromExtended(const char* name, DbfTable* ext)
     if (n < 1 || n > kMaxFields) return nullptr;
     int16_t at[4];
     for (size_t i = 0; i < kExtendedFields.size(); ++i)
-        if ((at[i] = fields::Ref(ext, kExtendedFields[i].name)) < 0) return nullptr;
+        if ((at[i] = field::Ref(ext, kExtendedFields[i].name)) < 0) return nullptr;
     std::vector<FldDef> defs(static_cast<size_t>(n));
-    if (DbfTop(ext) != 0) return nullptr;
+    if (!cursor::Top(ext).ok()) return nullptr;
     for (int32_t i = 0; i < n; ++i) {
         // Records hidden by SET DELETED leave definitions out: the table is not made.
         if (ext->noRecord || !DefinitionOf(ext, at, &defs[size_t(i)])) return nullptr;
-        if (i + 1 < n && DbfSkip(ext, 1) != TK_SKIP_MOVED) return nullptr;
+        if (i + 1 < n && cursor::Skip(ext, 1) != TK_SKIP_MOVED) return nullptr;
     }
-    int16_t status = 0;
-    return DbfCreateFile(name, int16_t(n), defs.data(), &status, TK_DB_DBASE3,
-                         int16_t(settings::MemoBlockSize()));
+    DbfTable* made = nullptr;
+    (void)table_api::Create(name, int16_t(n), defs.data(), TK_DB_DBASE3,
+                            int16_t(settings::MemoBlockSize()), &made);
+    return made;
 }
 
 DbfTable* CreateExtended(const char* name)
 {
     std::array<FldDef, 4> defs = kExtendedFields;
-    int16_t status = 0;
-    return DbfCreateFile(name, int16_t(defs.size()), defs.data(), &status, TK_DB_DBASE3,
-                         int16_t(settings::MemoBlockSize()));
+    DbfTable* made = nullptr;
+    (void)table_api::Create(name, int16_t(defs.size()), defs.data(), TK_DB_DBASE3,
+                            int16_t(settings::MemoBlockSize()), &made);
+    return made;
 }
 
 int16_t CreateFromFile(const char* sourceName, const char* name)
 {
-    int16_t status = 0;
     OpenedTable source;
-    source.Reset(DbfOpen(sourceName, TK_OPEN_READONLY, &status));
-    if (source.get() == nullptr) return status;
+    if (const Status opened = source.Open(sourceName, TK_OPEN_READONLY); !opened.ok())
+        return opened.code();
+    int16_t status = 0;
     OpenedTable made;
     made.Reset(CreateFromHandle(source.get(), name, &status));
     return made.get() != nullptr ? TK_OK : TK_ERR_SORT;
@@ -142,7 +146,10 @@ DbfTable* CreateFromHandle(DbfTable* source, const char* name, int16_t* status)
     // The create cuts widths it does not take and writes them back: the source's own
     // definitions must not change under it.
     std::vector<FldDef> defs(source->fields);
-    return DbfCreateFile(name, int16_t(defs.size()), defs.data(), status, kind, blockSize);
+    DbfTable* made = nullptr;
+    *status =
+        table_api::Create(name, int16_t(defs.size()), defs.data(), kind, blockSize, &made).code();
+    return made;
 }
 
 Status CreateExclusive(DbfTable* source, const char* name, OpenedTable* out)
@@ -150,10 +157,10 @@ Status CreateExclusive(DbfTable* source, const char* name, OpenedTable* out)
     int16_t status = 0;
     out->Reset(CreateFromHandle(source, name, &status));
     if (out->get() != nullptr && out->get()->openMode != TK_OPEN_EXCLUSIVE) {
-        std::string path(size_t(DbfName(out->get(), nullptr, 0)), '\0');
-        (void)DbfName(out->get(), path.data(), uint32_t(path.size() + 1));
+        std::string path(size_t(registry::Name(out->get(), nullptr, 0)), '\0');
+        (void)registry::Name(out->get(), path.data(), uint32_t(path.size() + 1));
         (void)out->Close();
-        out->Reset(DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status));
+        status = out->Open(path.c_str(), TK_OPEN_EXCLUSIVE).code();
     }
     if (out->get() == nullptr)
         return status == TK_ERR_NO_MEMORY ? Status::NoMemory() : Status::Fail(TK_ERR_SORT);

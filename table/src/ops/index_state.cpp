@@ -1,7 +1,9 @@
 // Setting index slots aside (see index_state.h).
 #include "ops/index_state.h"
 
+#include "base/c_guard.h"
 #include "expr/expr.h"
+#include "index/index_api.h"
 #include "index/index_block.h"
 
 namespace tk::ops {
@@ -61,9 +63,11 @@ void DetachedIndexes::AttachTo(DbfTable* table)
 
 Status RebuildOpenIndexes(DbfTable* table)
 {
+    // Each rebuild runs guarded: one that runs out of memory fails that index alone.
     Status result = Status::Ok();
     for (int16_t s = 0; s < table->slotCount && s < kMaxIndexSlots; ++s)
-        if (table->indexes[s] && table->indexes[s]->open() && IndexReindex(table, s) != 0)
+        if (table->indexes[s] && table->indexes[s]->open() &&
+            GuardStatus([&] { return index::Reindex(table, s); }) != 0)
             result = Status::Fail(TK_ERR_INDEX_WRITE);
     return result;
 }

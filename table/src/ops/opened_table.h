@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dbf/table.h"
+#include "table_api/table_api.h"
 
 namespace tk::ops {
 
@@ -12,18 +13,23 @@ public:
     OpenedTable() = default;
     ~OpenedTable()
     {
-        if (table_ != nullptr) (void)DbfClose(table_);
+        if (table_ != nullptr) (void)table_api::Close(table_);
     }
     OpenedTable(const OpenedTable&) = delete;
     OpenedTable& operator=(const OpenedTable&) = delete;
 
     void Reset(DbfTable* table) { table_ = table; }
     DbfTable* get() const { return table_; }
+    // Opens the table `name` in `openMode` into this holder, which must be empty.
+    Status Open(const char* name, int16_t openMode)
+    {
+        return table_api::Open(name, openMode, &table_);
+    }
     // Closes the table now; fails (-1) when its close did.
     Status Close()
     {
         DbfTable* table = std::exchange(table_, nullptr);
-        return table != nullptr && DbfClose(table) != 0 ? Status::Io() : Status::Ok();
+        return table != nullptr && !table_api::Close(table).ok() ? Status::Io() : Status::Ok();
     }
 
 private:

@@ -24,6 +24,7 @@
 #include "ops/record_copy.h"
 #include "ops/stored_records.h"
 #include "ops/table_files.h"
+#include "table_api/table_api.h"
 
 namespace tk::ops {
 namespace {
@@ -139,8 +140,8 @@ Status PackAndReindex(DbfTable** handle, int16_t packMemos)
     if (handle == nullptr || *handle == nullptr) return Status::Invalid();
     DbfTable* table = *handle;
     if (table->openMode != TK_OPEN_EXCLUSIVE) return Status::Fail(TK_ERR_NOT_EXCLUSIVE);
-    std::string path(size_t(DbfName(table, nullptr, 0)), '\0');
-    if (path.empty() || DbfName(table, path.data(), uint32_t(path.size() + 1)) <= 0)
+    std::string path(size_t(registry::Name(table, nullptr, 0)), '\0');
+    if (path.empty() || registry::Name(table, path.data(), uint32_t(path.size() + 1)) <= 0)
         return Status::Invalid();
     const bool memos = HasMemoFile(table) && table->memoFile.isOpen();
     const bool carry = memos && packMemos != 0;
@@ -155,10 +156,9 @@ Status PackAndReindex(DbfTable** handle, int16_t packMemos)
     // The old handle names the replaced files; the packed table is opened in its place.
     indexes.OriginClosed();
     *handle = nullptr;
-    (void)DbfClose(table);
-    int16_t status = 0;
-    DbfTable* reopened = DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status);
-    if (reopened == nullptr) return Status::Fail(status);
+    (void)table_api::Close(table);
+    DbfTable* reopened = nullptr;
+    TK_TRY(table_api::Open(path.c_str(), TK_OPEN_EXCLUSIVE, &reopened));
     *handle = reopened;
     indexes.AttachTo(reopened);
     return RebuildOpenIndexes(reopened);
@@ -166,12 +166,14 @@ Status PackAndReindex(DbfTable** handle, int16_t packMemos)
 
 int16_t Pack(const char* name, int16_t packMemos)
 {
+    DbfTable* table = nullptr;
+    if (const Status opened = table_api::Open(name, TK_OPEN_EXCLUSIVE, &table); !opened.ok())
+        return opened.code();
+    // Guarded: a pack that runs out of memory still leaves a handle to close.
     int16_t status = 0;
-    DbfTable* table = DbfOpen(name, TK_OPEN_EXCLUSIVE, &status);
-    if (table == nullptr) return status;
-    // The guarded form: a pack that runs out of memory still leaves a handle to close.
-    if (table->recordCount > 0) status = DbfPackAndReindex(&table, packMemos);
-    if (table != nullptr) (void)DbfClose(table);
+    if (table->recordCount > 0)
+        status = GuardStatus([&] { return PackAndReindex(&table, packMemos); });
+    if (table != nullptr) (void)table_api::Close(table);
     return status;
 }
 

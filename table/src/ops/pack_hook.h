@@ -1,4 +1,4 @@
-// The seam to the table operations for the automatic pack of DbfCloseAll.
+// The automatic pack of DbfCloseAll (ops/close_all.cpp), done by the pack.
 #pragma once
 
 #include "dbf/table.h"

@@ -29,9 +29,9 @@ void CopyNumber(const FldDef& to, uint8_t* out, const FldDef& from, const uint8_
     if (IsBlank(in, inWidth)) return;
     const std::string_view text(reinterpret_cast<const char*>(in), inWidth);
     const double value = ParseDecimalNumber(text, nullptr);
-    char number[fields::kMaxDescriptorWidth + 2];
-    if (size_t(to.width) > fields::kMaxDescriptorWidth) return;
-    (void)CvtDoubleToAscii(value, to.width, to.decimals, number);
+    char number[field::kMaxDescriptorWidth + 2];
+    if (size_t(to.width) > field::kMaxDescriptorWidth) return;
+    (void)convert::DoubleToAscii(value, to.width, to.decimals, number);
     std::memcpy(out, number, size_t(to.width));
 }
 
@@ -43,9 +43,9 @@ std::vector<FieldCopy> PlanFieldCopies(const DbfTable* to, const DbfTable* from)
     const bool memos = HasMemoFile(to) && HasMemoFile(from);
     for (int16_t d = 0; d < to->fieldCount; ++d) {
         const FldDef& dst = to->fields[size_t(d)];
-        const std::string_view name = fields::StoredName(dst);
+        const std::string_view name = field::StoredName(dst);
         int16_t s = 0;
-        while (s < from->fieldCount && fields::StoredName(from->fields[size_t(s)]) != name) ++s;
+        while (s < from->fieldCount && field::StoredName(from->fields[size_t(s)]) != name) ++s;
         if (s == from->fieldCount) continue;
         const FldDef& src = from->fields[size_t(s)];
         if (dst.type == 'M' || src.type == 'M') {

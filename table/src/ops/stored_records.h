@@ -20,7 +20,7 @@ inline constexpr size_t kStoredChunkBytes = size_t(1) << 20;
 template <class Each>
 Status ForEachStoredRecord(DbfTable* table, int32_t first, Each&& each)
 {
-    locks::LockKeeper lock(table);
+    lock::LockKeeper lock(table);
     TK_TRY(lock.Acquire());
     const size_t length = size_t(uint16_t(table->recordLength));
     const size_t perChunk = std::max<size_t>(1, kStoredChunkBytes / length);

@@ -35,9 +35,9 @@ void StoreValue(const TextField& f, std::string_view value, uint8_t* record)
         const double number = ParseDecimalNumber(value, &used);
         if (used == 0) return;
         // A descriptor's width is one byte, so the stack buffer serves every field.
-        char text[fields::kMaxDescriptorWidth + 2];
-        if (f.width > fields::kMaxDescriptorWidth) return;
-        (void)CvtDoubleToAscii(number, int16_t(f.width), f.decimals, text);
+        char text[field::kMaxDescriptorWidth + 2];
+        if (f.width > field::kMaxDescriptorWidth) return;
+        (void)convert::DoubleToAscii(number, int16_t(f.width), f.decimals, text);
         std::memcpy(at, text, f.width);
         return;
     }

@@ -37,7 +37,7 @@ Status Zap(DbfTable* table)
     if (table == nullptr) return Status::Invalid();
     if (table->openMode != TK_OPEN_EXCLUSIVE) return Status::Fail(TK_ERR_NOT_EXCLUSIVE);
     {
-        locks::LockKeeper lock(table);
+        lock::LockKeeper lock(table);
         TK_TRY(lock.Acquire());
         const Status emptied = EmptyTableFile(table);
         // Whatever happened to the records, the handle no longer stands on one.

@@ -19,6 +19,7 @@
 #include "memo/memo_hooks.h"
 #include "os/file_handle.h"
 #include "settings/settings.h"
+#include "table_api/table_api.h"
 
 namespace tk {
 namespace {
@@ -155,10 +156,12 @@ Status WriteNewTable(const std::string& path, const std::vector<uint8_t>& image)
     return result;
 }
 
-// DbfCreateFile with a status pointer that is never null.
-DbfTable* CreateTable(const char* name, int16_t fieldCount, FldDef* fields, int16_t* status,
-                      int16_t databaseType, int16_t memoBlockSize)
+}  // namespace
+
+Status table_api::Create(const char* name, int16_t fieldCount, FldDef* fields, int16_t databaseType,
+                         int16_t memoBlockSize, DbfTable** out)
 {
+    *out = nullptr;
     auto path = path::TablePath(name);
     Layout layout;
     std::vector<std::string> names;
@@ -167,17 +170,27 @@ DbfTable* CreateTable(const char* name, int16_t fieldCount, FldDef* fields, int1
     if (result.ok())
         result =
             WriteNewTable(*path, NewTableImage(fieldCount, fields, names, layout, databaseType));
-    if (!result.ok()) {
-        *status = result.code();
-        return nullptr;
-    }
+    if (!result.ok()) return result;
     if (layout.hasMemo) {
         std::string memo =
             path::NewMemoPath(*path, SignatureOf(databaseType, true) == dbf::kSigFoxMemo);
         // A memo file that cannot be made shows in the open's status.
         (void)memo_hooks::CreateFile(memo.c_str(), path->c_str(), databaseType, memoBlockSize);
     }
-    return DbfOpen(path->c_str(), settings::DefaultOpenMode(), status);
+    return table_api::Open(path->c_str(), settings::DefaultOpenMode(), out);
+}
+
+namespace {
+
+// The exported form: the handle, with the status where the caller asked for it.
+DbfTable* CreateReporting(const char* name, int16_t fieldCount, FldDef* fields, int16_t* status,
+                          int16_t databaseType, int16_t memoBlockSize)
+{
+    DbfTable* table = nullptr;
+    const Status result =
+        table_api::Create(name, fieldCount, fields, databaseType, memoBlockSize, &table);
+    if (status != nullptr) *status = result.code();
+    return table;
 }
 
 }  // namespace
@@ -189,16 +202,16 @@ TABKIT_API DbfTable* DbfCreateFile(const char* name, int16_t fieldCount, FldDef*
                                    int16_t* status, int16_t databaseType, int16_t memoBlockSize)
 {
     return tk::GuardOut(status, static_cast<DbfTable*>(nullptr), [&] {
-        int16_t ignored = 0;
-        return tk::CreateTable(name, fieldCount, fields, status ? status : &ignored, databaseType,
-                               memoBlockSize);
+        return tk::CreateReporting(name, fieldCount, fields, status, databaseType, memoBlockSize);
     });
 }
 
 TABKIT_API DbfTable* DbfCreate(const char* name, int16_t fieldCount, FldDef* fields,
                                int16_t* status)
 {
-    return DbfCreateFile(name, fieldCount, fields, status, TK_DB_DBASE3, 0);
+    return tk::GuardOut(status, static_cast<DbfTable*>(nullptr), [&] {
+        return tk::CreateReporting(name, fieldCount, fields, status, TK_DB_DBASE3, 0);
+    });
 }
 
 }  // extern "C"

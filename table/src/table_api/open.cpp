@@ -7,6 +7,7 @@
 
 #include "base/c_guard.h"
 #include "base/status.h"
+#include "cursor/cursor.h"
 #include "dbf/block.h"
 #include "dbf/header.h"
 #include "dbf/path.h"
@@ -14,6 +15,7 @@
 #include "memo/memo_hooks.h"
 #include "settings/settings.h"
 #include "table_api/owned_table.h"
+#include "table_api/table_api.h"
 
 namespace tk {
 namespace {
@@ -114,7 +116,7 @@ Status OpenTable(const std::string& path, int16_t openMode, OwnedTable* out)
 
     // The record buffer is zero-filled; it stays so for an empty table.
     if (table->recordCount > 0)
-        DbfTop(table.get());
+        (void)cursor::Top(table.get());
     else
         table->noRecord = true;
     if (HasMemoFields(table.get())) {
@@ -127,14 +129,18 @@ Status OpenTable(const std::string& path, int16_t openMode, OwnedTable* out)
     return Status::Ok();
 }
 
-DbfTable* Open(const char* name, int16_t openMode, int16_t* status)
+}  // namespace
+
+Status table_api::Open(const char* name, int16_t openMode, DbfTable** out)
 {
     OwnedTable table;
     auto path = path::TablePath(name);
     Status result = path ? OpenTable(*path, openMode, &table) : Status::NotFound(TK_ERR_NOT_FOUND);
-    if (status) *status = result.code();
-    return table.release();
+    *out = table.release();
+    return result;
 }
+
+namespace {
 
 int16_t DatabaseType(const DbfTable* table)
 {
@@ -158,14 +164,21 @@ extern "C" {
 
 TABKIT_API DbfTable* DbfOpen(const char* name, int16_t openMode, int16_t* status)
 {
-    return tk::GuardOut(status, static_cast<DbfTable*>(nullptr),
-                        [&] { return tk::Open(name, openMode, status); });
+    return tk::GuardOut(status, static_cast<DbfTable*>(nullptr), [&] {
+        DbfTable* table = nullptr;
+        const tk::Status result = tk::table_api::Open(name, openMode, &table);
+        if (status != nullptr) *status = result.code();
+        return table;
+    });
 }
 
 TABKIT_API DbfTable* DbfUse(const char* name)
 {
-    int16_t status = 0;
-    return DbfOpen(name, tk::settings::DefaultOpenMode(), &status);
+    return tk::Guard(static_cast<DbfTable*>(nullptr), [&] {
+        DbfTable* table = nullptr;
+        (void)tk::table_api::Open(name, tk::settings::DefaultOpenMode(), &table);
+        return table;
+    });
 }
 
 TABKIT_API int16_t DbfGetDatabaseType(DbfTable* table)

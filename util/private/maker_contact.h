@@ -1,5 +1,6 @@
 // The maker's name and contact lines, as the product-information and technical-support
-// texts show them.
+// texts show them.  Shared, unexported, by the utility library's texts and the
+// information windows (target rnqent_maker_texts); not installed.
 #pragma once
 
 namespace rnqent {
