@@ -93,6 +93,19 @@ protected:
         add(transaction(kModeCheck, "Grocer", 20, 101, "03/02/2024", "food"));
         add(transaction(kModeCheck, "Baker", 5, 102, "03/03/2024"));
     }
+    // Another checkbook to clone onto: its opening row, one check "Old", sorted by payee.
+    void makeOtherCheckbook(const std::string& target)
+    {
+        ASSERT_TRUE(makeCheckbook(target, 7.0));
+        {
+            OpenedBook other(target);
+            ASSERT_TRUE(other.ok());
+            ASSERT_EQ(
+                other.holder().addTransaction(transaction(kModeCheck, "Old", 1, 9), other.table()),
+                1);
+        }
+        writeDescriptorBytes(target, "sort", std::string("\x01\x00", 2));
+    }
     void clone(const std::string& chosen, int all)
     {
         checkbook::cloneCheckbook(chosen, table, all, nullptr);
@@ -186,14 +199,7 @@ TEST_F(Clone, OntoAnExistingCheckbookItsFirstOpenHasMatchingIndexes)
     if (!tktest::HaveXBase()) GTEST_SKIP() << "no Perl XBase";
     fillExample();
     const std::string target = dir.File("OTHER.KBK");
-    ASSERT_TRUE(makeCheckbook(target, 7.0));
-    {
-        OpenedBook other(target);
-        ASSERT_TRUE(other.ok());
-        ASSERT_EQ(
-            other.holder().addTransaction(transaction(kModeCheck, "Old", 1, 9), other.table()), 1);
-    }
-    writeDescriptorBytes(target, "sort", std::string("\x01\x00", 2));
+    ASSERT_NO_FATAL_FAILURE(makeOtherCheckbook(target));
     clone(target, 1);
     EXPECT_TRUE(boxTexts().empty());
     // Appended: the two old rows, then the five of the open checkbook.
@@ -267,14 +273,7 @@ TEST_F(Clone, AFailedCloneOntoAnExistingCheckbookLeavesItAsItWas)
 {
     fillExample();
     const std::string target = dir.File("OTHER.KBK");
-    ASSERT_TRUE(makeCheckbook(target, 7.0));
-    {
-        OpenedBook other(target);
-        ASSERT_TRUE(other.ok());
-        ASSERT_EQ(
-            other.holder().addTransaction(transaction(kModeCheck, "Old", 1, 9), other.table()), 1);
-    }
-    writeDescriptorBytes(target, "sort", std::string("\x01\x00", 2));
+    ASSERT_NO_FATAL_FAILURE(makeOtherCheckbook(target));
     writeDescriptorBytes(target, "check", std::string("\x0A\x00", 2));
     const std::map<std::string, std::string> before = filesIn(dir.path());
     for (int all : {1, 0}) {

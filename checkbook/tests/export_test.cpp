@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "book_orders.h"
 #include "register_view.h"
 #include "support.h"
 #include "xbase_dump.h"
@@ -510,23 +511,6 @@ TEST_F(Export, TableReadsBackWithDbfreadAndXBaseAndASecondExportAppends)
     EXPECT_EQ(xbaseRows(output), rows + rows);
 }
 
-// The payees of a checkbook in the order of each of its indexes, as its register loads
-// them.
-std::vector<std::vector<std::string>> payeesByIndex(const std::string& descriptor)
-{
-    OpenedBook book(descriptor);
-    EXPECT_TRUE(book.ok());
-    std::vector<std::vector<std::string>> orders;
-    for (int16_t slot : {book.book().payeeSlot, book.book().dateSlot, book.book().numberSlot}) {
-        IndexSetCurrent(book.table(), slot);
-        orders.emplace_back();
-        for (int16_t moved = DbfTop(book.table()); moved == 0; moved = DbfSkip(book.table(), 1))
-            orders.back().push_back(checkbook::fieldText(book.table(), "PAYEE"));
-        std::sort(orders.back().begin(), orders.back().end());
-    }
-    return orders;
-}
-
 TEST_F(Export, TableExportOntoAnotherCheckbookKeepsItsIndexesInStep)
 {
     const std::vector<std::string> payees = {
@@ -541,8 +525,8 @@ TEST_F(Export, TableExportOntoAnotherCheckbookKeepsItsIndexesInStep)
         ASSERT_TRUE(makeCheckbook(other.File("OTHER.KBK"), 7.0));
         if (c.renamed) std::filesystem::rename(other.File(c.renamed), other.File("othe2.ndx"));
         ASSERT_EQ(exportTo(checkbook::exportDbf, other.File(c.chosen)), 1);
-        EXPECT_EQ(payeesByIndex(other.File("OTHER.KBK")),
-                  std::vector<std::vector<std::string>>(3, payees));
+        EXPECT_EQ(payeesInEachOrder(other.File("OTHER.KBK")),
+                  std::vector<std::vector<std::string>>(4, payees));
         if (tktest::HaveXBase()) {
             EXPECT_EQ(tktest::Dump(other.File("OTHE1.NDX")).size(), payees.size());
         }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "book_orders.h"
 #include "reconcile_window.h"
 #include "register_view.h"
 #include "transaction_dialog.h"
@@ -64,25 +65,6 @@ public:
 private:
     RecordWriter previous_;
 };
-
-// The payees of the live records in each of a checkbook's three index orders, and in
-// natural order, each sorted: equal when every index lists exactly the table.
-std::vector<std::vector<std::string>> payeesOfEachOrder(const std::string& descriptor)
-{
-    OpenedBook book(descriptor);
-    EXPECT_TRUE(book.ok());
-    std::vector<std::vector<std::string>> orders;
-    for (int16_t slot :
-         {int16_t(-1), book.book().payeeSlot, book.book().dateSlot, book.book().numberSlot}) {
-        IndexSetCurrent(book.table(), slot);
-        orders.emplace_back();
-        for (int16_t moved = DbfTop(book.table()); moved == 0; moved = DbfSkip(book.table(), 1))
-            if (DbfDeleted(book.table()) == 0)
-                orders.back().push_back(fieldText(book.table(), "PAYEE"));
-        std::sort(orders.back().begin(), orders.back().end());
-    }
-    return orders;
-}
 
 class Commands : public Window {
 protected:
@@ -286,7 +268,7 @@ TEST_F(Commands, AChangeLeftOutOfStepIsMendedAndReloadedBeforeItsBox)
         EXPECT_EQ(boxTexts().back(), c.box);
         EXPECT_EQ(watcher.pointers.back(), SPTR_ARROW);
         EXPECT_EQ(column(2), c.payees);
-        const auto orders = payeesOfEachOrder(descriptor());
+        const auto orders = payeesInEachOrder(descriptor());
         EXPECT_EQ(orders, decltype(orders)(4, orders[0]));
         LeftBehind::slot = window->book().payeeSlot;
     }
