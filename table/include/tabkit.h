@@ -200,6 +200,7 @@ typedef int16_t IndexKind;
 #define TK_ERR_SORT (-59)           /* sort or create-from-file failed */
 #define TK_ERR_APPEND_TYPE (-60)    /* unsupported append or copy type */
 #define TK_ERR_NOT_EXCLUSIVE (-61)  /* the operation needs the table opened exclusively */
+#define TK_ERR_NO_LEAF (-110)       /* the index cursor stands on no leaf: the index has no key */
 #define TK_ERR_NO_INDEX (-113)      /* no index open */
 #define TK_ERR_INDEX_WRITE (-114)   /* creating or writing an index or work file failed */
 #define TK_ERR_NO_SLOT (-115)       /* no such index slot */
@@ -863,8 +864,8 @@ TABKIT_API int16_t IndexTop(DbfTable* table);
 TABKIT_API int16_t IndexBottom(DbfTable* table);
 /* Moves `count` keys on the current index and loads the record.  TK_SKIP_TOP or
  * TK_SKIP_BOTTOM when it stopped at the first or last key (that record loaded); a count
- * of 0 moves nothing.  -1 a read failed or the key it stood on is gone, -110 the index
- * has no key, -115. */
+ * of 0 moves nothing.  -1 a read failed or the key it stood on is gone, TK_ERR_NO_LEAF
+ * (-110) the index has no key, -115. */
 TABKIT_API SkipStatus IndexSkip(DbfTable* table, int32_t count);
 /* Seeks `key` on the current index; with padding on (SetPadding) a character key is
  * cut or blank-filled to the key length first.  With SET DELETED on, a deleted record

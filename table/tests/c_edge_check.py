@@ -21,9 +21,7 @@ import sys
 
 # Calls still waiting for a change elsewhere: file (relative to the source root)
 # and exported name.  Keep empty.
-ALLOWED = {
-    ("table/src/ndx/ndx_moves.cpp", "DbfReccount"),
-}
+ALLOWED = set()
 
 
 def strip_comments_and_literals(text):

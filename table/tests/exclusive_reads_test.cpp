@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "index/index_block.h"
 #include "io_fault.h"
 #include "table_fixture.h"
 
@@ -177,5 +178,34 @@ TEST(ExclusiveReads, ANaturalScanReadsWholeBlocks)
     EXPECT_LE(count.calls(IoOp::Read), 4);  // the first record, then 32 KiB blocks
     DbfClose(t);
 }
+
+// An index walk over an exclusive table reads each page of the index about once: the
+// pages read are kept.  The shared modes read again at every step.  Both kinds alike.
+class IndexWalkReads : public testing::TestWithParam<int16_t> {};
+
+TEST_P(IndexWalkReads, AnExclusiveWalkReadsEachPageAboutOnce)
+{
+    for (const int16_t mode : {TK_OPEN_EXCLUSIVE, TK_OPEN_SHARED}) {
+        tktest::TempDir dir;
+        DbfTable* t = MakeTable(dir, mode);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(IndexCreate(t, (dir / "NAME").c_str(), "NAME", GetParam()), 0);
+        IoFault count(t->indexes[0]->file.get());
+        int steps = 0;
+        for (int16_t s = IndexTop(t); s == 0; s = IndexSkip(t, 1)) ++steps;
+        EXPECT_EQ(steps, kRecords);
+        const int reads = count.calls(IoOp::Read);
+        if (mode == TK_OPEN_EXCLUSIVE)
+            EXPECT_LE(reads, kRecords / 10) << "kind " << GetParam();  // some 20 to 30 pages
+        else
+            EXPECT_GE(reads, kRecords) << "kind " << GetParam();
+        DbfClose(t);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IndexWalkReads, testing::Values(TK_INDEX_NDX, TK_INDEX_NTX),
+                         [](const auto& info) {
+                             return info.param == TK_INDEX_NTX ? "Ntx" : "Ndx";
+                         });
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "dbf/table.h"
-#include "ndx/ndx_engine.h"
 #include "tabkit.h"
+#include "table_api/index_engines.h"
 #include "table_fixture.h"
 
 namespace idxtest {

@@ -13,7 +13,7 @@
 
 #include "index/index_block.h"
 #include "index_fixture.h"
-#include "ndx/ndx_engine.h"
+#include "table_api/index_engines.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(IndexRebuild, LargeKeysGoThroughWorkFilesBesideTheIndex)
     }
     std::filesystem::create_directory(dir / "idx");
     // 8 KB of 244-byte entries per run: about a hundred runs for 3000 records.
-    const size_t old = tk::ndx::SetRebuildSortBudget(8192);
+    const size_t old = tk::index::SetRebuildSortBudget(8192);
     ASSERT_EQ(IndexCreate(t, (dir / "idx/PAYEE").c_str(), "PAYEE", 0), 0);
     EXPECT_EQ(FilesIn(dir / "idx"), 1u);
     EXPECT_EQ(Walk(t), ExpectedOrder(t, "PAYEE", nullptr));
@@ -75,7 +75,7 @@ TEST(IndexRebuild, LargeKeysGoThroughWorkFilesBesideTheIndex)
     ASSERT_EQ((idxtest::TreeOf(t, 0).Check(&stats)).cause(), tk::Cause::None);
     EXPECT_EQ(stats.keys, 3000u);
     EXPECT_EQ(stats.depth, 12u);  // 2 keys per page, full pages: ceil(log2(3000)) + 0
-    tk::ndx::SetRebuildSortBudget(old);
+    tk::index::SetRebuildSortBudget(old);
     DbfClose(t);
 }
 

@@ -394,14 +394,14 @@ TEST_F(NtxTable, OpenRefusesAKeyThatDoesNotCompile)
 TEST_F(NtxTable, WorkFilesBesideTheIndex)
 {
     for (int i = 0; i < 2000; ++i) ASSERT_NO_FATAL_FAILURE(Append(TenChars((i * 7919) % 2000)));
-    const size_t old = tk::ntx::SetRebuildSortBudget(4096);
+    const size_t old = tk::index::SetRebuildSortBudget(4096);
     const auto cwd = std::filesystem::current_path();
     tktest::TempDir elsewhere;
     std::filesystem::current_path(elsewhere.path());
     const int16_t slot = IndexCreate(table_, (dir_ / "K.ntx").c_str(), "KEY", TK_INDEX_NTX);
     const int16_t again = IndexReindex(table_, 0);
     std::filesystem::current_path(cwd);
-    tk::ntx::SetRebuildSortBudget(old);
+    tk::index::SetRebuildSortBudget(old);
     ASSERT_EQ(slot, 0);
     EXPECT_EQ(again, 0);
     ASSERT_NO_FATAL_FAILURE(ExpectSound(0));

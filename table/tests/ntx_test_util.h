@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "ntx/ntx_engine.h"
 #include "ntx/ntx_layout.h"
 #include "os/os.h"
+#include "table_api/index_engines.h"
 #include "temp_dir.h"
 
 namespace ntxtest {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "index_fixture.h"
-#include "ndx/ndx_engine.h"
+#include "table_api/index_engines.h"
 #include "temp_dir.h"
 
 namespace {
@@ -90,11 +90,11 @@ void BuildFiles(const tktest::TempDir& dir, int16_t mode, size_t budget)
     }
     for (int i = 0; i < 2500; ++i) ASSERT_NO_FATAL_FAILURE(idxtest::Append(t, Row(i)));
 
-    const size_t old = tk::ndx::SetRebuildSortBudget(budget);
+    const size_t old = tk::index::SetRebuildSortBudget(budget);
     for (const IndexFile& index : kIndexes)
         ASSERT_GE(IndexCreate(t, (dir / index.name).c_str(), index.key, TK_INDEX_NDX), 0)
             << index.key;
-    tk::ndx::SetRebuildSortBudget(old);
+    tk::index::SetRebuildSortBudget(old);
 
     for (int i = 2500; i < 3000; ++i) ASSERT_NO_FATAL_FAILURE(idxtest::Append(t, Row(i)));
     for (int32_t r = 7; r <= 3000; r += 11) {

@@ -1,5 +1,5 @@
-// Keys as the record writers hand them to the index hooks: the evaluated key, then
-// the record number in four little-endian bytes.
+// Keys as the record writers hand them to the index hooks: the evaluated key in its
+// stored form.
 #pragma once
 
 #include <cstddef>
@@ -11,12 +11,10 @@
 
 namespace tk::record_keys {
 
-inline constexpr size_t kRecnoSize = 4;
-
 using Key = std::vector<uint8_t>;
 
-// Slot s's key of the record buffer as record n (RECNO() gives n), followed by n;
-// empty when the slot has no compiled key or the evaluation fails.
+// Slot s's key of the record buffer as record n (RECNO() gives n); empty when the
+// slot has no compiled key or the evaluation fails.
 Key KeyOf(DbfTable* table, int16_t slot, int32_t n);
 
 // Inserts, into every open slot, the keys of the record buffer as each of the records

@@ -77,6 +77,12 @@ Status HeaderReload(DbfTable* table)
     return Status::Io();
 }
 
+int32_t RecordCountNow(DbfTable* table)
+{
+    if (table->openMode != TK_OPEN_EXCLUSIVE) (void)HeaderReload(table);
+    return table->recordCount;
+}
+
 Status HeaderFetch(DbfTable* table, uint8_t* bytes)
 {
     // A copy whose count is not the handle's was left behind by a path that rewrote

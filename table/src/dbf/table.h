@@ -91,6 +91,10 @@ namespace tk {
 
 // Re-reads the 32-byte header (count, lengths, signature, date); no lock is taken.
 Status HeaderReload(DbfTable* table);
+// The record count as the file has it now: in exclusive mode the handle's own, else
+// read again from the header (and taken over by the handle, as HeaderReload does).
+// The handle's count when the header cannot be read.
+int32_t RecordCountNow(DbfTable* table);
 // Rewrites the header's date and count (the larger count wins); `lock` takes the
 // header lock first unless the table is open in mode 4.
 Status HeaderWrite(DbfTable* table, int16_t lock);

@@ -55,6 +55,12 @@ public:
                           int32_t recno) = 0;
     virtual Status Update(DbfTable* table, IndexBlock& block, int32_t recno, const uint8_t* oldKey,
                           const uint8_t* newKey) = 0;
+
+    // Takes the index's write lock and keeps it across the key changes that follow (the
+    // changes of a whole record write), which then take it no more; holds nest, and
+    // each pairs with one ReleaseWrites.  -51 for a read-only table or a lock refused.
+    virtual Status HoldWrites(DbfTable* table, IndexBlock& block) = 0;
+    virtual void ReleaseWrites() = 0;
 };
 
 // A new engine for index kind `kind` (0 .NDX, 1 .NTX); nullptr for any other kind,

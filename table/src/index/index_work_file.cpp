@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "lock/lock_keeper.h"
 #include "os/os.h"
@@ -17,6 +19,7 @@ namespace tk::index {
 namespace {
 
 std::atomic<unsigned> workCounter{0};
+constexpr size_t kCopyChunk = size_t(256) << 10;  // bytes copied at once
 
 }  // namespace
 
@@ -69,6 +72,36 @@ Status WorkFile::Publish(const std::string& target, int16_t openMode, os::File* 
     if (share != os::Share::DenyReadWrite && !os::TakeShareLock(file_.get(), share).ok())
         return Status::Io(TK_ERR_INDEX_OPEN);
     *out = std::move(file_);
+    return Status::Ok();
+}
+
+Status CopyInPlace(os::FileHandle from, os::FileHandle to)
+{
+    const int64_t size = os::FileSize(from);
+    const int64_t old = os::FileSize(to);
+    if (size < 0 || old < 0) return Status::Io(TK_ERR_INDEX_WRITE);
+    // Every block the new contents need is allocated before a byte of the old is
+    // overwritten; the blocks the file already has are left as they are.
+    if (size > old) {
+        int err;
+        do {
+            err = ::posix_fallocate(to, old, size - old);
+        } while (err == EINTR);
+        if (err != 0) {
+            (void)os::SetFileSize(to, uint64_t(old));  // whatever was taken is given back
+            return Status::Io(TK_ERR_INDEX_WRITE);
+        }
+    }
+    std::vector<uint8_t> chunk(size_t(std::min<int64_t>(size, int64_t(kCopyChunk))));
+    for (int64_t at = 0; at < size;) {
+        const size_t n = size_t(std::min<int64_t>(size - at, int64_t(chunk.size())));
+        if (os::ReadAt(from, chunk.data(), n, uint64_t(at)) != int64_t(n) ||
+            os::WriteAt(to, chunk.data(), n, uint64_t(at)) != int64_t(n))
+            return Status::Io(TK_ERR_INDEX_WRITE);
+        at += int64_t(n);
+    }
+    if (old > size && !os::SetFileSize(to, uint64_t(size)).ok())
+        return Status::Io(TK_ERR_INDEX_WRITE);
     return Status::Ok();
 }
 

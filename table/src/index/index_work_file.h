@@ -44,6 +44,13 @@ private:
     std::string path_;
 };
 
+// Puts the whole of `from` (a complete new index) into the index file `to` in place,
+// so that every handle that has `to` open goes on with the new contents: the room
+// for the new size is taken first (a full disk or a file-size limit fails here, with
+// `to` as it was), then the bytes are written over it and the rest cut off.  The
+// caller holds the index's write lock.  Fails with -114.
+Status CopyInPlace(os::FileHandle from, os::FileHandle to);
+
 // Creates the index file `path` the way every index kind does: under the table's file
 // lock (-51 when refused; the record count is read again under it), with an existing
 // file held exclusively, `build` fills a work file beside it, which then takes its

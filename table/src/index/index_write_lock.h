@@ -24,16 +24,17 @@ private:
     bool held_ = false;
 };
 
-// Runs one key change of an index file under its write lock.  A read-only table and
-// a refused lock give `refused`; bad arguments and failed changes -1.
+// Runs one key change of an index file under its write lock (taken here unless the
+// caller `held` it already).  A read-only table and a refused lock give `refused`;
+// bad arguments and failed changes -1.
 template <class Change>
-Status UnderWriteLock(DbfTable* table, os::FileHandle file, bool valid, int16_t refused,
+Status UnderWriteLock(DbfTable* table, os::FileHandle file, bool held, bool valid, int16_t refused,
                       Change change)
 {
     if (table->openMode == TK_OPEN_READONLY) return Status::Refused(refused);
     if (!valid) return Status::Invalid();
     IndexWriteLock lock(file);
-    if (!lock.Acquire().ok()) return Status::Refused(refused);
+    if (!held && !lock.Acquire().ok()) return Status::Refused(refused);
     const Status st = change();
     return st.ok() ? st : Status::Fail(TK_ERR_FAILED, st.cause());
 }

@@ -10,7 +10,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "os/os.h"
 
 namespace tk::index {
 
@@ -53,6 +56,55 @@ private:
     size_t slots_;
     std::vector<uint64_t> numbers_;  // the page in each slot, kEmpty for none
     std::vector<uint8_t> bytes_;
+};
+
+// The pages of one index file as a tree reads and writes them: page n lies at byte
+// n * pageSize.  With UseCache, pages read (once checked) or written are kept, and
+// reads of kept pages cost no transfer.
+class PagedFile {
+public:
+    PagedFile(os::FileHandle file, size_t pageSize) : file_(file), pageSize_(pageSize) {}
+
+    // Keeps pages between calls: only for a file no other handle can change.
+    void UseCache(size_t slots) { cache_.emplace(pageSize_, slots); }
+    bool caching() const { return cache_.has_value(); }
+    // Drops every kept page (the file was rewritten underneath).
+    void Clear()
+    {
+        if (cache_) cache_->Clear();
+    }
+
+    // Page `number` into `out` (pageSize bytes), kept or read: the bytes had (short at
+    // the file's end), -1 when the read failed.  *kept tells a kept page.
+    int64_t Read(uint64_t number, uint8_t* out, bool* kept) const
+    {
+        *kept = cache_ && cache_->Get(number, out);
+        if (*kept) return int64_t(pageSize_);
+        return os::ReadAt(file_, out, pageSize_, number * pageSize_);
+    }
+    // Keeps a page read from the file once the tree has checked it.
+    void Keep(uint64_t number, const uint8_t* bytes)
+    {
+        if (cache_) cache_->Put(number, bytes);
+    }
+    // Writes the page to the file at once; whether the whole page went out.
+    bool Write(uint64_t number, const uint8_t* bytes)
+    {
+        const bool written =
+            os::WriteAt(file_, bytes, pageSize_, number * pageSize_) == int64_t(pageSize_);
+        if (cache_) {
+            if (written)
+                cache_->Put(number, bytes);
+            else
+                cache_->Forget(number);
+        }
+        return written;
+    }
+
+private:
+    os::FileHandle file_;
+    size_t pageSize_;
+    std::optional<PageCache> cache_;
 };
 
 }  // namespace tk::index

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "index/index_rebuild.h"
 #include "ndx/ndx_layout.h"
 #include "os/os.h"
 
 namespace tk::ndx {
 
-class BulkLoader {
+class BulkLoader final : public index::BulkTarget {
 public:
     // `header` gives the key sizes and the expression; its root and next page are
     // replaced by Finish.  The file's pages from 1 on are overwritten.
@@ -20,11 +21,12 @@ public:
     BulkLoader(const BulkLoader&) = delete;
     BulkLoader& operator=(const BulkLoader&) = delete;
 
+    Status Begin(uint64_t) override { return Status::Ok(); }
     // Adds the next entry (record number and key of keyLength bytes), in key order.
-    Status Add(uint32_t recno, const uint8_t* key);
+    Status Add(uint32_t recno, const uint8_t* key) override;
     // Writes what is left, the upper levels and the header.  With no entries the file
     // becomes a header and an empty root (root 1, next page 2).
-    Status Finish();
+    Status Finish() override;
 
     const Header& header() const { return header_; }
 

@@ -20,37 +20,17 @@
 #include <vector>
 
 #include "index/page_cache.h"
+#include "index/tree_cursor.h"
 #include "ndx/ndx_key.h"
 #include "ndx/ndx_layout.h"
 #include "os/os.h"
 
 namespace tk::ndx {
 
-// One branch on the way from the root to a leaf: the page and the child taken in it
-// (index == count means the right-most child).
-struct PathStep {
-    uint32_t page = 0;
-    uint16_t index = 0;
-};
-
-// The position of an index between calls.
-struct Cursor {
-    std::vector<PathStep> path;                // root first
-    uint32_t leaf = 0;                         // page of the current key
-    uint32_t recno = 0;                        // record of the current key; 0 = none
-    std::array<uint8_t, kMaxKeyLength> key{};  // the current key, to find it again
-    void Reset()
-    {
-        path.clear();
-        leaf = 0;
-        recno = 0;
-    }
-};
-
-// Results of a search, as the seeks report them.
-enum class SeekOutcome : int16_t { Found = 0, FoundShorter = 1, NextGreater = 2, PastEnd = 255 };
-// Results of a skip.
-enum class SkipOutcome : int16_t { Moved = 0, AtTop = 1, AtBottom = 3 };
+using index::PathStep;
+using index::SeekOutcome;
+using index::SkipOutcome;
+using Cursor = index::TreeCursor;
 
 // Statistics of a full check of the tree (tests and tools).
 struct TreeStats {
@@ -61,39 +41,27 @@ struct TreeStats {
 
 class Tree {
 public:
-    Tree(os::FileHandle file, KeyKind kind) : file_(file), kind_(kind) {}
+    Tree(os::FileHandle file, KeyKind kind) : file_(file), pages_(file, kPageSize), kind_(kind) {}
 
-    // Keeps the header and pages between calls: only for a file no other handle can
-    // change.
+    // The operations of every index tree (index/tree_cursor.h).  Searches of numeric
+    // keys compare whole doubles; `length` counts for character keys only.
+    Status Top(Cursor& cursor);
+    Status Bottom(Cursor& cursor);
+    Status Find(Cursor& cursor, const uint8_t* key, size_t length, uint32_t recno,
+                SeekOutcome* outcome, uint32_t* found);
+    Status Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* lost = nullptr);
+    Status Insert(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    Status Remove(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    // A key that does not change keeps its entry in place (a missing one is put back).
+    Status Update(Cursor& cursor, uint32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
+
+    // The header is read again at every operation, or kept (UseCache: only for a file
+    // no other handle can change) until Forget.
     void UseCache();
-    // Drops what is kept (the file was rewritten by other means).
     void Forget();
-
-    // Re-reads and checks the header (or takes the kept one).
     Status ReadHeader();
     const Header& header() const { return header_; }
     KeyKind kind() const { return kind_; }
-
-    // Position on the first or last key; NotFound when the index holds none.
-    Status Top(Cursor& cursor);
-    Status Bottom(Cursor& cursor);
-    // Moves n keys.  NotFound: the index is empty (*out untouched); Corrupt/IoError;
-    // Duplicate is never returned.  A cursor whose key is gone gives NotFound too;
-    // `cursorLost` tells the two apart.
-    Status Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* cursorLost = nullptr);
-    // Searches `key` (searchLength bytes for character keys, at most keyLength) and, when
-    // recno is not 0, the entry of that record.  On NextGreater the cursor stands on the
-    // next greater key, on PastEnd on the last key (recno 0 in *found), else on the entry.
-    Status Find(Cursor& cursor, const uint8_t* key, size_t searchLength, uint32_t recno,
-                SeekOutcome* outcome, uint32_t* found);
-    // Inserts the entry after all equal keys; Duplicate when this key and record are
-    // already there.  Leaves the cursor on the new entry.
-    Status Insert(Cursor& cursor, const uint8_t* key, uint32_t recno);
-    // Removes the entry; NotFound when it is not there.
-    Status Remove(Cursor& cursor, const uint8_t* key, uint32_t recno);
-    // Remove followed by Insert.  When the old entry is missing the new one is still
-    // inserted and NotFound is reported.
-    Status Update(Cursor& cursor, uint32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
 
     // Walks every reachable page and checks the order of keys and separators.
     Status Check(TreeStats* stats);
@@ -155,6 +123,7 @@ private:
     Status IsDuplicate(Descent& d, const uint8_t* key, uint32_t recno, bool* duplicate);
 
     os::FileHandle file_;
+    index::PagedFile pages_;
     KeyKind kind_;
     Header header_;
     // Page reads left to the current operation.  A sound file needs each page about
@@ -167,8 +136,7 @@ private:
     uint32_t grownLimit_ = 0;
     // The descent of Skip, kept for its capacity.
     Descent walk_;
-    // Exclusive use only: the header as the file holds it, and pages.
-    std::optional<index::PageCache> cache_;
+    // Exclusive use only: the header as the file holds it.
     std::optional<Header> fileHeader_;
 };
 

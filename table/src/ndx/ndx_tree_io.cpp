@@ -11,12 +11,12 @@ constexpr size_t kCachedPages = 2048;  // 1 MiB of pages per exclusively used in
 
 void Tree::UseCache()
 {
-    cache_.emplace(kPageSize, kCachedPages);
+    pages_.UseCache(kCachedPages);
 }
 
 void Tree::Forget()
 {
-    if (cache_) cache_->Clear();
+    pages_.Clear();
     fileHeader_.reset();
 }
 
@@ -38,7 +38,7 @@ Status Tree::ReadHeader()
     if (st != Status::Ok()) return st;
     if (kind_ == KeyKind::Numeric && h.keyLength != kNumericKeyLength) return Status::Corrupt();
     header_ = std::move(h);
-    if (cache_) fileHeader_ = header_;
+    if (pages_.caching()) fileHeader_ = header_;
     readBudget_ = uint64_t(header_.nextPage) * 4 + 64;
     allocated_ = 0;
     grownLimit_ = 0;
@@ -66,7 +66,7 @@ Status Tree::WriteHeader()
         fileHeader_.reset();
         return Status::Io();
     }
-    if (cache_) fileHeader_ = header_;
+    if (pages_.caching()) fileHeader_ = header_;
     return Status::Ok();
 }
 
@@ -76,31 +76,22 @@ Status Tree::ReadPage(uint32_t number, Page* page, PageKind* kind)
         return Status::Corrupt();
     if (readBudget_ == 0) return Status::Corrupt();
     --readBudget_;
-    const bool held = cache_ && cache_->Get(number, page->bytes);
-    if (!held) {
-        int64_t n = os::ReadAt(file_, page->bytes, kPageSize, uint64_t(number) * kPageSize);
-        if (n < 0) return Status::Io();
-        if (n != kPageSize) return Status::Corrupt();
-    }
+    bool held = false;
+    const int64_t n = pages_.Read(number, page->bytes, &held);
+    if (n < 0) return Status::Io();
+    if (n != kPageSize) return Status::Corrupt();
     page->number = number;
     Status st = CheckPage(*page, header_, PageLimit(), kind);
     if (st.Is(Cause::Corrupt) && RefreshPageLimit())
         st = CheckPage(*page, header_, PageLimit(), kind);
-    if (st.ok() && cache_ && !held) cache_->Put(number, page->bytes);
+    if (st.ok() && !held) pages_.Keep(number, page->bytes);
     return st;
 }
 
 Status Tree::WritePage(const Page& page)
 {
     if (page.number == 0) return Status::Corrupt();
-    int64_t n = os::WriteAt(file_, page.bytes, kPageSize, uint64_t(page.number) * kPageSize);
-    if (cache_) {
-        if (n == kPageSize)
-            cache_->Put(page.number, page.bytes);
-        else
-            cache_->Forget(page.number);
-    }
-    return n == kPageSize ? Status::Ok() : Status::Io();
+    return pages_.Write(page.number, page.bytes) ? Status::Ok() : Status::Io();
 }
 
 // New pages go at the end of the file.  A header that counts fewer pages than the

@@ -53,16 +53,16 @@ namespace tk::ntx {
 inline constexpr uint32_t kPageSize = 1024;
 inline constexpr size_t kHeaderBytes = 287;
 
-// Header offsets.
-inline constexpr size_t kHdrSignature = 0;
-inline constexpr size_t kHdrVersion = 2;
-inline constexpr size_t kHdrRoot = 4;
-inline constexpr size_t kHdrFreeList = 8;
-inline constexpr size_t kHdrItemSize = 12;
-inline constexpr size_t kHdrKeyLength = 14;
-inline constexpr size_t kHdrDecimals = 16;
-inline constexpr size_t kHdrMax = 18;
-inline constexpr size_t kHdrHalf = 20;
+// Header offsets, and the fields' little-endian widths.
+inline constexpr size_t kHdrSignature = 0;   // u16
+inline constexpr size_t kHdrVersion = 2;     // u16
+inline constexpr size_t kHdrRoot = 4;        // u32, offset of the root page
+inline constexpr size_t kHdrFreeList = 8;    // u32
+inline constexpr size_t kHdrItemSize = 12;   // u16
+inline constexpr size_t kHdrKeyLength = 14;  // u16
+inline constexpr size_t kHdrDecimals = 16;   // u16
+inline constexpr size_t kHdrMax = 18;        // u16, items per page
+inline constexpr size_t kHdrHalf = 20;       // u16
 inline constexpr size_t kHdrExpression = 22;
 inline constexpr size_t kHdrExpressionSize = 256;  // NUL included
 inline constexpr size_t kHdrUnique = 278;

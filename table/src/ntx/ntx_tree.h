@@ -8,9 +8,11 @@
 // delete borrows from or merges with a sibling so that no page but the root falls
 // below half full, and an emptied root with one child gives way to that child.
 //
-// Nothing is cached between calls: every operation re-reads the header, reads the
-// pages it visits (each checked against the layout and the file's size) and writes
-// each page it changes at once.  A descent that meets a page twice, or reads more
+// In the shared modes nothing is cached between calls: every operation re-reads the
+// header, reads the pages it visits (each checked against the layout and the file's
+// size) and writes each page it changes at once.  Over a table open exclusively
+// (UseCache) the header and pages as last read or written are kept instead; writes
+// still go to the file at once.  A descent that meets a page twice, or reads more
 // pages than a sound tree of the file's size could make it read, is refused as
 // corrupt, so a damaged file gives a failure, never a wild access or a hang.
 //
@@ -20,34 +22,20 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "index/page_cache.h"
+#include "index/tree_cursor.h"
 #include "ntx/ntx_layout.h"
 #include "os/os.h"
 
 namespace tk::ntx {
 
-// One step from the root: the page and the position taken in it (for the page of the
-// current item, the item's position; above it, the child taken, count = right-most).
-struct PathStep {
-    uint32_t page = 0;
-    uint16_t index = 0;
-};
-
-// The position of an index between calls.
-struct Cursor {
-    std::vector<PathStep> path;                // root first
-    uint32_t recno = 0;                        // record of the current item; 0 = none
-    std::array<uint8_t, kMaxKeyLength> key{};  // its key, to find it again
-    void Reset()
-    {
-        path.clear();
-        recno = 0;
-    }
-};
-
-enum class SeekOutcome : int16_t { Found = 0, FoundShorter = 1, NextGreater = 2, PastEnd = 255 };
-enum class SkipOutcome : int16_t { Moved = 0, AtTop = 1, AtBottom = 3 };
+using index::PathStep;
+using index::SeekOutcome;
+using index::SkipOutcome;
+using Cursor = index::TreeCursor;
 
 // What a full check of the tree saw (tests and tools).
 struct TreeStats {
@@ -61,30 +49,27 @@ struct TreeStats {
 
 class Tree {
 public:
-    explicit Tree(os::FileHandle file) : file_(file) {}
+    explicit Tree(os::FileHandle file) : file_(file), pages_(file, kPageSize) {}
 
-    // Re-reads and checks the header, and the file's size from the handle.
+    // Reads and checks the header (the file's size from the handle where the header
+    // or a page points beyond what was seen), or takes the one kept since UseCache
+    // (only for a file no other handle can change) until Forget.
     Status ReadHeader();
     const Header& header() const { return header_; }
+    void UseCache();
+    void Forget();
 
-    // Position on the first or last item; NotFound when the index holds none.
+    // The operations of every index tree (index/tree_cursor.h), keys compared as
+    // unsigned bytes.  After a split the cursor keeps only the new entry's key, by
+    // which the next move finds it; Remove leaves the cursor without a position.
+    Status Insert(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    Status Remove(Cursor& cursor, const uint8_t* key, uint32_t recno);
+    Status Update(Cursor& cursor, uint32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
     Status Top(Cursor& cursor);
     Status Bottom(Cursor& cursor);
-    // Moves n items.  NotFound when the index is empty, or (with *lost) when the item
-    // the cursor stood on is gone.  Without a position the first step lands on the
-    // first or last item.
     Status Skip(Cursor& cursor, int32_t n, SkipOutcome* out, bool* lost = nullptr);
-    // The first item whose key is at least `key` over `length` bytes (at most the key
-    // length) and, when recno is not 0, the item of that record among the equal keys.
-    // *found is its record, or 0 past the last key (the cursor then stands on the
-    // last item, if any).
     Status Find(Cursor& cursor, const uint8_t* key, size_t length, uint32_t recno,
                 SeekOutcome* outcome, uint32_t* found);
-    // Inserts the item after every equal key; Duplicate when this key and record are
-    // there already.  The cursor stands on the new item.
-    Status Insert(Cursor& cursor, const uint8_t* key, uint32_t recno);
-    // Removes the item; NotFound when it is not there.  The cursor loses its position.
-    Status Remove(Cursor& cursor, const uint8_t* key, uint32_t recno);
 
     // Walks every page reachable from the root: key order, shape, no page twice.
     Status Check(TreeStats* stats);
@@ -131,9 +116,18 @@ private:
     Status Rebalance(Descent& d, size_t level);
     Status CollapseRoot(const Page& root);
 
+    // What the header and the file's size are while nothing but this tree changes them.
+    struct Kept {
+        Header header;
+        uint64_t fileSize = 0;
+    };
+    void KeepHeader();
+
     os::FileHandle file_;
+    index::PagedFile pages_;
     Header header_;
     uint64_t fileSize_ = 0;
+    std::optional<Kept> kept_;  // exclusive use only
     // Page reads left to the current operation: a sound tree needs each page about
     // once per operation, while pointers that fan into each other (a corrupt file)
     // could otherwise make one walk take exponential time.

@@ -129,15 +129,16 @@ Status Tree::WriteHeader()
 
 Status Tree::Flush()
 {
-    for (const Page& page : pending_) {
-        if (os::WriteAt(file_, page.bytes, kPageSize, page.offset) != int64_t(kPageSize))
+    for (const Page& page : pending_)
+        if (!pages_.Write(page.offset / kPageSize, page.bytes)) return Status::Io();
+    if (headerPending_) {
+        uint8_t bytes[kHeaderBytes];
+        header_.pageCount = uint32_t(fileSize_ / kPageSize);
+        EncodeHeader(header_, std::span<uint8_t, kHeaderBytes>(bytes, sizeof bytes));
+        if (os::WriteAt(file_, bytes, sizeof bytes, 0) != int64_t(sizeof bytes))
             return Status::Io();
     }
-    if (!headerPending_) return Status::Ok();
-    uint8_t bytes[kHeaderBytes];
-    header_.pageCount = uint32_t(fileSize_ / kPageSize);
-    EncodeHeader(header_, std::span<uint8_t, kHeaderBytes>(bytes, sizeof bytes));
-    if (os::WriteAt(file_, bytes, sizeof bytes, 0) != int64_t(sizeof bytes)) return Status::Io();
+    KeepHeader();
     return Status::Ok();
 }
 
@@ -152,10 +153,14 @@ Status Tree::Changing(Change change)
     } catch (...) {
         pending_.clear();
         fileSize_ = 0;  // pages handed out were never written
+        kept_.reset();
         throw;
     }
     if (st.ok()) st = Flush();
-    if (!st.ok()) fileSize_ = 0;
+    if (!st.ok()) {
+        fileSize_ = 0;
+        kept_.reset();
+    }
     pending_.clear();
     return st;
 }
@@ -222,6 +227,14 @@ Status Tree::InsertAt(Descent& d, size_t level, const uint8_t* item, uint32_t ri
     TK_TRY(WritePage(out));
     header_.root = root.offset;
     return WriteHeader();
+}
+
+Status Tree::Update(Cursor& cursor, uint32_t recno, const uint8_t* oldKey, const uint8_t* newKey)
+{
+    const Status removed = Remove(cursor, oldKey, recno);
+    if (!removed.ok() && !removed.Is(Cause::NotFound)) return removed;
+    TK_TRY(Insert(cursor, newKey, recno));
+    return removed;
 }
 
 Status Tree::Insert(Cursor& cursor, const uint8_t* key, uint32_t recno)

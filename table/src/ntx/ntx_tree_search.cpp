@@ -7,10 +7,37 @@
 
 namespace tk::ntx {
 
+namespace {
+constexpr size_t kCachedPages = 1024;  // 1 MiB of pages per exclusively used index
+}
+
+void Tree::UseCache()
+{
+    pages_.UseCache(kCachedPages);
+}
+
+void Tree::Forget()
+{
+    pages_.Clear();
+    kept_.reset();
+    fileSize_ = 0;  // measured again at the next header read
+}
+
+void Tree::KeepHeader()
+{
+    if (pages_.caching()) kept_ = Kept{header_, fileSize_};
+}
+
 // The file's size is taken from the handle only when the header or a page points
 // beyond what was seen before (another writer appended since).
 Status Tree::ReadHeader()
 {
+    if (kept_) {
+        header_ = kept_->header;
+        fileSize_ = kept_->fileSize;
+        readBudget_ = 2 * (fileSize_ / kPageSize) + 64;
+        return Status::Ok();
+    }
     uint8_t bytes[kHeaderBytes];
     const int64_t got = os::ReadAt(file_, bytes, sizeof bytes, 0);
     if (got < 0) return Status::Io();
@@ -22,6 +49,7 @@ Status Tree::ReadHeader()
         fileSize_ = uint64_t(size);
         TK_TRY(DecodeHeader(span, fileSize_, &header_));
     }
+    KeepHeader();
     readBudget_ = 2 * (fileSize_ / kPageSize) + 64;
     return Status::Ok();
 }
@@ -31,17 +59,22 @@ Status Tree::ReadPage(uint32_t offset, Page* page)
     if (readBudget_ == 0) return Status::Corrupt();
     --readBudget_;
     if (offset == 0 || offset % kPageSize != 0) return Status::Corrupt();
-    const int64_t got = os::ReadAt(file_, page->bytes, kPageSize, offset);
+    bool held = false;
+    const int64_t got = pages_.Read(offset / kPageSize, page->bytes, &held);
     if (got < 0) return Status::Io();
     if (got != int64_t(kPageSize)) return Status::Corrupt();
     page->offset = offset;
-    if (CheckPage(*page, header_, fileSize_).ok()) return Status::Ok();
-    // Another writer may have appended the pages this one points to.
-    const int64_t size = os::FileSize(file_);
-    if (size < 0) return Status::Io();
-    if (uint64_t(size) == fileSize_) return Status::Corrupt();
-    fileSize_ = uint64_t(size);
-    return CheckPage(*page, header_, fileSize_);
+    Status st = CheckPage(*page, header_, fileSize_);
+    if (!st.ok()) {
+        // Another writer may have appended the pages this one points to.
+        const int64_t size = os::FileSize(file_);
+        if (size < 0) return Status::Io();
+        if (uint64_t(size) == fileSize_) return Status::Corrupt();
+        fileSize_ = uint64_t(size);
+        st = CheckPage(*page, header_, fileSize_);
+    }
+    if (st.ok() && !held) pages_.Keep(offset / kPageSize, page->bytes);
+    return st;
 }
 
 Status Tree::Push(Descent& d, uint32_t offset)

@@ -1,6 +1,8 @@
 // Sorting a file of fixed-size records that need not fit in memory: runs sorted in
 // memory, then merged pairwise (each pass halves the number of runs) into the output.
-// Work files lie in a directory the caller names and are removed on every path.
+// Work files lie in a directory the caller names and are removed on every path.  The
+// table sort (DbfSort) sorts its records with it; index builds use the entry sorter
+// (entry_sort.h).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The engines of the index kinds.  The index layer asks for one by kind; only this
 // layer, above both engines, knows them.
+#include "table_api/index_engines.h"
+
 #include "index/index_engine.h"
-#include "ndx/ndx_engine.h"
-#include "ntx/ntx_engine.h"
 #include "tabkit.h"
 
 namespace tk {
