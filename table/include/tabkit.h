@@ -90,6 +90,60 @@
  *   to 10 s, held for one key change (from the removal of a record's old key to the
  *   insertion of its new one) and through a rebuild.
  * - A read-only handle takes record, file and header locks as read locks.
+ * - The busy byte (2^62 + 1) of a temporary file of a pack, zap or intent file: a write
+ *   lock for as long as the operation that made it runs, so that no other process takes
+ *   it for a leftover.
+ *
+ * What survives.  No change is cached: when a call returns, its bytes are in the files
+ * (with the system), so a process that is killed loses nothing that was acknowledged.
+ * What a kill, a full disk or a file-size limit can do to each kind of file:
+ * - Table file: a record is written in one write; an append writes the record, then
+ *   the count, so a kill leaves the old count (the new bytes past it are unused; readers
+ *   that read to the end of the file may show them) or the new one.  An append that
+ *   fails for lack of space is cut back to the records counted.
+ * - Memo file: a new or longer text goes to new blocks before the record names them, so
+ *   a kill leaves the old memo or the new one (the unfinished blocks are unused space).
+ *   A dBASE IV or FoxPro text rewritten in its own blocks is written before its length:
+ *   a kill between the two leaves the new text cut to the old length.
+ * - Index files: one key change writes several pages; a kill between a record's write and
+ *   its key changes, or within them, leaves the index without that record's new key (or
+ *   with its old one): nothing detects this at the next open, IndexReindex mends it.
+ *   IndexReindex builds the new index in a work file and then copies it over the old one
+ *   in pieces of 256 KiB: a kill before the copy leaves the old index, one within the
+ *   copy of a larger index can leave it partly copied.  IndexCreate builds the
+ *   new index in a work file beside the target and renames it over the target when it is
+ *   complete: a kill or a full disk leaves the old index (or none).  The work file of a
+ *   killed create or reindex is removed by the next create or reindex of that index or
+ *   the next exclusive open of a table in its directory.
+ * - Pack: the packed table (and with packed memos its memo file) is built under
+ *   temporary names and forced to disk; then an intent file "<table>.intent" beside the
+ *   table, naming the temporaries and the indexes beside the table, is written, forced to
+ *   disk and renamed into place, and only then are the files renamed and the indexes
+ *   rebuilt; the intent goes once that is on disk.  A pack killed or failing before the
+ *   intent leaves the original files; one killed after it is finished by the next open
+ *   of the table (any mode): the renames still due are made and the named indexes rebuilt
+ *   (made again from the key the intent keeps when a cut rebuild left one that no longer
+ *   opens) before the open reads anything.  Indexes in other directories are not named
+ *   and need IndexReindex after a killed pack.  A full disk stops a pack before its
+ *   renames.
+ * - Zap of a table with a memo file or open indexes beside it writes an intent first; the
+ *   next open after a kill zaps again and rebuilds the named indexes.
+ * - DbfSort writes its destination under the destination's name: a killed or failed
+ *   sort can leave a partial destination table.
+ * - Temporaries ("$$<n>.DBF", "$$<n>.DBT", "$$<n>.FPT") that no process holds are removed
+ *   by the next pack and the next exclusive open in their directory, except those an
+ *   intent file names; an index creation's work files likewise (see above).
+ * - The next open of a table beside an intent file gives -51 while the process that
+ *   wrote it still runs (or another open is finishing it), and -62 when the intent file
+ *   cannot be read or the files are in no state it allows (nothing is changed then: the
+ *   files are for a person to judge).
+ * After a power loss or a system crash only what was forced to disk is certain: the
+ *   table file at DbfFlushWrite; a pack's and a zap's files and intent (each forced
+ *   before the step that depends on it, the directory too), so that these two are whole
+ *   or not done after a power loss as after a kill.  Everything else is written back by
+ *   the system later, in its own order: the last changes to a table, memo or index may be
+ *   missing or only partly there, and an index may then disagree with its table
+ *   (IndexReindex mends it).
  */
 #ifndef TABKIT_H
 #define TABKIT_H
@@ -200,6 +254,7 @@ typedef int16_t IndexKind;
 #define TK_ERR_SORT (-59)           /* sort or create-from-file failed */
 #define TK_ERR_APPEND_TYPE (-60)    /* unsupported append or copy type */
 #define TK_ERR_NOT_EXCLUSIVE (-61)  /* the operation needs the table opened exclusively */
+#define TK_ERR_UNFINISHED (-62)     /* an interrupted operation's intent file cannot be followed */
 #define TK_ERR_NO_LEAF (-110)       /* the index cursor stands on no leaf: the index has no key */
 #define TK_ERR_NO_INDEX (-113)      /* no index open */
 #define TK_ERR_INDEX_WRITE (-114)   /* creating or writing an index or work file failed */
@@ -340,10 +395,17 @@ TABKIT_API DbfTable* DbfCreate(const char* name, int16_t fieldCount, FldDef* fie
  * zero-filled buffer; record number 1 either way.  No lock is held; the lock scheme is
  * the default one.  Statuses: -50; -51 access denied or a share mode refused (the file is
  * open exclusively elsewhere, or open at all when mode 2 is asked); -52; -53 not found;
- * -56 the header or field descriptors cannot be read or do not fit together; -57 not a
+ * -56 the header or field descriptors cannot be read or do not fit together (a table
+ * without descriptors, record length 1 and above, opens: its records hold only their
+ * deletion flags); -57 not a
  * table (unknown signature or impossible lengths); -58 the memo file does not exist; for
  * the memo file also -51, -52, -999 as for the table, -56 its header cannot be read or
- * gives a block size of 0; -999. */
+ * gives a block size of 0; -999.  Beside an intent file of a pack or zap that was cut
+ * short, the open first finishes that operation (see "What survives"): -51 while its
+ * process still runs or another open finishes it, -62 when the intent cannot be
+ * followed, -114 when an index it names could not be rebuilt (the intent stays for the
+ * next open), -1 when one of its renames fails.  An exclusive open removes the
+ * temporaries of killed operations in the table's directory. */
 TABKIT_API DbfTable* DbfOpen(const char* name, int16_t openMode, int16_t* status);
 /* DbfOpen in the default open mode, without a status. */
 TABKIT_API DbfTable* DbfUse(const char* name);
@@ -564,13 +626,14 @@ TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const cha
  * follows the signature: 0x83 dBASE III (.DBT, 512-byte blocks, a text ends at its first
  * 0x1A), 0x8B dBASE IV (.DBT with a free list; block size from its header), 0xF5 FoxPro
  * (.FPT, big-endian; block size from its header).  The memo file is found beside the
- * table: the first ".dbf" of the last path component, in any case, becomes ".dbt" (".fpt")
- * or that extension is appended; an existing file is found by that name, or else as the
- * one file of that name in any case (several in other cases find none); a new one takes
- * the case of the table's extension.  It is opened and shared as the table
- * is, and closed with it.  New files: dBASE III 512 header bytes and 0x1A; dBASE IV block
- * 0 (block size bytes, at most 512 header bytes and zeros) and 0x1A at min(512, block
- * size); FoxPro 512 header bytes and 0x1A.
+ * table: a last extension ".dbf" of the path, in any case, becomes ".dbt" (".fpt"), any
+ * other name gets that extension appended (notes.dbf has notes.dbt, acct.tab has
+ * acct.tab.dbt, notes.dbf.bak has notes.dbf.bak.dbt); an existing file is found by that
+ * name, or else as the one file of that name in any case (several in other cases find
+ * none); a new one takes the case of the table's extension.  It is opened and shared as
+ * the table is, and closed with it.  New files: dBASE III 512 header bytes and 0x1A;
+ * dBASE IV block 0 (block size bytes, at most 512 header bytes and zeros) and 0x1A at
+ * min(512, block size); FoxPro 512 header bytes and 0x1A.
  *
  * Lengths and sizes of these functions are 16-bit: a memo text is read or written through
  * them with at most 32767 bytes (longer foreign memos are measured as 32767 and read cut,
@@ -589,10 +652,19 @@ TABKIT_API int16_t FldRefChangeName(DbfTable* table, const char* name, const cha
  * otherwise it goes to new blocks (a free dBASE IV run that holds text + 16 bytes, else the
  * end of the file, never before the data already there), then the field is written and
  * only then the old blocks are freed (dBASE IV) or abandoned: any failure leaves the field
- * naming a whole memo.  Every write and delete holds the memo lock, an exclusive lock of
- * the 4 bytes at offset 4 of the memo file, waited for up to 11 s (-51 when refused, in
- * every open mode); other processes that share the memo file take it too.  A table opened
- * read-only gives -51.  The caller's record lock (DbfLock) is neither needed nor taken. */
+ * naming a whole memo.  A rewrite in place writes its block header and text in one call
+ * (after the part that grows the file beyond its end, if any), so that it is the old
+ * memo or the new one, never the new text with the old length.  A write that fails at
+ * the end of the file (a full disk) cuts the file back to its old size.  New blocks go
+ * behind whatever a stopped write left at the end (a tail inside a block; for dBASE IV a
+ * memo, whole or cut short, at the end of the free list that no field names yet).  A
+ * dBASE IV run leaves the free list before a memo is written into it (and is put back
+ * when that write fails), so a process killed between the two leaves lost space, never
+ * a list that links to a memo.  Every write and delete holds the memo lock, an
+ * exclusive lock of the 4 bytes at offset 4 of the memo file, waited for up to 11 s (-51
+ * when refused, in every open mode); other processes that share the memo file take it
+ * too.  A table opened read-only gives -51.  The caller's record lock (DbfLock) is
+ * neither needed nor taken. */
 
 /* Attaches a zero-filled buffer of `size` bytes to memo field `field`; after every move of
  * the cursor the buffer is cleared and filled with that record's memo (at most size - 1,
@@ -689,8 +761,11 @@ TABKIT_API int32_t DbfQueryLock(DbfTable* table);
  * them.  Records are appended as DbfWriteRec(table, 0) appends them, each with its keys
  * in every open index of the destination; while the destination has no open index they
  * are appended 64 KiB at a time, each run under one header lock.  Fields are matched by
- * name: a field of the same type, width and decimals is copied as it is stored, N to N
- * of another width or decimals by value (asterisks when too wide), C to C padded with
+ * name without regard to case (where a table has a name twice, as writers that cut
+ * longer names to ten characters leave it, the k-th field of the name takes the k-th of
+ * the other side): a field of the same type, width and decimals is copied as it is
+ * stored, N or F to N or F of another width, decimals or type by value (asterisks when
+ * too wide), C to C padded with
  * blanks or cut, M to M by copying the memo text into the destination's memo file; any
  * other pair leaves the destination field blank.  The first failed read or write ends
  * the operation with -1; what was written stays.  A copy or append onto the other side's
@@ -718,10 +793,11 @@ TABKIT_API int32_t DbfAppendFrom(DbfTable* table, const void* other, int32_t typ
 /* Copies the records of `table` to `other` (see above).  A table without records gives 0
  * at once, before `type` is looked at; nothing is created.  Type 0: an existing file of
  * the name (exactly, or else the one file of that name in any case) is opened shared and
- * appended to; otherwise
- * a table of `table`'s structure is created (DbfCreateFromHandle).  Text files are
- * created or replaced.  The number copied, or -1, -54 (the destination cannot be opened
- * or created, or is a file of the table's own), -60, -50. */
+ * appended to; otherwise a table of `table`'s structure is created (DbfCreateFromHandle),
+ * whose fields are the table's own, so that every record comes over with its field bytes
+ * as they are.  Text files are created or replaced.  The number copied, or -1, -54 (the
+ * destination cannot be opened or created, or is a file of the table's own: a new table
+ * whose memo file would be the table's is refused before it is created), -60, -50. */
 TABKIT_API int32_t DbfCopyTo(DbfTable* table, const void* other, int32_t type,
                              const char* delimiter);
 /* Creates a structure-extended table `name`, dBASE III, with the fields FIELD_NAME C 10,
@@ -736,10 +812,14 @@ TABKIT_API DbfTable* DbfCreateExtended(const char* name);
  * name begins with a blank, a width or decimals lies outside -32768 to 32767, or the
  * definitions are refused by DbfCreateFile. */
 TABKIT_API DbfTable* DbfCreateFromExtended(const char* name, DbfTable* extended);
-/* Creates the empty table `name` with the fields of `table` (its definitions are not
- * changed), of its kind (dBASE IV for signature 0x8B and FoxPro for 0xF5, each with the
- * memo block size of its memo file; dBASE III otherwise) and opens it in the default open
- * mode.  The handle, or NULL. */
+/* Creates the empty table `name` with the structure of `table` as it is stored: its field
+ * descriptors' names (in their case, a name twice included), types, widths and decimals
+ * and its record length, none of DbfCreateFile's rules for new definitions applied (so
+ * N wider than 20, C 255, F fields and lower-case names stay as they are).  Its kind is
+ * the table's (dBASE IV for signature 0x8B and FoxPro for 0xF5, each with the memo block
+ * size of its memo file; dBASE III otherwise), with a new memo file when there are M
+ * fields; it is opened in the default open mode.  The handle, or NULL (nothing is left
+ * behind). */
 TABKIT_API DbfTable* DbfCreateFromHandle(DbfTable* table, const char* name);
 /* DbfCreateFromHandle from the table file `source`, opened read-only; both tables are
  * closed again.  0, the open's status, or -59 when the new table was not created. */
@@ -747,15 +827,21 @@ TABKIT_API int16_t DbfCreateFromFile(const char* source, const char* name);
 /* Removes the records marked deleted from a table opened exclusively.  The live records
  * (with their memo texts into a new memo file when `packMemos` is non-zero; otherwise the
  * memo file stays as it is) are written to a temporary table "$$<n>.DBF" beside the
- * table, flushed to disk, given the table's permissions and renamed over the table (and
- * its memo file) in one atomic step each.  The table is then reopened exclusively into
- * *table (the old handle is invalid), its indexes stay open in their slots with the same
- * current slot and are rebuilt.  0; -61 not opened exclusively; -59 the temporary table
- * cannot be made with the same record length; -1 a record or memo cannot be read or
- * written, the file lock is refused or a rename fails; -50.  On these failures the table
- * and its memo file are as they were and *table stays valid.  When the reopen fails its
- * status is given and *table is NULL (the packed files stand); -114 when an index could
- * not be rebuilt (the table is open in *table). */
+ * table, flushed to disk and given the table's permissions.  An intent file is written
+ * beside the table (see "What survives"), then the new memo file and the new table take
+ * their names, each rename atomic but the two of them and the reindex not one step: the
+ * intent lets the next open finish a pack killed between them.  The table is then
+ * reopened exclusively into *table (the old handle is invalid), its indexes stay open in
+ * their slots with the same current slot and are rebuilt.  0; -61 not opened
+ * exclusively; -59 the temporary table cannot be made; -1 a
+ * record or memo cannot be read or written, the file lock is refused, the intent cannot
+ * be written or a rename fails; -50.  On these failures the table and its memo file are
+ * as they were and *table stays valid.  When the reopen fails its status is given and
+ * *table is NULL (the packed files stand, and the next open rebuilds the indexes beside
+ * the table); -114 when an index could not be rebuilt, -1 when the packed files could
+ * not be forced to disk (the table is open packed in *table; in the second case the
+ * intent stays and the next open rebuilds the indexes again).  Temporaries of killed
+ * operations that no process holds are removed first. */
 TABKIT_API int16_t DbfPackAndReindex(DbfTable** table, int16_t packMemos);
 /* Opens the table file `name` exclusively, packs it when it has records, and closes it.
  * 0, the open's status, or the statuses of DbfPackAndReindex. */
@@ -763,8 +849,10 @@ TABKIT_API int16_t DbfPack(const char* name, int16_t packMemos);
 /* Removes every record of a table opened exclusively: the file is cut to its header with
  * a count of 0, the memo file is emptied to a new one's state, and every open index is
  * rebuilt empty.  The handle then stands as on an open empty table: record number 1, a
- * blank buffer that holds no record.  0; -1 NULL or a failed cut, write or memo reset;
- * -61 not opened exclusively; -114 an index could not be rebuilt. */
+ * blank buffer that holds no record.  A table with a memo file or open indexes beside it
+ * has an intent file written first, so that the next open zaps again after a kill (see
+ * "What survives").  0; -1 NULL, the intent cannot be written, or a failed cut, write,
+ * memo reset or sync; -61 not opened exclusively; -114 an index could not be rebuilt. */
 TABKIT_API int16_t DbfZap(DbfTable* table);
 /* Writes the records of a table opened exclusively, from the current record as stored
  * to the last in physical order (none when the buffer holds no record), to the new table
@@ -773,12 +861,20 @@ TABKIT_API int16_t DbfZap(DbfTable* table);
  * NULL array) makes a key descending.  Character and date keys sort by their bytes (a
  * blank date first), numeric keys by value (blank first); records of equal keys keep
  * their physical order.  Deleted records come along, marked, unless SET DELETED hides
- * them; memo texts are copied into the new memo file.  Work files lie beside `name` and
- * are removed.  The index slots are not touched; the table's cursor does not move.  0
- * (also for a table without records, when nothing is created); -61 not opened
- * exclusively; -5 a key field number out of range or of type M or L; -59 the new table
- * cannot be made with the same record length, or the sort or a memo copy failed; -1 a
- * read or write failed; -50. */
+ * them; memo texts are copied into the new memo file.  The new table has the table's
+ * structure as DbfCreateFromHandle makes it, and each record's bytes.  It is written
+ * under a temporary name "$$<n>.DBF" (with its memo file) beside `name`, flushed to disk
+ * and only then renamed over `name` (memo file first): a sort that fails leaves no table
+ * `name`, or an existing one as it was, and removes its temporaries; a process killed
+ * before the renames leaves only the temporaries.  Killed between the two renames, a
+ * new `name` has its memo file without its table; over an existing table with memos the
+ * old table is left beside the new memo file.  An existing `name` that another handle
+ * has open refuses the sort, as the create would.  Work files lie beside `name` and are
+ * removed.  The index slots are not touched; the table's cursor does not move.  0 (also
+ * for a table without records, when nothing is created); -61 not opened exclusively; -5
+ * a key field number out of range or of type M or L; -59 the new table cannot be made,
+ * `name` is a file of the table's own, the renames failed, or the sort or a memo copy
+ * failed; -1 a read or write failed; -50. */
 TABKIT_API int32_t DbfSort(DbfTable* table, const char* name, const int16_t* fields,
                            int16_t keyCount, const int16_t* descending);
 

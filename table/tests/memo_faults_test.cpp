@@ -2,9 +2,12 @@
 // failing I/O, a refused memo lock, and the record around a memo write.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 namespace {
 
 using tk::os::IoOp;
+using tktest::FileSizeLimit;
 using tktest::IoFault;
 using tktest::kNote;
 using tktest::Le32;
@@ -451,6 +455,222 @@ TEST_F(MemoFaults, MemoFileIoFailuresAreReported)
             EXPECT_EQ(result, kind->databaseType == TK_DB_DBASE4 ? -1 : -7);
             EXPECT_EQ(tktest::Read(t, 1), TextOf(100, 'o'));
             EXPECT_EQ(StoredBlock(t, 1), kind->databaseType == TK_DB_FOXPRO ? 8u : 1u);
+        }
+    }
+}
+
+// A rewrite in place is one write of the block header and the text together: when that
+// write fails the old memo stands, and no second write is needed that could leave the
+// new text with the old length.
+TEST_F(MemoFaults, AnInPlaceRewriteIsOneWrite)
+{
+    for (const MemoKindCase* kind : kKinds) {
+        for (size_t length : {60, 110}) {
+            for (int nth : {1, 2}) {
+                SCOPED_TRACE(std::string(kind->name) + " " + std::to_string(length) + " write " +
+                             std::to_string(nth));
+                Open(*kind, 2);
+                ASSERT_EQ(tktest::Write(t, 1, TextOf(100, 'o')), 100);
+                ASSERT_EQ(tktest::Write(t, 2, "behind"), 6);
+                const uint32_t block = StoredBlock(t, 1);
+                int16_t result = 0;
+                {
+                    IoFault fault(t->memoFile.get());
+                    fault.FailNth(IoOp::Write, nth, EIO);
+                    result = tktest::Write(t, 1, TextOf(length, 'n'));
+                }
+                EXPECT_EQ(StoredBlock(t, 1), block);
+                const std::string expected = nth == 1 ? TextOf(100, 'o') : TextOf(length, 'n');
+                EXPECT_EQ(result, nth == 1 ? (kind->databaseType == TK_DB_DBASE4 ? -1 : -7)
+                                           : int16_t(length));
+                EXPECT_EQ(tktest::Read(t, 1), expected);
+                Reopen();
+                EXPECT_EQ(tktest::Read(t, 1), expected);
+                EXPECT_EQ(tktest::Read(t, 2), "behind");
+            }
+        }
+    }
+}
+
+// A full disk (a file-size limit) stops memo writes that need new blocks and rewrites
+// that grow the last memo past the end of the file: the write fails, the memo file is cut
+// back to its old size with every memo as it was, and once there is room again new
+// blocks are placed as before, by this handle and by a new one.
+TEST_F(MemoFaults, AFullDiskLeavesTheMemoFileAsItWas)
+{
+    for (const MemoKindCase* kind : kKinds) {
+        for (bool rewrite : {false, true}) {
+            SCOPED_TRACE(std::string(kind->name) + (rewrite ? " rewrite" : " new blocks"));
+            Open(*kind, 3);
+            ASSERT_EQ(tktest::Write(t, 1, TextOf(100, 'a')), 100);
+            // The rewrite grows the last memo in place (dBASE IV: it moves to new blocks).
+            const int32_t target = rewrite ? 1 : 2;
+            const size_t length = rewrite && kind->databaseType != TK_DB_DBASE4 ? 110 : 3000;
+            const size_t length2 = kind->databaseType == TK_DB_DBASE3 && rewrite ? 600 : length;
+            const Bytes before = Memo();
+            int16_t result = 0;
+            {
+                FileSizeLimit limit(before.size() + 5);
+                result = tktest::Write(t, target, TextOf(length2, 'n'));
+            }
+            EXPECT_EQ(result, kind->databaseType == TK_DB_DBASE4 ? -1 : -7);
+            EXPECT_EQ(Memo(), before);
+            EXPECT_EQ(tktest::Read(t, 1), TextOf(100, 'a'));
+            EXPECT_EQ(tktest::Read(t, 2), "");
+            ASSERT_EQ(tktest::Write(t, 2, TextOf(700, 'b')), 700);
+            Reopen();
+            ASSERT_EQ(tktest::Write(t, 3, TextOf(900, 'c')), 900);
+            EXPECT_EQ(tktest::Read(t, 1), TextOf(100, 'a'));
+            EXPECT_EQ(tktest::Read(t, 2), TextOf(700, 'b'));
+            EXPECT_EQ(tktest::Read(t, 3), TextOf(900, 'c'));
+            if (kind->databaseType == TK_DB_DBASE4) {
+                EXPECT_EQ(FreeRuns(), 0u);
+            }
+        }
+    }
+}
+
+// What a write at the end of the file leaves when it is stopped before the header names
+// its blocks (a killed process, a cut-back that failed too): a tail that ends inside a
+// block, or a whole memo that no field names at the head of the dBASE IV list.  New
+// blocks are placed behind it; the memos before it stay.
+TEST_F(MemoFaults, ATailLeftAtTheEndIsSteppedOver)
+{
+    struct Case {
+        const char* what;
+        size_t stored;  // bytes of the stopped memo's stored form that reached the file
+        bool complete;
+    } cases[] = {{"torn inside its header", 5, false},
+                 {"torn inside its text", 300, false},
+                 {"whole", 0, true}};
+    for (const MemoKindCase* kind : kKinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind->name) + " " + c.what);
+            Open(*kind, 3);
+            ASSERT_EQ(tktest::Write(t, 1, TextOf(100, 'a')), 100);
+            const Bytes before = Memo();
+            const uint32_t size = uint32_t(MemoBlockSize(t));
+            const uint32_t end = uint32_t((before.size() + size - 1) / size);
+            const std::string lost = TextOf(2000, 'x');
+            Bytes stored =
+                kind->databaseType == TK_DB_DBASE3   ? tk::memo::EncodeDb3Memo(AsBytes(lost))
+                : kind->databaseType == TK_DB_DBASE4 ? tk::memo::EncodeDb4Memo(AsBytes(lost), size)
+                                                     : tk::memo::EncodeFptMemo(AsBytes(lost));
+            if (!c.complete) stored.resize(c.stored);
+            Patch(uint64_t(end) * size, stored);
+            ASSERT_EQ(tktest::Write(t, 2, TextOf(700, 'b')), 700);
+            EXPECT_GE(uint64_t(StoredBlock(t, 2)) * size, uint64_t(end) * size + stored.size());
+            Reopen();
+            ASSERT_EQ(tktest::Write(t, 3, TextOf(50, 'c')), 50);
+            EXPECT_EQ(tktest::Read(t, 1), TextOf(100, 'a'));
+            EXPECT_EQ(tktest::Read(t, 2), TextOf(700, 'b'));
+            EXPECT_EQ(tktest::Read(t, 3), TextOf(50, 'c'));
+            if (kind->databaseType == TK_DB_DBASE4) {
+                EXPECT_EQ(FreeRuns(), 0u);
+            }
+        }
+    }
+}
+
+// dBASE IV: a memo placed into a free run takes the run out of the list before it is
+// written there, and puts it back when that write fails, so that the list never links to
+// a block that holds a memo.
+TEST_F(MemoFaults, Db4AFailedWriteIntoAFreeRunKeepsTheListSound)
+{
+    for (int nth : {1, 2}) {
+        SCOPED_TRACE(nth);
+        Open(tktest::kDb4, 3);
+        ASSERT_EQ(tktest::Write(t, 1, TextOf(1500, 'a')), 1500);
+        ASSERT_EQ(tktest::Write(t, 2, "behind"), 6);
+        ASSERT_EQ(MemoDelete(t, kNote, 1), 0);
+        ASSERT_EQ(FreeRuns(), 1u);
+        {
+            IoFault fault(t->memoFile.get());
+            fault.FailNth(IoOp::Write, nth, EIO);
+            EXPECT_EQ(tktest::Write(t, 3, TextOf(1000, 'c')), -1);
+        }
+        EXPECT_EQ(FreeRuns(), 1u);
+        ASSERT_EQ(tktest::Write(t, 3, TextOf(1000, 'c')), 1000);
+        EXPECT_EQ(StoredBlock(t, 3), 1u);
+        EXPECT_EQ(FreeRuns(), 0u);
+        EXPECT_EQ(tktest::Read(t, 2), "behind");
+        EXPECT_EQ(tktest::Read(t, 3), TextOf(1000, 'c'));
+    }
+}
+
+// Stops the process before its n-th write to a file.
+std::atomic<int> killCountdown{0};
+int KillAt(const tk::os::IoRequest& request, void*)
+{
+    if (request.op == tk::os::IoOp::Write && --killCountdown == 0) _exit(7);
+    return 0;
+}
+
+// A memo write stopped before each of its writes, of every kind of write: afterwards
+// the record's memo is the old text or the new one, the other memos are whole, and new
+// blocks are placed as before (the dBASE IV list stays sound).
+TEST_F(MemoFaults, AWriteStoppedAtAnyPointLeavesTheOldMemoOrTheNew)
+{
+    struct Case {
+        const char* what;
+        size_t length;  // of the new text of record 1, whose old text has 300 bytes
+        bool freeRun;   // dBASE IV: a free run is there to take it
+    } cases[] = {{"in place, shorter", 100, false},
+                 {"in place, longer", 400, false},
+                 {"new blocks", 3000, false},
+                 {"into a free run", 3000, true}};
+    for (const MemoKindCase* kind : kKinds) {
+        for (const Case& c : cases) {
+            if (c.freeRun && kind->databaseType != TK_DB_DBASE4) continue;
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(std::string(kind->name) + ", " + c.what + ", stopped at write " +
+                             std::to_string(n));
+                Open(*kind, 3);
+                ASSERT_EQ(tktest::Write(t, 1, TextOf(300, 'o')), 300);
+                ASSERT_EQ(tktest::Write(t, 2, TextOf(3500, 'f')), 3500);
+                ASSERT_EQ(tktest::Write(t, 3, "last"), 4);
+                if (c.freeRun) {
+                    ASSERT_EQ(MemoDelete(t, kNote, 2), 0);
+                }
+                Close();
+                const pid_t pid = fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    int16_t status = 0;
+                    DbfTable* child = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+                    if (child == nullptr) _exit(3);
+                    killCountdown = n;
+                    tk::os::SetIoHook(&KillAt, nullptr);
+                    const std::string text = TextOf(c.length, 'n');
+                    _exit(tktest::Write(child, 1, text) == int16_t(text.size()) ? 0 : 4);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(pid, &status, 0), pid);
+                ASSERT_TRUE(WIFEXITED(status));
+                const int code = WEXITSTATUS(status);
+                ASSERT_TRUE(code == 0 || code == 7) << code;
+                Reopen();
+                const std::string now = tktest::Read(t, 1);
+                EXPECT_TRUE(now == TextOf(300, 'o') || now == TextOf(c.length, 'n'))
+                    << now.substr(0, 40) << "... (" << now.size() << " bytes)";
+                if (code == 0) {
+                    EXPECT_EQ(now, TextOf(c.length, 'n'));
+                }
+                if (!c.freeRun) {
+                    EXPECT_EQ(tktest::Read(t, 2), TextOf(3500, 'f'));
+                }
+                EXPECT_EQ(tktest::Read(t, 3), "last");
+                ASSERT_EQ(tktest::Write(t, 3, TextOf(2000, 'x')), 2000);
+                EXPECT_EQ(tktest::Read(t, 3), TextOf(2000, 'x'));
+                if (kind->databaseType == TK_DB_DBASE4) {
+                    uint32_t runs = 0;
+                    EXPECT_TRUE(tk::memo::CheckFreeList(t, &runs).ok());
+                }
+                Close();
+                std::filesystem::remove(path);
+                std::filesystem::remove(MemoPath());
+                if (code == 0) break;
+            }
         }
     }
 }

@@ -405,8 +405,10 @@ TEST_F(MemoFile, NamesFollowTheTable)
     } cases[] = {
         {"notes.dbf", TK_DB_DBASE3, "notes.dbt"},   {"NOTES.DBF", TK_DB_DBASE4, "NOTES.DBT"},
         {"Mix.Dbf", TK_DB_FOXPRO, "Mix.Fpt"},       {"plain", TK_DB_DBASE3, "plain.Dbt"},
-        {"acct.tab", TK_DB_FOXPRO, "acct.tab.fpt"},
+        {"acct.tab", TK_DB_FOXPRO, "acct.tab.fpt"}, {"a.dbf.bak", TK_DB_DBASE4, "a.dbf.bak.dbt"},
+        {"b.c.d.dbf", TK_DB_DBASE3, "b.c.d.dbt"},   {"in.dbf/t", TK_DB_DBASE3, "in.dbf/t.Dbt"},
     };
+    std::filesystem::create_directory(dir / "in.dbf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         DbfTable* table = tktest::CreateMemoTable(dir / c.table, {"case", c.type, 0, ""});
@@ -427,6 +429,36 @@ TEST_F(MemoFile, NamesFollowTheTable)
     std::filesystem::remove(dir / "SOLO.dbt");
     EXPECT_EQ(DbfOpen((dir / "solo.dbf").c_str(), TK_OPEN_SHARED, &status), nullptr);
     EXPECT_EQ(status, -58);
+}
+
+// A table whose name holds another table's name and extension has a memo file of its
+// own: making it leaves the other table's memo file as it was.
+TEST_F(MemoFile, ATableNamedLikeABackupKeepsItsOwnMemoFile)
+{
+    for (const MemoKindCase* kind : {&tktest::kDb3, &tktest::kDb4, &tktest::kFpt}) {
+        SCOPED_TRACE(kind->name);
+        Open(*kind, 1);
+        ASSERT_GE(tktest::Write(t, 1, "the original's text"), 0);
+        ASSERT_EQ(DbfClose(t), 0);
+        t = nullptr;
+        const Bytes before = Memo();
+        DbfTable* backup = tktest::CreateMemoTable(path + ".bak", *kind);
+        ASSERT_NE(backup, nullptr);
+        tktest::AppendNamed(backup, "copy");
+        ASSERT_GE(tktest::Write(backup, 1, "the backup's text"), 0);
+        EXPECT_EQ(tktest::Read(backup, 1), "the backup's text");
+        ASSERT_EQ(DbfClose(backup), 0);
+        EXPECT_TRUE(std::filesystem::exists(path + ".bak" + kind->extension));
+        EXPECT_EQ(Memo(), before);
+        int16_t status = 1;
+        t = DbfOpen(path.c_str(), TK_OPEN_SHARED, &status);
+        ASSERT_NE(t, nullptr) << status;
+        EXPECT_EQ(tktest::Read(t, 1), "the original's text");
+        ASSERT_EQ(DbfClose(t), 0);
+        t = nullptr;
+        std::filesystem::remove(path);
+        std::filesystem::remove(tktest::MemoPathOf(path, *kind));
+    }
 }
 
 }  // namespace

@@ -239,6 +239,95 @@ TEST_F(TableCopy, RunningOutOfMemoryGivesAStatus)
     EXPECT_EQ(DbfReccount(source_), 3);
 }
 
+// A table as other programs write them: lower-case names, "population" twice (a writer
+// cut two longer names to ten characters), an N(24,15) whose values fill every column,
+// an F field and a C(255).
+const std::vector<opstest::StoredField> kForeignFields = {{"east", 'N', 24, 15},
+                                                          {"population", 'N', 10, 0},
+                                                          {"population", 'C', 12, 0},
+                                                          {"ratio", 'F', 19, 11},
+                                                          {"Remark", 'C', 255, 0}};
+const std::string kLong = std::string(254, 'r') + "!";
+const std::vector<Row> kForeignRows = {
+    {{"12345678.123456789012345", "   1234567", "twelve chars", "      0.12345678901", kLong}},
+    {{"-1234567.123456789012345", "        -5", "second", "-12345678.12345678901", "x"}, true},
+    {{"       0.000000000000001", "          ", "", "  1.00000000000E+03", "lower"}},
+};
+const char kForeignStructure[] =
+    "east:N:24:15 population:N:10:0 population:C:12:0 ratio:F:19:11 Remark:C:255:0\n";
+
+std::string ForeignLine(const Row& row)
+{
+    return opstest::StoredLine(kForeignFields, row);
+}
+
+// A copy into a new table keeps the source's descriptors as stored and every field's
+// bytes, as an independent reader sees them; so does the table DbfCreateFromHandle makes.
+TEST(ForeignTables, ACopyKeepsTheDescriptorsAndTheBytes)
+{
+    TempDir dir;
+    const std::string source = dir / "foreign.dbf";
+    tktest::WriteBytes(source, opstest::ForeignTable(kForeignFields, kForeignRows));
+    ASSERT_EQ(opstest::DbfreadStructure(dir, source),
+              kForeignStructure + ForeignLine(kForeignRows[0]) + ForeignLine(kForeignRows[2]) +
+                  ForeignLine(kForeignRows[1]));
+    int16_t status = 1;
+    DbfTable* t = DbfOpen(source.c_str(), TK_OPEN_SHARED, &status);
+    ASSERT_NE(t, nullptr) << status;
+    EXPECT_EQ(DbfCopyTo(t, (dir / "copy").c_str(), 0, nullptr), 2);
+    EXPECT_EQ(opstest::DbfreadStructure(dir, dir / "copy.Dbf"),
+              kForeignStructure + ForeignLine(kForeignRows[0]) + ForeignLine(kForeignRows[2]));
+    DbfTable* empty = DbfCreateFromHandle(t, (dir / "empty.dbf").c_str());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(DbfClose(empty), 0);
+    EXPECT_EQ(opstest::DbfreadStructure(dir, dir / "empty.dbf"), kForeignStructure);
+    // The descriptors are the source's to the byte.
+    EXPECT_EQ(opstest::StructureBytes(dir / "empty.dbf"), opstest::StructureBytes(source));
+    DbfClose(t);
+}
+
+// Into an existing table made by the create's rules, fields pair by name whatever its
+// case, the k-th "population" with the k-th, and N and F values convert either way.
+TEST(ForeignTables, FieldsOfAnExistingTablePairByNameInAnyCase)
+{
+    TempDir dir;
+    const std::string source = dir / "foreign.dbf";
+    tktest::WriteBytes(source, opstest::ForeignTable(kForeignFields, kForeignRows));
+    DbfTable* dest = opstest::MakeTable(dir / "DEST.DBF",
+                                        {Field("REMARK", 'C', 10), Field("POPULATION", 'N', 10),
+                                         Field("RATIO", 'N', 20, 11), Field("EAST", 'N', 20, 6)});
+    ASSERT_NE(dest, nullptr);
+    int16_t status = 1;
+    DbfTable* t = DbfOpen(source.c_str(), TK_OPEN_SHARED, &status);
+    ASSERT_NE(t, nullptr) << status;
+    EXPECT_EQ(DbfCopyTo(t, dest, 3, nullptr), 2);
+    EXPECT_EQ(Records(dest),
+              (Lines{" |rrrrrrrrrr|   1234567|       0.12345678901|     12345678.123457",
+                     " |lower     |          |    1000.00000000000|            0.000000"}));
+    DbfClose(t);
+    DbfClose(dest);
+}
+
+// A copy whose new table would take a memo file that the source holds is refused
+// before anything is made; a name that only holds the source's name and extension is
+// another table, with a memo file of its own.
+TEST(ForeignTables, ACopyOntoTheSourcesMemoFileCreatesNothing)
+{
+    TempDir dir;
+    DbfTable* t = opstest::MakeTable(
+        dir / "NOTES.DBF", {Field("NAME", 'C', 8), Field("NOTE", 'M', 10)}, {{{"one"}}, {{"two"}}});
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(MemoWrite(t, 1, 1, "first text", 10), 10);
+    const std::vector<uint8_t> memo = tktest::ReadBytes(dir / "NOTES.DBT");
+    std::filesystem::create_symlink(dir / "NOTES.DBT", dir / "OTHER.DBT");
+    EXPECT_EQ(DbfCopyTo(t, (dir / "OTHER.DBF").c_str(), 0, nullptr), TK_ERR_BAD_HANDLE);
+    EXPECT_FALSE(std::filesystem::exists(dir / "OTHER.DBF"));
+    EXPECT_EQ(DbfCopyTo(t, (dir / "NOTES.DBF.BAK").c_str(), 0, nullptr), 2);
+    EXPECT_EQ(tktest::ReadBytes(dir / "NOTES.DBT"), memo);
+    EXPECT_EQ(RecordsOf(dir / "NOTES.DBF.BAK").size(), 2u);
+    DbfClose(t);
+}
+
 // Memo fields pair only with memo fields, and only between tables that both have a
 // memo file: a block number must never land in a character field.
 TEST(FieldPlan, PairsMemoFieldsOnlyWithMemoFields)

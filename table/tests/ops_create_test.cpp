@@ -64,22 +64,22 @@ TEST(CreateFrom, HandleLeavesTheSourcesDefinitionsAlone)
     DbfTable* t = DbfOpen(path.c_str(), TK_OPEN_EXCLUSIVE, &status);
     ASSERT_NE(t, nullptr) << status;
     EXPECT_EQ(Structure(t), "WIDE:C:255:0 DAY:D:10:0 ");
+    // The structure is the source's as stored, not what the create makes of it.
     DbfTable* copy = DbfCreateFromHandle(t, (dir / "copy.dbf").c_str());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(Structure(copy), "WIDE:C:254:0 DAY:D:8:0 ");
+    EXPECT_EQ(Structure(copy), "WIDE:C:255:0 DAY:D:10:0 ");
     DbfClose(copy);
     EXPECT_EQ(Structure(t), "WIDE:C:255:0 DAY:D:10:0 ");
-    // The operations that copy whole records refuse a destination of another length.
+    // So the operations that copy whole records take such a table too.
     const int16_t key[] = {1};
-    EXPECT_EQ(DbfSort(t, (dir / "sorted.dbf").c_str(), key, 1, nullptr), TK_ERR_SORT);
-    const std::vector<uint8_t> before = tktest::ReadBytes(path);
-    EXPECT_EQ(DbfPackAndReindex(&t, 0), TK_ERR_SORT);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(DbfReccount(t), 2);
-    EXPECT_EQ(tktest::ReadBytes(path), before);
-    DbfClose(t);
-    EXPECT_EQ(opstest::Xbase(dir, path),
+    EXPECT_EQ(DbfSort(t, (dir / "sorted.dbf").c_str(), key, 1, nullptr), 0);
+    EXPECT_EQ(opstest::Xbase(dir, dir / "sorted.dbf"),
               "L|" + std::string(255, 'x') + "|20240101\nD|second|20240202\n");
+    EXPECT_EQ(DbfPackAndReindex(&t, 0), 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(DbfReccount(t), 1);
+    DbfClose(t);
+    EXPECT_EQ(opstest::Xbase(dir, path), "L|" + std::string(255, 'x') + "|20240101\n");
 }
 
 TEST(CreateFrom, FileReportsTheOpenAndTheCreate)

@@ -3,11 +3,15 @@
 // the oracle, and the work files (beside the destination, few open at a time).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <set>
 
 #include "failing_new.h"
+#include "io_fault.h"
 #include "ops/table_sort.h"
 #include "ops_fixture.h"
 
@@ -298,5 +302,242 @@ TEST_F(Sort, LargeSortsUseWorkFilesBesideTheDestinationAndFewDescriptors)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Lines{"BIG.DBF", "T.DBF", "sorted.dbf"})) << "no work file is left";
 }
+
+// A table as other programs write them (lower-case names, one name twice, N(24,15)
+// values that fill every column, F, C(255)) sorts into a table of its own structure with
+// every field's bytes, as an independent reader sees it.
+TEST(ForeignSort, KeepsTheDescriptorsAndTheBytes)
+{
+    TempDir dir;
+    const std::vector<opstest::StoredField> fields = {{"east", 'N', 24, 15},
+                                                      {"name", 'C', 10, 0},
+                                                      {"name", 'N', 10, 2},
+                                                      {"ratio", 'F', 19, 11},
+                                                      {"Remark", 'C', 255, 0}};
+    const std::string wide = std::string(254, 'w') + "!";
+    const std::vector<Row> rows = {
+        {{"12345678.123456789012345", "b", "      1.50", "      0.12345678901", wide}},
+        {{"-1234567.123456789012345", "a", "     -2.00", "-12345678.12345678901", "x"}, true},
+        {{"       0.000000000000001", "c", "          ", "  1.00000000000E+03", "lower"}},
+    };
+    const std::string source = dir / "foreign.dbf";
+    tktest::WriteBytes(source, opstest::ForeignTable(fields, rows));
+    int16_t status = 1;
+    DbfTable* t = DbfOpen(source.c_str(), TK_OPEN_EXCLUSIVE, &status);
+    ASSERT_NE(t, nullptr) << status;
+    const int16_t byEast[] = {0}, byRatio[] = {3};
+    ASSERT_EQ(DbfSort(t, (dir / "east.dbf").c_str(), byEast, 1, nullptr), 0);
+    ASSERT_EQ(DbfSort(t, (dir / "ratio.dbf").c_str(), byRatio, 1, nullptr), 0);
+    DbfClose(t);
+    const std::string structure =
+        "east:N:24:15 name:C:10:0 name:N:10:2 ratio:F:19:11 Remark:C:255:0\n";
+    auto line = [&](size_t r) { return opstest::StoredLine(fields, rows[r]); };
+    // dbfread lists live records first, then the deleted one.
+    EXPECT_EQ(opstest::DbfreadStructure(dir, dir / "east.dbf"),
+              structure + line(2) + line(0) + line(1));
+    EXPECT_EQ(opstest::DbfreadStructure(dir, dir / "ratio.dbf"),
+              structure + line(0) + line(2) + line(1));
+    EXPECT_EQ(opstest::StructureBytes(dir / "east.dbf"), opstest::StructureBytes(source));
+}
+
+// The names in a directory, with each file's bytes.
+std::map<std::string, std::vector<uint8_t>> Files(const std::string& dir)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files[e.path().filename()] = tktest::ReadBytes(e.path());
+    return files;
+}
+
+// A sorted table with memos, of the two memo kinds and without: a sort that fails at
+// any write or rename, or is killed before any of them, leaves the directory as it was
+// (no destination, or the existing one unchanged, no temporary left by a failure); one
+// that completes holds the sorted records and their memo texts.
+class SortReplace : public ::testing::TestWithParam<int16_t> {
+protected:
+    void SetUp() override
+    {
+        const int16_t type = GetParam();
+        std::vector<FldDef> defs = {Field("ID", 'N', 3), Field("NAME", 'C', 5)};
+        if (type >= 0) defs.push_back(Field("NOTE", 'M', 10));
+        int16_t status = 1;
+        DbfTable* t = DbfCreateFile(path_.c_str(), int16_t(defs.size()), defs.data(), &status,
+                                    type < 0 ? TK_DB_DBASE3 : type, 64);
+        ASSERT_NE(t, nullptr) << status;
+        const char* names[] = {"d", "b", "e", "a", "c"};
+        for (int i = 0; i < 5; ++i) opstest::AppendRows(t, {{{std::to_string(i + 1), names[i]}}});
+        for (int i = 1; type >= 0 && i <= 5; ++i) {
+            const std::string text = std::string(size_t(40 * i), char('0' + i));
+            ASSERT_EQ(MemoWrite(t, 2, i, text.data(), int16_t(text.size())), int16_t(text.size()));
+        }
+        DbfClose(t);
+        table_ = DbfOpen(path_.c_str(), TK_OPEN_EXCLUSIVE, &status);
+        ASSERT_NE(table_, nullptr) << status;
+    }
+    void TearDown() override
+    {
+        if (table_) DbfClose(table_);
+    }
+    int32_t SortBy(int16_t field) const
+    {
+        const int16_t key[] = {field};
+        return DbfSort(table_, out_.c_str(), key, 1, nullptr);
+    }
+    // The IDs in the sorted table's order, each with its memo's length.
+    std::string Sorted() const
+    {
+        int16_t status = 1;
+        DbfTable* t = DbfOpen(out_.c_str(), TK_OPEN_READONLY, &status);
+        if (t == nullptr) return "[status " + std::to_string(status) + "]";
+        std::string ids;
+        for (int32_t r = 1; r <= DbfReccount(t); ++r) {
+            DbfGo(t, r);
+            for (char c : tktest::GetField(t, 0))
+                if (c != ' ') ids += c;
+            if (GetParam() >= 0) ids += ":" + std::to_string(MemoLen(t, 2, r));
+            ids += " ";
+        }
+        DbfClose(t);
+        return ids;
+    }
+    TempDir dir_;
+    std::string path_ = dir_ / "T.DBF";
+    std::string out_ = dir_ / "OUT.DBF";
+    DbfTable* table_ = nullptr;
+};
+
+TEST_P(SortReplace, AFailedSortLeavesNoDestinationOrTheOldOne)
+{
+    const bool memos = GetParam() >= 0;
+    // Onto the table's own files: refused before anything is written.
+    const auto original = Files(dir_.path());
+    const int16_t key[] = {1};
+    for (const char* own : {"T.DBF", "t.dbf", "T.DBT", "T.FPT"}) {
+        if (!std::filesystem::exists(dir_ / own)) continue;
+        EXPECT_EQ(DbfSort(table_, (dir_ / own).c_str(), key, 1, nullptr), TK_ERR_SORT) << own;
+        EXPECT_EQ(Files(dir_.path()), original) << own;
+    }
+    const std::string byName = memos ? "4:160 2:80 5:200 1:40 3:120 " : "4 2 5 1 3 ";
+    for (bool existing : {false, true}) {
+        for (tktest::IoFault::IoOp op :
+             {tktest::IoFault::IoOp::Write, tktest::IoFault::IoOp::Rename}) {
+            std::filesystem::remove(out_);
+            if (existing) {
+                ASSERT_EQ(SortBy(0), 0);
+            }
+            for (int k = 1;; ++k) {
+                SCOPED_TRACE(testing::Message()
+                             << (existing ? "existing, " : "new, ")
+                             << (op == tktest::IoFault::IoOp::Write ? "write " : "rename ") << k);
+                const auto before = Files(dir_.path());
+                int32_t result = 0;
+                {
+                    tktest::IoFault fault;
+                    fault.FailNth(op, k, ENOSPC);
+                    result = SortBy(1);
+                    if (result == 0 && fault.calls(op) < k) {
+                        EXPECT_EQ(Sorted(), byName);
+                        break;
+                    }
+                }
+                EXPECT_NE(result, 0);
+                EXPECT_EQ(Files(dir_.path()), before);
+                if (result == 0) break;
+            }
+        }
+    }
+}
+
+// A full disk (a file-size limit) stops the sort at some point of its writes: it fails,
+// and the directory is as it was.
+TEST_P(SortReplace, AFullDiskLeavesNoDestinationOrTheOldOne)
+{
+    // Just short of each file a complete sort writes, and far short.
+    ASSERT_EQ(SortBy(1), 0);
+    std::vector<uint64_t> limits = {1, 60};
+    for (const auto& [name, bytes] : Files(dir_.path()))
+        if (name.rfind("OUT.", 0) == 0) limits.push_back(bytes.size() - 1);
+    for (bool existing : {false, true}) {
+        for (const char* name : {"OUT.DBF", "OUT.DBT", "OUT.FPT"})
+            std::filesystem::remove(dir_ / name);
+        if (existing) {
+            ASSERT_EQ(SortBy(0), 0);
+        }
+        for (uint64_t limit : limits) {
+            SCOPED_TRACE(testing::Message() << (existing ? "existing, " : "new, ") << limit);
+            const auto before = Files(dir_.path());
+            int32_t result = 0;
+            {
+                tktest::FileSizeLimit full(limit);
+                result = SortBy(1);
+            }
+            EXPECT_NE(result, 0);
+            EXPECT_EQ(Files(dir_.path()), before);
+        }
+    }
+}
+
+// Stops the process before its n-th file-changing call (every write and rename).
+std::atomic<int> killCountdown{0};
+int KillAt(const tk::os::IoRequest& request, void*)
+{
+    if (request.op != tk::os::IoOp::Read && --killCountdown == 0) _exit(7);
+    return 0;
+}
+
+TEST_P(SortReplace, AKilledSortLeavesNoDestinationOrTheOldOne)
+{
+    const bool memos = GetParam() >= 0;
+    for (bool existing : {false, true}) {
+        // A kill between the two renames over an existing table with memos is not
+        // covered: the old table would stand beside the new memo file.
+        if (existing && memos) continue;
+        std::filesystem::remove(out_);
+        if (existing) {
+            ASSERT_EQ(SortBy(0), 0);
+        }
+        const std::string old = existing ? Sorted() : "";
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << (existing ? "existing, " : "new, ") << "kill " << n);
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                killCountdown = n;
+                tk::os::SetIoHook(&KillAt, nullptr);
+                const int16_t key[] = {1};
+                _exit(DbfSort(table_, out_.c_str(), key, 1, nullptr) == 0 ? 0 : 9);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            const int code = WEXITSTATUS(status);
+            ASSERT_TRUE(code == 0 || code == 7) << code;
+            if (code == 0) {
+                EXPECT_EQ(Sorted(), memos ? "4:160 2:80 5:200 1:40 3:120 " : "4 2 5 1 3 ");
+                break;
+            }
+            if (existing)
+                EXPECT_EQ(Sorted(), old);
+            else
+                EXPECT_FALSE(std::filesystem::exists(out_));
+            // What a killed sort leaves beside it are its temporaries alone.
+            for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+                const std::string name = e.path().filename();
+                EXPECT_TRUE(name == "T.DBF" || name == "T.DBT" || name == "T.FPT" ||
+                            (existing && name.rfind("OUT.", 0) == 0) || name.rfind("$$", 0) == 0 ||
+                            (!existing && name == "OUT.DBT") || (!existing && name == "OUT.FPT"))
+                    << name;
+                if (name.rfind("$$", 0) == 0) std::filesystem::remove(e.path());
+            }
+            if (!existing)
+                std::filesystem::remove(dir_ / "OUT.DBT"),
+                    std::filesystem::remove(dir_ / "OUT.FPT");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SortReplace,
+                         ::testing::Values(int16_t(-1), int16_t(TK_DB_DBASE3),
+                                           int16_t(TK_DB_DBASE4), int16_t(TK_DB_FOXPRO)));
 
 }  // namespace

@@ -127,7 +127,6 @@ TEST(TableOpen, DamagedHeadersAreRefused)
         {"no 0x0D", [](std::vector<uint8_t>& b) { b[96] = 'X'; }, TK_ERR_READ_HEADER},
         {"header length not matching", [](std::vector<uint8_t>& b) { b[8] = 70; },
          TK_ERR_READ_HEADER},
-        {"no field", [](std::vector<uint8_t>& b) { b[32] = 0x0D; }, TK_ERR_READ_HEADER},
         {"count beyond 31 bits", [](std::vector<uint8_t>& b) { b[7] = 0x80; }, TK_ERR_NOT_TABLE},
     };
     TempDir dir;
@@ -145,6 +144,65 @@ TEST(TableOpen, DamagedHeadersAreRefused)
         }
         EXPECT_EQ(DbfHandle("D"), nullptr) << c.what;
     }
+}
+
+// A table without fields (header 33 bytes, record length 1), as other writers make for
+// rows that carry no attributes: it opens and its records are read, flags and all.
+TEST(TableOpen, ATableWithoutFieldsOpensAndReads)
+{
+    std::vector<uint8_t> image(32, 0);
+    image[0] = 0x03;
+    image[1] = 124;
+    image[2] = 1;
+    image[3] = 2;
+    image[4] = 3;  // three records
+    image[8] = 33;
+    image[10] = 1;
+    image.insert(image.end(), {0x0D, ' ', '*', ' ', 0x1A});
+    TempDir dir;
+    tktest::WriteBytes(dir / "bare.dbf", image);
+    int16_t status = 99;
+    DbfTable* t = DbfOpen((dir / "bare.dbf").c_str(), TK_OPEN_SHARED, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(DbfReccount(t), 3);
+    EXPECT_EQ(FldCount(t), 0);
+    EXPECT_EQ(t->recordLength, 1);
+    std::string flags;
+    for (int32_t r = 1; r <= 3; ++r) {
+        EXPECT_EQ(DbfGo(t, r), r);
+        flags += DbfDeleted(t) ? '*' : '-';
+    }
+    EXPECT_EQ(flags, "-*-");
+    EXPECT_EQ(DbfTop(t), 0);
+    EXPECT_EQ(DbfSkip(t, 1), TK_SKIP_MOVED);
+    EXPECT_EQ(DbfRecno(t), 2);
+    EXPECT_LT(FldRef(t, "A"), 0);
+    // Records can be added and marked like any others.
+    EXPECT_EQ(DbfAppend(t), 4);
+    EXPECT_EQ(DbfDelete(t, 4), 0);
+    // The table operations take it too: a copy, a sort (by no key) and a pack.
+    EXPECT_EQ(DbfCopyTo(t, (dir / "copy.dbf").c_str(), 0, nullptr), 2);
+    EXPECT_EQ(DbfClose(t), 0);
+    t = DbfOpen((dir / "bare.dbf").c_str(), TK_OPEN_EXCLUSIVE, &status);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(DbfSort(t, (dir / "sorted.dbf").c_str(), nullptr, 0, nullptr), 0);
+    EXPECT_EQ(DbfPackAndReindex(&t, 0), 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(DbfReccount(t), 2);
+    EXPECT_EQ(DbfClose(t), 0);
+    for (const char* name : {"copy.dbf", "sorted.dbf"}) {
+        t = DbfOpen((dir / name).c_str(), TK_OPEN_SHARED, &status);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(DbfReccount(t), std::string(name) == "copy.dbf" ? 2 : 4) << name;
+        EXPECT_EQ(DbfClose(t), 0);
+    }
+    // The sorted copy as another reader sees it: two live records, two deleted.
+    EXPECT_EQ(tktest::RunTool("/usr/bin/python3 -c \"import sys; from dbfread import DBF; "
+                              "t = DBF(sys.argv[1]); print(len(t.records), len(t.deleted), "
+                              "t.fields)\" " +
+                              std::string(dir / "sorted.dbf")),
+              "2 2 []\n");
 }
 
 TEST(TableOpen, TruncatedRecordIsAFailedReadNotAStaleBuffer)

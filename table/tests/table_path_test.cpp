@@ -68,7 +68,14 @@ TEST(TablePath, NewMemoNameFollowsTheCaseOfTheTableExtension)
         {"/db/NOTES.DBF", true, "/db/NOTES.FPT"},
         {"/db.dbf/ACCOUNT.TAB", false, "/db.dbf/ACCOUNT.TAB.DBT"},
         {"/db/account.tab", false, "/db/account.tab.dbt"},
-        {"/db/x.dbf.bak", false, "/db/x.dbt"},
+        // Only the last extension counts: several points, points in directories.
+        {"/db/x.dbf.bak", false, "/db/x.dbf.bak.dbt"},
+        {"/db/x.dbf.dbf", false, "/db/x.dbf.dbt"},
+        {"/db/a.b.c.DBF", true, "/db/a.b.c.FPT"},
+        {"/db.dbf/x.y/notes.Dbf", false, "/db.dbf/x.y/notes.Dbt"},
+        {"/db.dbf/notes", false, "/db.dbf/notes.DBT"},
+        {"/db/notes.", false, "/db/notes..DBT"},
+        {"/db/.dbf", false, "/db/.dbt"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tk::path::NewMemoPath(c.table, c.foxpro), c.memo) << c.table;

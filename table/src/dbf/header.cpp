@@ -62,7 +62,7 @@ void DecodeDescriptor(std::span<const uint8_t, kDescriptorSize> bytes, FldDef* o
 void EncodeDescriptor(const FldDef& field, std::span<uint8_t, kDescriptorSize> bytes)
 {
     std::fill(bytes.begin(), bytes.end(), uint8_t{0});
-    size_t n = strnlen(field.name, kMaxNameLength);
+    size_t n = strnlen(field.name, kDescNameSize);
     std::memcpy(&bytes[kDescOffName], field.name, n);
     bytes[kDescOffType] = uint8_t(field.type);
     bytes[kDescOffWidth] = uint8_t(field.width);

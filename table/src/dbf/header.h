@@ -80,7 +80,8 @@ bool IsKnownSignature(uint8_t signature);
 
 // Decodes one descriptor into `out` (the name up to its first NUL).
 void DecodeDescriptor(std::span<const uint8_t, kDescriptorSize> bytes, FldDef* out);
-// Encodes a checked definition; every byte of the 32 is written.
+// Encodes a definition (a checked one, or one read from a descriptor: the name up to 11
+// bytes); every byte of the 32 is written.
 void EncodeDescriptor(const FldDef& field, std::span<uint8_t, kDescriptorSize> bytes);
 
 // Record counts and lengths are combined in 64 bits: a table may pass 2 GiB.

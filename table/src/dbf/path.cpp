@@ -21,13 +21,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-size_t FindIgnoringCase(std::string_view text, std::string_view what)
-{
-    for (size_t i = 0; i + what.size() <= text.size(); ++i)
-        if (EqualsIgnoringCase(text.substr(i, what.size()), what)) return i;
-    return std::string_view::npos;
-}
-
 // The extension's letters in the case of `pattern`, letter by letter; positions
 // beyond the pattern follow its last letter (upper case when there is none).
 std::string InCaseOf(std::string_view upperExt, std::string_view pattern)
@@ -74,16 +67,16 @@ std::string NewMemoPath(std::string_view tablePath, bool foxpro)
 {
     const std::string_view ext = foxpro ? "FPT" : "DBT";
     std::string_view last = LastComponent(tablePath);
-    std::string_view dir = tablePath.substr(0, tablePath.size() - last.size());
-    size_t at = FindIgnoringCase(last, ".DBF");
-    std::string out(dir);
-    if (at != std::string_view::npos) {
-        out.append(last.substr(0, at)).append(".").append(InCaseOf(ext, last.substr(at + 1, 3)));
-        return out;
-    }
-    size_t dot = last.rfind('.');
-    std::string_view pattern = dot == std::string_view::npos ? "" : last.substr(dot + 1);
-    out.append(last).append(".").append(InCaseOf(ext, pattern));
+    std::string out(tablePath.substr(0, tablePath.size() - last.size()));
+    const size_t dot = last.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? "" : last.substr(dot + 1);
+    // Only a last extension ".dbf" is replaced: an earlier ".dbf" belongs to the name
+    // ("notes.dbf.bak" is not the table "notes.dbf", whose memo file it would take).
+    if (EqualsIgnoringCase(extension, "DBF"))
+        out.append(last.substr(0, dot));
+    else
+        out.append(last);
+    out.append(".").append(InCaseOf(ext, extension));
     return out;
 }
 

@@ -18,9 +18,10 @@ std::optional<std::string> TablePath(const char* name);
 // The registry alias: the last component without its extension, upper case.
 std::string Alias(std::string_view path);
 
-// The memo file of a new table: the first ".dbf" of the last component (any case)
-// and what follows it become ".dbt" (".fpt" for FoxPro), or that extension is
-// appended; its letters take the case of the table's extension letters.
+// The memo file of a new table: a last extension ".dbf" (any case) becomes ".dbt"
+// (".fpt" for FoxPro), any other gets that extension appended ("acct.tab" has
+// "acct.tab.dbt", "notes.dbf.bak" has "notes.dbf.bak.dbt"); its letters take the case
+// of the table's extension letters.
 std::string NewMemoPath(std::string_view tablePath, bool foxpro);
 
 // The memo file of an existing table: the name NewMemoPath gives, found as

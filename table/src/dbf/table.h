@@ -149,6 +149,11 @@ int32_t Name(DbfTable* table, char* buffer, uint32_t bufferSize);
 Status TempTableName(char* buffer, size_t size);
 Status TempFileName(char* buffer, size_t size);
 
+// Writes `image`, the whole of a new table file, to `path` (made, or emptied under the
+// exclusive share lock); a file it made but could not fill is removed again.  Fails
+// with the create's statuses.
+Status WriteNewTable(const char* path, const std::vector<uint8_t>& image);
+
 // The header lock (bytes 0 to headerLength - 1) that serialises appends and header
 // rewrites.  Taken only when the open mode is neither 4 nor 2 (an exclusive open
 // has no one to serialise with), and not again when a lock this handle holds already

@@ -57,6 +57,8 @@ int16_t Install(DbfTable* table, int16_t slot, IndexBlock&& block)
     return slot;
 }
 
+}  // namespace
+
 int16_t Open(DbfTable* table, const char* name, int16_t kind)
 {
     if (table == nullptr || name == nullptr) return TK_ERR_FAILED;
@@ -79,6 +81,8 @@ int16_t Create(DbfTable* table, const char* name, const char* expression, int16_
     const Status status = block.engine->Create(table, name, expression, slot, block);
     return status.ok() ? Install(table, slot, std::move(block)) : status.code();
 }
+
+namespace {
 
 int16_t Close(DbfTable* table, int16_t slot)
 {

@@ -16,6 +16,11 @@ int16_t Top(DbfTable* table);
 int16_t Bottom(DbfTable* table);
 SkipStatus Skip(DbfTable* table, int32_t count);
 
+// Opens or creates an index into a slot (IndexOpen, IndexCreate): the slot, or a
+// negative status.
+int16_t Open(DbfTable* table, const char* name, int16_t kind);
+int16_t Create(DbfTable* table, const char* name, const char* expression, int16_t kind);
+
 // Closes every slot and frees every block (IndexCloseAll): slotCount 0, currentSlot -1.
 void CloseAll(DbfTable* table);
 

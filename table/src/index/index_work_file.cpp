@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "dbf/temp_names.h"
 #include "lock/lock_keeper.h"
 #include "os/os.h"
 #include "os/share_lock.h"
@@ -41,6 +42,7 @@ WorkFile::~WorkFile()
 
 Status WorkFile::Create(const std::string& target)
 {
+    (void)RemoveStaleIndexWork(target);  // those of creations that were killed
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".%ld_%u.tmp", long(getpid()),

@@ -55,6 +55,30 @@ bool WriteExactly(const DbfTable* table, const void* from, size_t count, uint64_
     return os::WriteAt(FileOf(table), from, count, offset) == int64_t(count);
 }
 
+// Cuts the file back to the `size` bytes it had before a write at its end failed (on a
+// full disk the bytes that did go in take room).  A file that cannot be cut keeps a
+// tail, which the placement of new blocks steps over.
+void CutBack(DbfTable* table, uint64_t size)
+{
+    (void)os::SetFileSize(FileOf(table), size);
+}
+
+// Writes `bytes` at `at` into a file of `size` bytes so that a failure changes no byte
+// the file held: what lies beyond the end goes first (a full disk stops it before any
+// old byte is touched), then what lies within the file, in one call; a failure cuts the
+// file back.  A write wholly within the file is one call.
+bool WriteOver(DbfTable* table, std::span<const uint8_t> bytes, uint64_t at, uint64_t size)
+{
+    const uint64_t end = at + bytes.size();
+    const size_t inside = at >= size ? 0 : size_t(std::min(end, size) - at);
+    bool written = true;
+    if (inside < bytes.size())
+        written = WriteExactly(table, bytes.data() + inside, bytes.size() - inside, at + inside);
+    if (written && inside > 0) written = WriteExactly(table, bytes.data(), inside, at);
+    if (!written && end > size) CutBack(table, size);
+    return written;
+}
+
 // Where the text of a memo lies in the file.
 struct Extent {
     uint64_t offset = 0;
@@ -167,14 +191,16 @@ Status DataBlocks(const DbfTable* table, MemoKind kind, uint64_t size, uint64_t*
 }
 
 // Where a new memo may start when the header names `head`: never before the data at
-// the end of the file, whatever a foreign writer left in the header, and never further
-// behind it than the one block the format's writers may skip (a head far beyond the
-// end would grow the file by the gap).
-Status AppendBlock(const DbfTable* table, MemoKind kind, uint32_t head, uint64_t* at)
+// the end of the file (whatever a foreign writer left in the header, or a tail that a
+// stopped write left inside a block), and never further behind it than the one block
+// the format's writers may skip (a head far beyond the end would grow the file by the
+// gap).  Gives the file's size too.
+Status AppendBlock(const DbfTable* table, MemoKind kind, uint32_t head, uint64_t* at,
+                   uint64_t* size)
 {
-    uint64_t size = 0, blocks = 0;
-    TK_TRY(AsWriteFailure(FileSize(table, &size), kind));
-    TK_TRY(DataBlocks(table, kind, size, &blocks));
+    uint64_t blocks = 0;
+    TK_TRY(AsWriteFailure(FileSize(table, size), kind));
+    TK_TRY(DataBlocks(table, kind, *size, &blocks));
     *at = std::max<uint64_t>({head <= blocks + 1 ? head : blocks, blocks, 1});
     return Status::Ok();
 }
@@ -187,20 +213,26 @@ bool FitsField(uint64_t block, uint64_t blocks)
 
 // ---- dBASE III -------------------------------------------------------------------------
 
-Status WriteDb3At(DbfTable* table, uint32_t block, std::span<const uint8_t> text)
+Status WriteDb3At(DbfTable* table, uint32_t block, std::span<const uint8_t> text, uint64_t size)
 {
     const std::vector<uint8_t> stored = EncodeDb3Memo(text);
-    return WriteExactly(table, stored.data(), stored.size(), OffsetOf(block, kDb3BlockSize))
+    return WriteOver(table, stored, OffsetOf(block, kDb3BlockSize), size)
                ? Status::Ok()
                : Status::Io(TK_ERR_DB3_MEMO_IO);
 }
 
-Status AppendDb3(DbfTable* table, std::span<const uint8_t> text, uint64_t next, uint32_t* block)
+// The memo first, then the header's next free block: stopped between the two, the
+// memo is a tail behind the data that the next placement steps over.
+Status AppendDb3(DbfTable* table, std::span<const uint8_t> text, uint64_t next, uint64_t size,
+                 uint32_t* block)
 {
     const uint32_t need = Db3BlocksFor(uint32_t(text.size()));
     if (!FitsField(next, need)) return kUnsound;
-    TK_TRY(WriteDb3At(table, uint32_t(next), text));
-    TK_TRY(WriteHead(table, MemoKind::Db3, uint32_t(next + need)));
+    TK_TRY(WriteDb3At(table, uint32_t(next), text, size));
+    if (const Status moved = WriteHead(table, MemoKind::Db3, uint32_t(next + need)); !moved.ok()) {
+        CutBack(table, size);
+        return moved;
+    }
     *block = uint32_t(next);
     return Status::Ok();
 }
@@ -208,21 +240,26 @@ Status AppendDb3(DbfTable* table, std::span<const uint8_t> text, uint64_t next, 
 Status PlaceDb3(DbfTable* table, uint32_t old, std::span<const uint8_t> text, uint32_t* block)
 {
     uint32_t head = 0;
-    uint64_t next = 0;
+    uint64_t next = 0, size = 0;
     TK_TRY(ReadHead(table, MemoKind::Db3, &head));
-    TK_TRY(AppendBlock(table, MemoKind::Db3, head, &next));
-    if (old == 0) return AppendDb3(table, text, next, block);
+    TK_TRY(AppendBlock(table, MemoKind::Db3, head, &next, &size));
+    if (old == 0) return AppendDb3(table, text, next, size, block);
     if (old >= next) return kUnreachable;
     Extent extent;
     TK_TRY(AsWriteFailure(Locate(table, MemoKind::Db3, old, &extent), MemoKind::Db3));
     const uint32_t need = Db3BlocksFor(uint32_t(text.size()));
     const uint64_t have = Db3BlocksFor(uint32_t(std::min<uint64_t>(extent.length, UINT32_MAX - 2)));
     const bool last = old + have >= next;
-    if (!last && need > have) return AppendDb3(table, text, next, block);
+    if (!last && need > have) return AppendDb3(table, text, next, size, block);
     if (last && !FitsField(old, need)) return kUnsound;
-    // The end moves first: a failure then leaves the old text as it was.
-    if (last && old + need > next) TK_TRY(WriteHead(table, MemoKind::Db3, old + need));
-    TK_TRY(WriteDb3At(table, old, text));
+    // The end moves first, so that no other memo can be placed over the grown one; a
+    // failed write puts it back (the old text is untouched: see WriteOver).
+    const bool grows = last && old + need > next;
+    if (grows) TK_TRY(WriteHead(table, MemoKind::Db3, old + need));
+    if (const Status written = WriteDb3At(table, old, text, size); !written.ok()) {
+        if (grows) (void)WriteHead(table, MemoKind::Db3, head);
+        return written;
+    }
     *block = old;
     return Status::Ok();
 }
@@ -239,8 +276,19 @@ struct Walk {
     uint64_t size;
     uint64_t blocks;  // data blocks of the file
 
-    // Whether the list ends at `block`: fewer than a run's 8 bytes lie there.
-    bool EndsAt(uint32_t block) const { return OffsetOf(block, blockSize) + kDb4RunSize > size; }
+    // Whether the list ends at `block`: fewer than a run's 8 bytes lie there, or what a
+    // placement at the end of the file left when it was stopped before the link that
+    // hands its blocks out: a used memo, whole or cut short, that reaches the end of the
+    // file.  (A free run never reads so: its count would pass the next link.)
+    bool EndsAt(uint32_t block) const
+    {
+        if (OffsetOf(block, blockSize) + kDb4RunSize > size) return true;
+        uint8_t bytes[kDb4UsedHeaderSize];
+        Db4UsedHeader h;
+        return ReadExactly(table, bytes, sizeof bytes, OffsetOf(block, blockSize)) &&
+               DecodeDb4UsedHeader(bytes, &h).ok() &&
+               uint64_t(block) + CeilDiv(h.length, blockSize) >= blocks;
+    }
 
     Status Read(uint32_t block, uint32_t previous, Db4FreeRun* run) const
     {
@@ -285,17 +333,33 @@ Status WriteLink(DbfTable* table, uint32_t predecessor, uint32_t value)
                : kDb4Io;
 }
 
-Status WriteDb4At(DbfTable* table, uint32_t block, std::span<const uint8_t> text)
+Status WriteDb4At(DbfTable* table, uint32_t block, std::span<const uint8_t> text, uint64_t size)
 {
     const uint32_t blockSize = table->memoHeader.blockSize;
     const std::vector<uint8_t> stored = EncodeDb4Memo(text, blockSize);
-    return WriteExactly(table, stored.data(), stored.size(), OffsetOf(block, blockSize))
-               ? Status::Ok()
-               : kDb4Io;
+    return WriteOver(table, stored, OffsetOf(block, blockSize), size) ? Status::Ok() : kDb4Io;
 }
 
-// The first free run that takes the text whole, else the end of the file; the memo is
-// written before the link that hands its blocks out.
+// Into a free run: the run leaves the list before the memo goes into it, so that a
+// process stopped between the two leaves lost space, never a link to a memo's header.
+// A failed write puts the run back (its own bytes first).
+Status TakeRun(DbfTable* table, const Walk& walk, uint32_t predecessor, uint32_t current,
+               const Db4FreeRun& run, std::span<const uint8_t> text)
+{
+    TK_TRY(WriteLink(table, predecessor, run.next));
+    const Status written = WriteDb4At(table, current, text, walk.size);
+    if (!written.ok()) {
+        uint8_t bytes[kDb4RunSize];
+        EncodeDb4FreeRun(run, bytes);
+        if (WriteExactly(table, bytes, sizeof bytes, OffsetOf(current, walk.blockSize)))
+            (void)WriteLink(table, predecessor, current);
+    }
+    return written;
+}
+
+// The first free run that takes the text whole, else the end of the file, where the
+// memo is written before the link that hands its blocks out (stopped between the two,
+// it is a tail the list ends at: see Walk::EndsAt).
 Status AllocateDb4(DbfTable* table, std::span<const uint8_t> text, uint32_t* block)
 {
     const uint32_t n = uint32_t(text.size());
@@ -308,16 +372,19 @@ Status AllocateDb4(DbfTable* table, std::span<const uint8_t> text, uint32_t* blo
             const uint64_t at = std::max<uint64_t>(current, walk.blocks);
             const uint32_t advance = Db4AppendAdvance(n, walk.blockSize);
             if (!FitsField(at, advance)) return kUnsound;
-            TK_TRY(WriteDb4At(table, uint32_t(at), text));
-            TK_TRY(WriteLink(table, predecessor, uint32_t(at + advance)));
+            TK_TRY(WriteDb4At(table, uint32_t(at), text, walk.size));
+            if (const Status linked = WriteLink(table, predecessor, uint32_t(at + advance));
+                !linked.ok()) {
+                CutBack(table, walk.size);
+                return linked;
+            }
             *block = uint32_t(at);
             return Status::Ok();
         }
         Db4FreeRun run;
         TK_TRY(walk.Read(current, predecessor, &run));
         if (Db4FitsRun(n, walk.blockSize, run.count)) {
-            TK_TRY(WriteDb4At(table, current, text));
-            TK_TRY(WriteLink(table, predecessor, run.next));
+            TK_TRY(TakeRun(table, walk, predecessor, current, run, text));
             *block = current;
             return Status::Ok();
         }
@@ -365,12 +432,12 @@ Status PlaceDb4(DbfTable* table, uint32_t old, std::span<const uint8_t> text, ui
         if (OffsetOf(old, blockSize) >= size) return kUnreachable;
         TK_TRY(AsWriteFailure(ReadDb4Header(table, old, size, &h), MemoKind::Db4));
         if (text.size() <= Db4Room(h, blockSize)) {
-            const uint64_t at = OffsetOf(old, blockSize);
-            if (!WriteExactly(table, text.data(), text.size(), at + h.offset)) return kDb4Io;
+            // The block header and the text in one write: never the one without the other.
             h.length = uint32_t(text.size()) + h.offset;
-            uint8_t bytes[kDb4UsedHeaderSize];
-            EncodeDb4UsedHeader(h, bytes);
-            if (!WriteExactly(table, bytes, sizeof bytes, at)) return kDb4Io;
+            std::vector<uint8_t> stored(h.offset + text.size());
+            EncodeDb4UsedHeader(h, stored);
+            std::copy(text.begin(), text.end(), stored.begin() + h.offset);
+            if (!WriteOver(table, stored, OffsetOf(old, blockSize), size)) return kDb4Io;
             *block = old;
             return Status::Ok();
         }
@@ -382,19 +449,23 @@ Status PlaceDb4(DbfTable* table, uint32_t old, std::span<const uint8_t> text, ui
 
 constexpr Status kFptIo = Status::Io(TK_ERR_DB3_MEMO_IO);
 
+// The memo first, then the header's next free block (as for dBASE III).
 Status AppendFpt(DbfTable* table, std::span<const uint8_t> text, uint32_t* block)
 {
     const uint32_t blockSize = table->memoHeader.blockSize;
     uint32_t head = 0;
-    uint64_t at = 0;
+    uint64_t at = 0, size = 0;
     TK_TRY(ReadHead(table, MemoKind::Fpt, &head));
-    TK_TRY(AppendBlock(table, MemoKind::Fpt, head, &at));
+    TK_TRY(AppendBlock(table, MemoKind::Fpt, head, &at, &size));
     const uint64_t end = at * blockSize + kFptBlockHeaderSize + text.size();
     if (!FitsField(at, 0) || end / blockSize + 1 > UINT32_MAX) return kUnsound;
     const uint32_t next = FptNextFreeAfter(end, blockSize);
     const std::vector<uint8_t> stored = EncodeFptMemo(text);
-    if (!WriteExactly(table, stored.data(), stored.size(), at * blockSize)) return kFptIo;
-    TK_TRY(WriteHead(table, MemoKind::Fpt, next));
+    if (!WriteOver(table, stored, at * blockSize, size)) return kFptIo;
+    if (const Status moved = WriteHead(table, MemoKind::Fpt, next); !moved.ok()) {
+        CutBack(table, size);
+        return moved;
+    }
     *block = uint32_t(at);
     return Status::Ok();
 }
@@ -413,11 +484,11 @@ Status PlaceFpt(DbfTable* table, uint32_t old, std::span<const uint8_t> text, ui
         // Only a length the file holds says how much room the old blocks have.
         const bool sound = at + kFptBlockHeaderSize + h.length <= size;
         if (sound && text.size() <= FptRoom(h.length, blockSize)) {
-            if (!WriteExactly(table, text.data(), text.size(), at + kFptBlockHeaderSize))
-                return kFptIo;
+            // The block header (its type kept) and the text in one write.
+            std::vector<uint8_t> stored = EncodeFptMemo(text);
             h.length = uint32_t(text.size());
-            EncodeFptBlockHeader(h, bytes);
-            if (!WriteExactly(table, bytes, sizeof bytes, at)) return kFptIo;
+            EncodeFptBlockHeader(h, stored);
+            if (!WriteOver(table, stored, at, size)) return kFptIo;
             *block = old;
             return Status::Ok();
         }

@@ -77,17 +77,20 @@ Status CopyRecords(DbfTable* from, DbfTable* to, int32_t* count)
 }
 
 // The destination table of a copy by name: an existing file of the name (in any case of
-// its last component) is appended to, else a table of the source's structure is made.
-// The name gets ".Dbf" when it has no extension before either is tried.
+// its last component) is appended to, else a table of the source's structure is made,
+// unless its memo file would be one the source holds (checked before it is made).  The
+// name gets ".Dbf" when it has no extension before either is tried.
 Status OpenDestination(DbfTable* source, const char* name, OpenedTable* out)
 {
     const auto path = path::TablePath(name);
     if (!path) return kUnavailable;
     int16_t status = 0;
-    if (const auto existing = path::ExistingInAnyCase(*path))
+    if (const auto existing = path::ExistingInAnyCase(*path)) {
         (void)out->Open(existing->c_str(), TK_OPEN_SHARED);
-    else
+    } else {
+        TK_TRY(CheckNewNames(source, *path, TK_ERR_BAD_HANDLE));
         out->Reset(CreateFromHandle(source, path->c_str(), &status));
+    }
     return out->get() != nullptr ? Status::Ok() : kUnavailable;
 }
 

@@ -8,6 +8,9 @@
 //   FIELD_DEC   N     3      0         the decimals
 #include "ops/create_from.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -18,8 +21,11 @@
 #include "base/c_guard.h"
 #include "cursor/cursor.h"
 #include "dbf/header.h"
+#include "dbf/path.h"
 #include "field/field_access.h"
+#include "memo/memo_hooks.h"
 #include "memo/memo_layout.h"
+#include "ops/table_files.h"
 #include "settings/settings.h"
 #include "table_api/table_api.h"
 
@@ -117,6 +123,60 @@ DbfTable* CreateExtended(const char* name)
     return made;
 }
 
+// The kind and memo block size a table made from `source` takes: its signature's, and
+// the block size of its memo file's header.
+struct NewKind {
+    int16_t databaseType = TK_DB_DBASE3;
+    int16_t blockSize = int16_t(memo::kDefaultBlockSize);
+    uint8_t signature = dbf::kSigPlain;
+    bool hasMemo = false;
+};
+
+NewKind KindOf(const DbfTable* source)
+{
+    NewKind kind;
+    if (uint8_t(source->signature) == dbf::kSigDb4Memo) {
+        kind.databaseType = TK_DB_DBASE4;
+        kind.blockSize = MemoBlockSizeOf(source, false);
+    } else if (uint8_t(source->signature) == dbf::kSigFoxMemo) {
+        kind.databaseType = TK_DB_FOXPRO;
+        kind.blockSize = MemoBlockSizeOf(source, true);
+    }
+    for (const FldDef& f : source->fields) kind.hasMemo = kind.hasMemo || f.type == 'M';
+    if (kind.hasMemo)
+        kind.signature = kind.databaseType == TK_DB_DBASE4   ? dbf::kSigDb4Memo
+                         : kind.databaseType == TK_DB_FOXPRO ? dbf::kSigFoxMemo
+                                                             : dbf::kSigDb3Memo;
+    return kind;
+}
+
+// The whole file of an empty table with the descriptors of `source` as they are stored
+// (name, type, width, decimals) and its record length, so that every record image of
+// the source is one of the new table too.
+std::vector<uint8_t> ImageLike(const DbfTable* source, uint8_t signature)
+{
+    const size_t count = source->fields.size();
+    const size_t headerLength = dbf::kHeaderSize + dbf::kDescriptorSize * count + 1;
+    std::vector<uint8_t> image(headerLength + 1, 0);
+    const os::Date today = os::Today();
+    dbf::Header h;
+    h.signature = signature;
+    h.updateYear = uint8_t(today.year % 100);
+    h.updateMonth = uint8_t(today.month);
+    h.updateDay = uint8_t(today.day);
+    h.headerLength = uint16_t(headerLength);
+    h.recordLength = uint16_t(source->recordLength);
+    h.Encode(std::span<uint8_t, dbf::kHeaderSize>(image.data(), dbf::kHeaderSize));
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* at = image.data() + dbf::kHeaderSize + dbf::kDescriptorSize * i;
+        dbf::EncodeDescriptor(source->fields[i],
+                              std::span<uint8_t, dbf::kDescriptorSize>(at, dbf::kDescriptorSize));
+    }
+    image[headerLength - 1] = dbf::kDescriptorEnd;
+    image[headerLength] = dbf::kFileEnd;
+    return image;
+}
+
 int16_t CreateFromFile(const char* sourceName, const char* name)
 {
     OpenedTable source;
@@ -130,42 +190,59 @@ int16_t CreateFromFile(const char* sourceName, const char* name)
 
 }  // namespace
 
+Status CreateLike(const DbfTable* source, const char* name, int16_t openMode, OpenedTable* out)
+{
+    const auto path = path::TablePath(name);
+    if (!path) return Status::NotFound(TK_ERR_NOT_FOUND);
+    const NewKind kind = KindOf(source);
+    TK_TRY(WriteNewTable(path->c_str(), ImageLike(source, kind.signature)));
+    const std::string memo =
+        kind.hasMemo ? path::NewMemoPath(*path, kind.signature == dbf::kSigFoxMemo) : "";
+    if (kind.hasMemo) {
+        // A memo file that could not be made is not there (or is another's, untouched).
+        if (const Status made = memo_hooks::CreateFile(memo.c_str(), path->c_str(),
+                                                       kind.databaseType, kind.blockSize);
+            !made.ok()) {
+            ::unlink(path->c_str());
+            return made;
+        }
+    }
+    const Status opened = out->Open(path->c_str(), openMode);
+    if (!opened.ok()) {
+        ::unlink(path->c_str());
+        if (kind.hasMemo) ::unlink(memo.c_str());
+    }
+    return opened;
+}
+
+Status CheckNewNames(const DbfTable* source, const std::string& path, int16_t refusal)
+{
+    std::vector<std::string> names = {path};
+    if (KindOf(source).hasMemo)
+        names.push_back(path::NewMemoPath(path, KindOf(source).signature == dbf::kSigFoxMemo));
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) == 0 && HoldsFile(source, FileId{st.st_dev, st.st_ino}))
+            return Status::Fail(refusal);
+    }
+    return Status::Ok();
+}
+
 DbfTable* CreateFromHandle(DbfTable* source, const char* name, int16_t* status)
 {
     *status = TK_ERR_FAILED;
     if (source == nullptr) return nullptr;
-    int16_t kind = TK_DB_DBASE3;
-    int16_t blockSize = int16_t(memo::kDefaultBlockSize);
-    if (uint8_t(source->signature) == dbf::kSigDb4Memo) {
-        kind = TK_DB_DBASE4;
-        blockSize = MemoBlockSizeOf(source, false);
-    } else if (uint8_t(source->signature) == dbf::kSigFoxMemo) {
-        kind = TK_DB_FOXPRO;
-        blockSize = MemoBlockSizeOf(source, true);
-    }
-    // The create cuts widths it does not take and writes them back: the source's own
-    // definitions must not change under it.
-    std::vector<FldDef> defs(source->fields);
-    DbfTable* made = nullptr;
-    *status =
-        table_api::Create(name, int16_t(defs.size()), defs.data(), kind, blockSize, &made).code();
-    return made;
+    OpenedTable made;
+    const Status created = CreateLike(source, name, settings::DefaultOpenMode(), &made);
+    *status = created.code();
+    return made.Release();
 }
 
 Status CreateExclusive(DbfTable* source, const char* name, OpenedTable* out)
 {
-    int16_t status = 0;
-    out->Reset(CreateFromHandle(source, name, &status));
-    if (out->get() != nullptr && out->get()->openMode != TK_OPEN_EXCLUSIVE) {
-        std::string path(size_t(registry::Name(out->get(), nullptr, 0)), '\0');
-        (void)registry::Name(out->get(), path.data(), uint32_t(path.size() + 1));
-        (void)out->Close();
-        status = out->Open(path.c_str(), TK_OPEN_EXCLUSIVE).code();
-    }
-    if (out->get() == nullptr)
-        return status == TK_ERR_NO_MEMORY ? Status::NoMemory() : Status::Fail(TK_ERR_SORT);
-    if (out->get()->recordLength != source->recordLength) return Status::Fail(TK_ERR_SORT);
-    return Status::Ok();
+    const Status created = CreateLike(source, name, TK_OPEN_EXCLUSIVE, out);
+    if (created.ok() || created.code() == TK_ERR_NO_MEMORY) return created;
+    return Status::Fail(TK_ERR_SORT);
 }
 
 }  // namespace tk::ops

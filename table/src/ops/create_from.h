@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/status.h"
 #include "dbf/table.h"
@@ -10,15 +11,26 @@
 
 namespace tk::ops {
 
-// A new, empty table `name` (opened in the default open mode) with the fields, the
-// kind and the memo block size of `source`, made from a copy of its field definitions.
-// Null with the create's status in *status on failure.
+// A new, empty table `name` (".Dbf" appended as by the open) of the structure of
+// `source`, opened in `openMode`: the source's field descriptors as they are stored
+// (names in their case, types, widths and decimals, none of the create's rules for new
+// definitions applied) and its record length, so that each of its record images is one
+// of the new table; the kind and memo block size follow the source (see DbfCreateFromHandle
+// in tabkit.h), and a memo file is made when it has memo fields.  A failure leaves no
+// file behind and gives the create's or the open's status.
+Status CreateLike(const DbfTable* source, const char* name, int16_t openMode, OpenedTable* out);
+
+// Fails with `refusal` when the table file `path`, or the memo file a table made there
+// from `source` would have, is a file `source` holds open (its table, memo or an index
+// file): checked before anything is made.
+Status CheckNewNames(const DbfTable* source, const std::string& path, int16_t refusal);
+
+// CreateLike in the default open mode; null with the status in *status on failure.
 DbfTable* CreateFromHandle(DbfTable* source, const char* name, int16_t* status);
 
-// CreateFromHandle for a table the operation fills itself (the pack's temporary table,
-// the sort's destination): opened exclusively whatever the default open mode.  Fails
-// with -59 when it cannot be made or its records would not have the source's length
-// (a width the create does not take, such as C 255).
+// CreateLike for a table the operation fills itself (the pack's temporary table, the
+// sort's temporary): opened exclusively whatever the default open mode.  Fails with -59
+// when it cannot be made (-50 when memory ran out).
 Status CreateExclusive(DbfTable* source, const char* name, OpenedTable* out);
 
 }  // namespace tk::ops

@@ -5,6 +5,7 @@
 #include "expr/expr.h"
 #include "index/index_api.h"
 #include "index/index_block.h"
+#include "os/os.h"
 
 namespace tk::ops {
 
@@ -59,6 +60,17 @@ void DetachedIndexes::AttachTo(DbfTable* table)
     if (currentSlot_ >= 0 &&
         (table->indexes[currentSlot_] == nullptr || !table->indexes[currentSlot_]->open()))
         index::ChooseCurrentAfterClose(table);
+}
+
+Status SyncTableFiles(const DbfTable* table)
+{
+    Status result = os::Flush(table->tableFile.get());
+    if (table->memoFile.isOpen() && !os::Flush(table->memoFile.get()).ok()) result = Status::Io();
+    for (int s = 0; s < kMaxIndexSlots; ++s)
+        if (table->indexes[s] && table->indexes[s]->open() &&
+            !os::Flush(table->indexes[s]->handle()).ok())
+            result = Status::Io();
+    return result;
 }
 
 Status RebuildOpenIndexes(DbfTable* table)

@@ -51,6 +51,10 @@ private:
     int16_t currentSlot_;
 };
 
+// Forces the table file, its memo file and every open index file to disk (fsync), so
+// that an operation's intent file is removed only once its result is durable.
+Status SyncTableFiles(const DbfTable* table);
+
 // Rebuilds every open index of `table` from its records; fails with -114 when one of
 // them could not be rebuilt (the others are rebuilt all the same).
 Status RebuildOpenIndexes(DbfTable* table);

@@ -20,6 +20,8 @@ public:
 
     void Reset(DbfTable* table) { table_ = table; }
     DbfTable* get() const { return table_; }
+    // Hands the table over to the caller, who closes it.
+    DbfTable* Release() { return std::exchange(table_, nullptr); }
     // Opens the table `name` in `openMode` into this holder, which must be empty.
     Status Open(const char* name, int16_t openMode)
     {

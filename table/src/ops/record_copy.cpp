@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "convert/ascii.h"
 #include "convert/convert.h"
 #include "cursor/append.h"
 #include "cursor/record_keys.h"
@@ -35,24 +36,43 @@ void CopyNumber(const FldDef& to, uint8_t* out, const FldDef& from, const uint8_
     std::memcpy(out, number, size_t(to.width));
 }
 
+bool SameName(const FldDef& a, const FldDef& b)
+{
+    const std::string_view x = field::StoredName(a), y = field::StoredName(b);
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
+               return ascii::ToUpper(p) == ascii::ToUpper(q);
+           });
+}
+
+bool IsNumber(char type)
+{
+    return type == 'N' || type == 'F';
+}
+
 }  // namespace
 
 std::vector<FieldCopy> PlanFieldCopies(const DbfTable* to, const DbfTable* from)
 {
     std::vector<FieldCopy> plan;
     const bool memos = HasMemoFile(to) && HasMemoFile(from);
+    // Names match without regard to case; where a table has one name more than once
+    // (other writers cut long names to ten characters), the k-th field of the name in
+    // `to` takes the k-th of `from`.
+    std::vector<bool> taken(size_t(from->fieldCount), false);
     for (int16_t d = 0; d < to->fieldCount; ++d) {
         const FldDef& dst = to->fields[size_t(d)];
-        const std::string_view name = field::StoredName(dst);
         int16_t s = 0;
-        while (s < from->fieldCount && field::StoredName(from->fields[size_t(s)]) != name) ++s;
+        while (s < from->fieldCount &&
+               (taken[size_t(s)] || !SameName(from->fields[size_t(s)], dst)))
+            ++s;
         if (s == from->fieldCount) continue;
+        taken[size_t(s)] = true;
         const FldDef& src = from->fields[size_t(s)];
         if (dst.type == 'M' || src.type == 'M') {
             if (dst.type == src.type && memos) plan.push_back({d, s, Conversion::Memo});
         } else if (dst.type == src.type && dst.width == src.width && dst.decimals == src.decimals) {
             plan.push_back({d, s, Conversion::Raw});
-        } else if (dst.type == 'N' && src.type == 'N') {
+        } else if (IsNumber(dst.type) && IsNumber(src.type)) {
             plan.push_back({d, s, Conversion::Number});
         } else if (dst.type == 'C' && src.type == 'C') {
             plan.push_back({d, s, Conversion::Text});

@@ -14,7 +14,8 @@ namespace tk::ops {
 
 enum class Conversion {
     Raw,     // same type, width and decimals: the bytes as they are
-    Number,  // N to N of another width or decimals: by value (asterisks when too wide)
+    Number,  // N or F to N or F of another width, decimals or type: by value (asterisks
+             //   when too wide)
     Text,    // C to C of another width: padded with blanks or cut
     Memo,    // M to M between tables with memo files: the text is stored anew
 };
@@ -25,8 +26,10 @@ struct FieldCopy {
     Conversion how;
 };
 
-// For each field of `to` whose name `from` has too, how its value comes over; field
-// pairs of other types are left out (the field stays blank).
+// For each field of `to` whose name `from` has too (in any case; the k-th field of a
+// name that a table repeats pairs with the k-th of the other), how its value comes
+// over; field pairs of other types are left out (the field stays blank).  A table made
+// from the other's structure pairs every field with its own, as raw bytes.
 std::vector<FieldCopy> PlanFieldCopies(const DbfTable* to, const DbfTable* from);
 
 // Fills `to`'s record buffer, blanked first, from the record image `source` of `from`:

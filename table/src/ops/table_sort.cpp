@@ -2,7 +2,11 @@
 // order, each made into a sort record of its keys and its whole record image, sorted
 // (in memory when they fit, else through work files beside the destination), and
 // written in that order to a new table of the same structure, deletion flags and memo
-// texts included.
+// texts included.  The new table is built under temporary names beside the destination
+// ("$$<n>.DBF" and its memo file, the names of the engine's temporary tables) and
+// renamed into place only once it is complete and on disk: a sort that fails leaves no
+// destination, or an existing one as it was (a process killed before the renames leaves
+// the temporaries, which the engine's cleanup of temporary tables removes).
 //
 // Sort record: the keys, each in an order-preserving form, then the record image.
 //   C, D and other fields  their stored bytes (a blank date sorts before every date)
@@ -12,6 +16,8 @@
 //   descending keys        every byte of the key complemented
 // The sort is stable, so records of equal keys keep their physical order.
 #include "ops/table_sort.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -222,6 +228,103 @@ Status WriteSorted(SortInput& input, const sort::RecordLayout& layout, SortedWri
     return out.Finish();
 }
 
+// The temporary names of one sort; what still carries a name here when the sort ends
+// was not renamed into place and is removed.
+struct SortFiles {
+    std::string table;
+    std::string memo;
+    std::string memoBackup;  // the replaced memo file's second name
+    ~SortFiles()
+    {
+        for (const std::string* name : {&table, &memo, &memoBackup})
+            if (!name->empty()) ::unlink(name->c_str());
+    }
+};
+
+// A temporary name beside `path`, reserved by creating the file: "$$<n>.DBF" for a
+// table, "$$<n>" otherwise.
+Status ReserveBeside(const std::string& path, bool table, std::string* out)
+{
+    const std::string dir = path.substr(0, path.size() - path::LastComponent(path).size());
+    if (dir.size() > size_t(kMaxPath)) return kSortFailed;
+    std::string name(size_t(kMaxPath) + 1, '\0');
+    dir.copy(name.data(), dir.size());
+    // Room for the name first: once the file exists nothing may fail before the name is
+    // kept for its removal.
+    std::string reserved;
+    reserved.reserve(name.size());
+    TK_TRY(
+        (table ? TempTableName(name.data(), name.size()) : TempFileName(name.data(), name.size()))
+            .WithCode(TK_ERR_SORT));
+    reserved.assign(name.c_str());
+    *out = std::move(reserved);
+    return Status::Ok();
+}
+
+// Renames the complete sorted table (and its memo file) to `path`.  An existing
+// destination is held with an exclusive share until it is replaced, so that no one has it
+// open meanwhile (when someone has, the sort is refused as the create would be).  The
+// memo file it replaces keeps a second name until the table is renamed, so that a
+// failed table rename can put it back.
+Status PutInPlace(const std::string& path, bool foxpro, SortFiles* files)
+{
+    os::File held;
+    if (::access(path.c_str(), F_OK) == 0) {
+        os::FileHandle handle = os::kNoFile;
+        if (!os::OpenFile(path.c_str(), TK_OPEN_EXCLUSIVE, os::FileRole::Table, &handle).ok())
+            return kSortFailed;
+        (void)held.Reset(handle);
+    }
+    if (!files->memo.empty()) {
+        const std::string memoPath = path::ExistingMemoPath(path, foxpro);
+        if (::access(memoPath.c_str(), F_OK) == 0) {
+            TK_TRY(ReserveBeside(path, false, &files->memoBackup));
+            ::unlink(files->memoBackup.c_str());
+            if (!os::LinkFile(memoPath.c_str(), files->memoBackup.c_str()).ok()) {
+                files->memoBackup.clear();
+                return kSortFailed;
+            }
+        }
+        TK_TRY(os::RenameFile(files->memo.c_str(), memoPath.c_str()).WithCode(TK_ERR_SORT));
+        files->memo.clear();
+        if (const Status renamed = os::RenameFile(files->table.c_str(), path.c_str());
+            !renamed.ok()) {
+            // The old destination's memo file comes back; without one, the new memo
+            // file goes (the temporary table is removed with it).  Should the old one
+            // not come back, its second name stays for whoever mends the files.
+            if (files->memoBackup.empty())
+                files->memo = memoPath;
+            else
+                (void)os::RenameFile(files->memoBackup.c_str(), memoPath.c_str());
+            files->memoBackup.clear();
+            return kSortFailed;
+        }
+    } else {
+        TK_TRY(os::RenameFile(files->table.c_str(), path.c_str()).WithCode(TK_ERR_SORT));
+    }
+    files->table.clear();
+    return os::SyncDirectoryOf(path.c_str()).WithCode(TK_ERR_SORT);
+}
+
+// Writes the sorted records into a new table under a temporary name, complete and on
+// disk, then puts it in place.
+Status BuildAndReplace(DbfTable* table, const std::string& path, SortInput& input,
+                       const sort::RecordLayout& layout, size_t keyWidth, const std::string& dir)
+{
+    SortFiles files;
+    TK_TRY(ReserveBeside(path, true, &files.table));
+    OpenedTable dest;
+    TK_TRY(CreateExclusive(table, files.table.c_str(), &dest));
+    const bool foxpro = uint8_t(dest.get()->signature) == dbf::kSigFoxMemo;
+    if (HasMemoFile(dest.get())) files.memo = path::NewMemoPath(files.table, foxpro);
+    SortedWriter out(table, dest.get(), keyWidth);
+    TK_TRY(WriteSorted(input, layout, out, dir));
+    if (dest.get()->memoFile.isOpen())
+        TK_TRY(os::Flush(dest.get()->memoFile.get()).WithCode(TK_ERR_SORT));
+    TK_TRY(dest.Close());
+    return PutInPlace(path, foxpro, &files);
+}
+
 Status Sort(DbfTable* table, const char* name, const int16_t* fields, int16_t keyCount,
             const int16_t* descending)
 {
@@ -234,6 +337,8 @@ Status Sort(DbfTable* table, const char* name, const int16_t* fields, int16_t ke
     TK_TRY(CheckKeys(table, fields, keyCount, descending, &keys));
     const auto path = path::TablePath(name);
     if (!path) return kSortFailed;
+    // The source's own files are never the destination (they would be renamed over).
+    TK_TRY(CheckNewNames(table, *path, TK_ERR_SORT));
     size_t keyWidth = 0;
     for (const SortKey& key : keys) keyWidth += key.width;
     sort::RecordLayout layout;
@@ -248,11 +353,7 @@ Status Sort(DbfTable* table, const char* name, const int16_t* fields, int16_t ke
     const int32_t first = table->noRecord ? table->recordCount + 1 : table->recno;
     TK_TRY(GatherRecords(table, first, keys, &input).WithCode(TK_ERR_SORT));
 
-    OpenedTable dest;
-    TK_TRY(CreateExclusive(table, path->c_str(), &dest));
-    SortedWriter out(table, dest.get(), keyWidth);
-    TK_TRY(WriteSorted(input, layout, out, dir));
-    return dest.Close();
+    return BuildAndReplace(table, *path, input, layout, keyWidth, dir);
 }
 
 }  // namespace

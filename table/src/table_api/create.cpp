@@ -135,27 +135,6 @@ Status WriteStatus(int error)
     }
 }
 
-// Writes the new file; a file it made but could not fill is removed again, while its
-// exclusive share lock still keeps every other open out, so that a failed create
-// leaves no empty or partial table behind.
-Status WriteNewTable(const std::string& path, const std::vector<uint8_t>& image)
-{
-    os::FileHandle handle = os::kNoFile;
-    if (const Status made = os::CreateFile(path.c_str(), &handle); !made.ok())
-        return Status::Fail(made.code(), Cause::Io);
-    os::File file(handle);
-    errno = 0;
-    Status result = os::WriteAt(file.get(), image.data(), image.size(), 0) == int64_t(image.size())
-                        ? Status::Ok()
-                        : WriteStatus(errno);
-    if (!result.ok()) ::unlink(path.c_str());
-    if (!file.Reset().ok() && result.ok()) {
-        ::unlink(path.c_str());
-        result = Status::Io(TK_ERR_WRITE_FAULT);
-    }
-    return result;
-}
-
 }  // namespace
 
 Status table_api::Create(const char* name, int16_t fieldCount, FldDef* fields, int16_t databaseType,
@@ -168,8 +147,8 @@ Status table_api::Create(const char* name, int16_t fieldCount, FldDef* fields, i
     Status result = path ? CheckFields(fieldCount, fields, &layout, &names)
                          : Status::NotFound(TK_ERR_NOT_FOUND);
     if (result.ok())
-        result =
-            WriteNewTable(*path, NewTableImage(fieldCount, fields, names, layout, databaseType));
+        result = WriteNewTable(path->c_str(),
+                               NewTableImage(fieldCount, fields, names, layout, databaseType));
     if (!result.ok()) return result;
     if (layout.hasMemo) {
         std::string memo =
@@ -194,6 +173,28 @@ DbfTable* CreateReporting(const char* name, int16_t fieldCount, FldDef* fields, 
 }
 
 }  // namespace
+
+// Writes the new file; a file it made but could not fill is removed again, while its
+// exclusive share lock still keeps every other open out, so that a failed create
+// leaves no empty or partial table behind.
+Status WriteNewTable(const char* path, const std::vector<uint8_t>& image)
+{
+    os::FileHandle handle = os::kNoFile;
+    if (const Status made = os::CreateFile(path, &handle); !made.ok())
+        return Status::Fail(made.code(), Cause::Io);
+    os::File file(handle);
+    errno = 0;
+    Status result = os::WriteAt(file.get(), image.data(), image.size(), 0) == int64_t(image.size())
+                        ? Status::Ok()
+                        : WriteStatus(errno);
+    if (!result.ok()) ::unlink(path);
+    if (!file.Reset().ok() && result.ok()) {
+        ::unlink(path);
+        result = Status::Io(TK_ERR_WRITE_FAULT);
+    }
+    return result;
+}
+
 }  // namespace tk
 
 extern "C" {

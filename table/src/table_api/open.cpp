@@ -14,6 +14,7 @@
 #include "dbf/table.h"
 #include "memo/memo_hooks.h"
 #include "settings/settings.h"
+#include "table_api/open_hook.h"
 #include "table_api/owned_table.h"
 #include "table_api/table_api.h"
 
@@ -45,7 +46,9 @@ Status CheckHeader(const dbf::Header& h)
 }
 
 // Reads the descriptor area and finds its end mark: descriptors follow each other
-// from offset 32 until a 0x0D where the next one would begin.
+// from offset 32 until a 0x0D where the next one would begin.  A table may have none
+// (record length 1: the deletion flags alone, as some writers make for a file whose
+// rows carry no attributes).
 Status ReadDescriptors(const DbfTable* table, const dbf::Header& h, std::vector<FldDef>* out)
 {
     constexpr Status kCorrupt = Status::Corrupt(TK_ERR_READ_HEADER);
@@ -63,7 +66,7 @@ Status ReadDescriptors(const DbfTable* table, const dbf::Header& h, std::vector<
         out->push_back(field);
         at += dbf::kDescriptorSize;
     }
-    if (at >= area.size() || out->empty()) return kCorrupt;
+    if (at >= area.size()) return kCorrupt;
     size_t widths = 1;
     for (const FldDef& f : *out) widths += size_t(f.width);
     return widths <= h.recordLength ? Status::Ok() : kCorrupt;
@@ -112,6 +115,7 @@ Status OpenTable(const std::string& path, int16_t openMode, OwnedTable* out)
     table->heldLock = -1;
     table->heldLockType = settings::DefaultLockType();
     table->recno = 1;
+    TK_TRY(open_hook::FinishInterrupted(path, table.get()));
     TK_TRY(ReadLayout(table.get()));
 
     // The record buffer is zero-filled; it stays so for an empty table.
