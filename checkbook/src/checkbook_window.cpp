@@ -88,6 +88,7 @@ void CheckbookWindow::reopenLastCheckbook()
     if (holder.open(*register_, lastAdded_, book_)) {
         currentCheckbook = *last;
         showTitle(*last);
+        showCursorRow();
         showRegister();
         enableMenus();
         return;
@@ -133,7 +134,25 @@ void CheckbookWindow::showTitle(const std::string& descriptorPath)
                       : IString(std::string(kProgramTitle) + " - " + descriptorPath));
 }
 
-bool CheckbookWindow::reload()
+void CheckbookWindow::showCursorRow(int32_t cursorRecord)
+{
+    ICnrCtl& rows = *register_;
+    if (rows.objectCount() == 0) return;
+    ICnrObj* target = rows.objectAt(0);
+    if (cursorRecord > 0) {
+        for (unsigned long i = 0; i < rows.objectCount(); ++i) {
+            auto* row = dynamic_cast<TransactionObject*>(rows.objectAt(i));
+            if (row && row->recordNumber == uint32_t(cursorRecord)) {
+                target = row;
+                break;
+            }
+        }
+    }
+    rows.setCursor(target);
+    rows.scrollToObject(target);
+}
+
+bool CheckbookWindow::reload(int32_t cursorRecord)
 {
     Checkbook holder(this);
     holder.setFileName(currentCheckbook);
@@ -142,6 +161,7 @@ bool CheckbookWindow::reload()
     emptyRegister();
     const bool opened =
         currentCheckbook != NO_CHECKBOOK && holder.open(*register_, lastAdded_, book_);
+    showCursorRow(cursorRecord);
     showRegister();
     endWaitCursor();
     if (!opened) {

@@ -43,8 +43,13 @@ public:
 
     // Closes the open checkbook, opens it again and reloads the register, as after
     // every change. When the open fails no checkbook is open afterwards, the title says
-    // so and the user is told.
-    bool reload();
+    // so and the user is told. The cursor goes to the row of `cursorRecord` (the record
+    // just added or changed) where there is one, else to the first row, and the row is
+    // scrolled into view.
+    bool reload(int32_t cursorRecord = 0);
+    // Puts the register's cursor on the row of this record, or on the first row, and
+    // scrolls it into view.
+    void showCursorRow(int32_t cursorRecord = 0);
 
     // Reconciles the open checkbook against a bank balance the user gives: the reconcile
     // window runs modally, and the register is reloaded after it has closed.

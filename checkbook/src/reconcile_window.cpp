@@ -1,5 +1,7 @@
 #include "reconcile_window.h"
 
+#include <array>
+
 #include "balance_dialog.h"
 #include "checkbook_window.h"
 #include "frame_styles.h"
@@ -16,6 +18,14 @@ using namespace checkbook;
 namespace {
 
 constexpr std::size_t kListColumns = 7;  // the register's, without Balance
+
+// The widths the user gave the list's columns, for the next reconcile window while the
+// program runs (0: none).
+std::array<unsigned long, kListColumns>& rememberedWidths()
+{
+    static std::array<unsigned long, kListColumns> widths{};
+    return widths;
+}
 
 bool holdsCleared(DbfTable* table)
 {
@@ -57,10 +67,16 @@ ReconcileCanvas::ReconcileCanvas(unsigned long id, IWindow* parent, IWindow* own
     setOrientation(ISplitCanvas::horizontalSplit);
     balanceLine_.setText("Bank Balance:");
     list_ = std::make_unique<ICnrCtl>(kRegisterId, this, this);
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        columns_.at(i).setUserWidth(rememberedWidths()[i]);
     columns_.addTo(*list_);
 }
 
-ReconcileCanvas::~ReconcileCanvas() = default;
+ReconcileCanvas::~ReconcileCanvas()
+{
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (columns_.at(i).userWidth() != 0) rememberedWidths()[i] = columns_.at(i).userWidth();
+}
 
 // ---- the window ------------------------------------------------------------------
 
@@ -125,6 +141,7 @@ void ReconcileWindow::showBalances()
 void ReconcileWindow::loadUncleared()
 {
     ICnrCtl& rows = list();
+    if (table_) sizeAmountColumns(table_, rows);
     if (index_ && DbfTop(table_) == 0 && holdsLiveRecord(table_)) {
         do {
             if (holdsCleared(table_)) break;  // the cleared part follows
@@ -136,7 +153,7 @@ void ReconcileWindow::loadUncleared()
     rows.refresh(false);
 }
 
-void ReconcileWindow::reloadMended()
+void ReconcileWindow::reloadMended(uint32_t record)
 {
     mendIndexes(table_);
     ICnrCtl& rows = list();
@@ -145,7 +162,14 @@ void ReconcileWindow::reloadMended()
     canvas_.lastAdded() = nullptr;
     setBalances(double(bankCents_) / 100.0);
     loadUncleared();
+    // The cursor stays on the row written where it is still listed, else the first.
+    for (unsigned long i = 0; i < rows.objectCount(); ++i)
+        if (auto* row = dynamic_cast<TransactionObject*>(rows.objectAt(i));
+            row != nullptr && row->recordNumber == record)
+            rows.setCursor(row);
+    if (ICnrObj* cursor = rows.cursoredObject()) rows.scrollToObject(cursor);
     rows.enableUpdate();
+    rows.setFocus();
 }
 
 void ReconcileWindow::fail(const char* text)
@@ -172,7 +196,7 @@ void ReconcileWindow::setCleared(int flag)
         change = clear ? amount : -amount;
     }
     if (const int16_t status = writeRecord(table_, record); status != 0) {
-        if (status == kIndexesOutOfStep) reloadMended();
+        if (status == kIndexesOutOfStep) reloadMended(old->recordNumber);
         return fail("Unable to write record");
     }
     accountCents_ += change;
@@ -187,8 +211,10 @@ void ReconcileWindow::setCleared(int flag)
     if (canvas_.lastAdded() == old) canvas_.lastAdded() = replacement;
     delete old;
     rows.setCursor(replacement);
+    rows.scrollToObject(replacement);
     rows.enableUpdate();
     rows.refresh(false);
+    rows.setFocus();  // the arrow keys go on moving the cursor
     showBalances();
 }
 
@@ -209,7 +235,9 @@ void CheckbookWindow::reconcile()
         }
         window.setBalances(balance.value());
         window.loadUncleared();
-        window.setFocus();
+        // The list takes the keys from the start (the frame's focus would stop at the
+        // canvas that holds it).
+        window.list().setFocus();
         window.showModally();
         window.releaseIndex();
     }

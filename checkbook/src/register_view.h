@@ -28,6 +28,10 @@ private:
     std::vector<std::unique_ptr<IContainerColumn>> columns_;
 };
 
+// Sizes the Deposit and Withdraw columns of the container for every value the table's
+// AMT field can hold.
+void sizeAmountColumns(DbfTable* table, ICnrCtl& container);
+
 // A row for the table's current record, with this balance text.
 TransactionObject* rowForRecord(DbfTable* table, const std::string& balance);
 

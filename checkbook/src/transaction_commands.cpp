@@ -120,7 +120,7 @@ bool addTransaction(CommandCall& call)
         added = call.holder.addTransaction(record, call.window.book().table) == 1;
         if (added) {
             if (record.mode == kModeCheck) rememberCheckNumber(call, record.number);
-            call.window.reload();
+            call.window.reload(DbfRecno(call.window.book().table));  // the appended record
         } else {
             container.enableUpdate();
         }
@@ -134,12 +134,13 @@ bool voidOrRemoveTransaction(CommandCall& call)
     if (!call.requireCheckbook()) return false;
     TransactionObject* row = cursorRow(call);
     if (row == nullptr) return false;
-    if (!call.holder.voidOrRemove(int32_t(row->recordNumber), call.window.book().table,
-                                  call.commandId)) {
+    const auto recordNumber = int32_t(row->recordNumber);
+    if (!call.holder.voidOrRemove(recordNumber, call.window.book().table, call.commandId)) {
         reportFailedChange(call, "Did not void nor delete transaction");
         return false;
     }
-    call.window.reload();
+    // A voided row stays where it was; a removed one leaves the cursor on the first row.
+    call.window.reload(call.commandId == kCommandVoid ? recordNumber : 0);
     return true;
 }
 
@@ -169,7 +170,7 @@ bool editTransaction(CommandCall& call)
         reportFailedChange(call, "Unable to edit transaction");
         return false;
     }
-    call.window.reload();
+    call.window.reload(recordNumber);
     return true;
 }
 

@@ -430,6 +430,121 @@ class EndToEnd(unittest.TestCase):
         self.assertTrue(out[0].startswith(first_key), out[0])
         self.assertTrue(out[0].endswith(" 1"), out[0])
 
+    # -- the window: title, desktop, signals, focus and the cursor ------------------
+
+    def program_windows(self):
+        """The program's visible top-level windows with their titles."""
+        found = self.xdotool("search", "--onlyvisible", "--pid", str(self.program.pid))
+        names = []
+        for window in found:
+            result = subprocess.run(["xdotool", "getwindowname", window], env=self.environment(),
+                                    capture_output=True, text=True)
+            if result.returncode == 0:
+                names.append((window, result.stdout.rstrip("\n")))
+        return names
+
+    def answer_at_start(self, title):
+        """Answers the box with this title that the program shows before its window."""
+        box = wait_for(lambda: [w for w, name in self.program_windows() if name == title],
+                       "a box titled " + repr(title))[0]
+        # No window of the program is active yet: a click makes the box take the keys.
+        self.xdotool("mousemove", "--window", box, "5", "5", "click", "1")
+        self.keys(box, "Return")
+        wait_for(lambda: box not in [w for w, name in self.program_windows()], "the box to close")
+
+    def test_failed_reopen_leaves_the_title_empty(self):
+        os.makedirs(os.path.join(self.config, "kobel"))
+        with open(os.path.join(self.config, "kobel", "KOBEL.INI"), "w") as profile:
+            profile.write("#Kobel/2 profile 1\n[Kobel]\nCHECKBOOK=" +
+                          os.path.join(self.books, "GONE.KBK") + "\n#end\n")
+        self.start()
+        # The descriptor's box is titled as its owner, the main window, which has no title
+        # yet; the program's own box follows.
+        self.answer_at_start("")
+        self.answer_at_start("Kobel/2")
+        windows = wait_for(self.program_windows, "the main window")
+        self.assertEqual([name for window, name in windows], [""])
+        self.quit(windows[0][0])
+        self.assertIn("CHECKBOOK=qzpmmpqz", self.profile())
+
+    def test_without_a_desktop_the_program_says_so(self):
+        env = {key: value for key, value in self.environment().items()
+               if key not in ("DISPLAY", "WAYLAND_DISPLAY") and not key.startswith("QT_")}
+        run_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                  "scripts", "run")
+        for command in ([PROGRAM], [run_script]):
+            result = subprocess.run(command, env=env, cwd=self.home, capture_output=True,
+                                    text=True, timeout=TIMEOUT)
+            self.assertNotEqual(result.returncode, 0, command)
+            self.assertEqual(result.stdout, "", command)
+            lines = result.stderr.splitlines()
+            self.assertEqual(len(lines), 1, result.stderr)
+            self.assertIn("needs a graphical desktop session", lines[0])
+
+    def reconcile_window(self, main, balance):
+        self.keys(main, "alt+r")
+        entry = self.window_named("Enter Balance")
+        self.type(entry, balance)
+        self.keys(entry, "Return")
+        return self.window_named("Kobel/2 - Reconcile Account")
+
+    def checks(self, main, payees):
+        """Adds checks 1001, 1002, ... to these payees, 10.00 each."""
+        first = True
+        for payee in payees:
+            self.transaction(main, "ctrl+x", ["1001" if first else None, "03/02/2024", payee, "10"])
+            first = False
+
+    def test_termination_signal_with_the_reconcile_window_open(self):
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
+        self.checks(main, ["Power"])
+        self.reconcile_window(main, "90")
+        # The reconcile window's temporary index is there while it is open.
+        self.assertTrue([name for name in os.listdir(self.tmp) if name.startswith("kobel")])
+        self.program.send_signal(signal.SIGTERM)
+        self.ended()
+        self.assertIn("CHECKBOOK=" + descriptor, self.profile())
+        self.assertEqual([name for name in os.listdir(self.tmp) if name.startswith("kobel")], [])
+        rows, _ = self.read_table(os.path.join(self.books, "HOME.DBF"))
+        self.assertEqual([(r["PAYEE"], r["CLEAR"]) for r in rows],
+                         [("!!Opening Balance", "X"), ("Power", "")])
+
+    def test_reconcile_list_takes_the_arrow_keys_at_once_and_after_a_clear(self):
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
+        self.checks(main, ["Power", "Water", "Gas"])
+        reconcile = self.reconcile_window(main, "80")
+        # The list opens with the cursor on check 1001; Down moves it before the first
+        # Clear, and again after it.
+        self.keys(reconcile, "Down", "ctrl+c", "Down", "ctrl+c", "F3")
+        self.gone("Kobel/2 - Reconcile Account")
+        self.quit(self.window_named(title))
+        rows, _ = self.read_table(os.path.join(self.books, "HOME.DBF"))
+        self.assertEqual([(r["PAYEE"], r["CLEAR"]) for r in rows],
+                         [("!!Opening Balance", "X"), ("Power", ""), ("Water", "X"),
+                          ("Gas", "X")])
+
+    def test_commands_act_on_the_row_that_shows_the_cursor(self):
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
+        self.transaction(main, "ctrl+x", ["1001", "03/02/2024", "Power", "40"])
+        self.transaction(main, "alt+d", [None, "03/15/2024", "Salary", "500"])
+        self.transaction(main, "ctrl+x", [None, "03/05/2024", "Water", "15"])
+        self.transaction(main, "ctrl+x", [None, "03/06/2024", "Gas", "10"])
+        # The row just added holds the cursor: Void acts on Gas, the last in number order.
+        self.keys(main, "ctrl+v")
+        self.keys(self.box_over(main, title), "y")
+        self.gone_box(main, title)
+        # Sort > Payee puts the cursor on the first row (the opening balance); two rows
+        # down, past the voided Gas, is Power.
+        self.keys(main, "alt+p", "Down", "Down", "ctrl+v")
+        self.keys(self.box_over(main, title), "y")
+        self.gone_box(main, title)
+        self.quit(self.window_named(title))
+        rows, _ = self.read_table(os.path.join(self.books, "HOME.DBF"))
+        self.assertEqual([(r["NUM"], r["PAYEE"], r["MEMO"], r["CLEAR"]) for r in rows],
+                         [(None, "!!Opening Balance", "", "X"), (1001, "*VOID*", "Power", "X"),
+                          (0, "Salary", "", ""), (1002, "Water", "", ""),
+                          (1003, "*VOID*", "Gas", "X")])
+
 
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)

@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
 #include <cstdlib>
 #include <cstring>
 
@@ -175,11 +179,11 @@ TEST_F(Reconcile, APlantedLinkIsNeverFollowed)
 TEST_F(Reconcile, AFailedBuildLeavesNothing)
 {
     // Every index slot taken: the create has nowhere to go.
-    std::vector<int16_t> slots;
+    std::vector<int16_t> taken;
     for (int i = 0; i < 13; ++i)
-        slots.push_back(IndexCreate(table(), dir.File("X" + std::to_string(i) + ".NDX").c_str(),
+        taken.push_back(IndexCreate(table(), dir.File("X" + std::to_string(i) + ".NDX").c_str(),
                                     "PAYEE", TK_INDEX_NDX));
-    ASSERT_GE(slots.back(), 0);
+    ASSERT_GE(taken.back(), 0);
     const int16_t current = IndexGetCurrent(table());
     {
         TemporaryIndex index(table());
@@ -395,6 +399,21 @@ TEST_F(Reconcile, EmptyListAndNoClearedRows)
               IString("Bank Balance:  10.00 Account Balance:   0.00 Difference:  10.00"));
 }
 
+// A width the user drags a list column to comes back in the next reconcile window.
+TEST_F(Reconcile, DraggedWidthsComeBackInTheNextWindow)
+{
+    int dragged = 0;
+    {
+        ReconcileWindow window;
+        auto* header = qobject_cast<QTableView*>(window.list().widget())->horizontalHeader();
+        dragged = header->sectionSize(3) + 41;
+        header->resizeSection(3, dragged);  // as a drag does
+    }
+    ReconcileWindow next;
+    auto* header = qobject_cast<QTableView*>(next.list().widget())->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(3), dragged);
+}
+
 TEST_F(Reconcile, ClearAndUnclearReplaceExactlyTheCursorRow)
 {
     add(transaction(kModeDeposit, "Salary", 100));
@@ -546,6 +565,39 @@ TEST_F(ReconcileCommand, ClearsARowAndReloadsTheRegister)
     EXPECT_EQ(IPointer::systemPointer(), SPTR_ARROW);
     char format[32];
     EXPECT_STREQ(GetDbfDateFormat(format), "MM/DD/CCYY");
+}
+
+// The list has the keyboard focus from the start and keeps it after Clear and Unclear:
+// Down moves the cursor at once and after each.
+TEST_F(ReconcileCommand, TheListTakesTheArrowKeysFromTheStart)
+{
+    std::vector<std::string> cursored;
+    std::vector<bool> focused;
+    user.windows.push_back(typeAndPress(511, "1000"));
+    user.windows.push_back([&](IFrameWindow& frame) {
+        auto& window = dynamic_cast<ReconcileWindow&>(frame);
+        ICnrCtl& list = window.list();
+        window.widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.widget()));
+        const auto step = [&](unsigned long command) {
+            if (command != 0) window.sendCommand(command, CMDSRC_ACCELERATOR);
+            focused.push_back(list.hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            auto* row = dynamic_cast<TransactionObject*>(list.cursoredObject());
+            cursored.push_back(row ? row->payee.str() + (list.isSelected(row) ? "" : "?") : "");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        };
+        step(0);
+        step(cmdClear);
+        step(cmdUnclear);
+        window.sendCommand(cmdCloseReconcile, CMDSRC_ACCELERATOR);
+    });
+    command(cmdReconcile);
+    EXPECT_EQ(focused, (std::vector<bool>{true, true, true}));
+    // Number order: the deposit (no number) before check 1001.
+    EXPECT_EQ(cursored, (std::vector<std::string>{"Power", "Power", "Power"}));
 }
 
 TEST_F(ReconcileCommand, BalanceDialogClosedWithoutOkReconcilesAgainstZero)

@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
+#include <QStyle>
+#include <QTableView>
 #include <QWidget>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "balance_dialog.h"
 #include "checkbook_window.h"
@@ -79,6 +85,130 @@ TEST(Render, MainWindowWithALoadedRegister)
     currentCheckbook = NO_CHECKBOOK;
 }
 
+// The main window over a checkbook the test fills, sized 900 by 320.
+class RegisterRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        checkbook::registerResources();
+        programProfilePath = dir.File("KOBEL.INI");
+        ASSERT_TRUE(makeCheckbook(path, 1500));
+        IProfile profile(programProfilePath.c_str());
+        profile.setDefaultApplicationName("Kobel");
+        profile.addOrReplaceElementWithKey("CHECKBOOK", path);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        currentCheckbook = NO_CHECKBOOK;
+    }
+    void open()
+    {
+        window = std::make_unique<CheckbookWindow>(checkbook::kMainWindowId);
+        window->moveSizeTo(IRectangle(0, 0, 900, 320));
+    }
+    QTableView& view() { return *qobject_cast<QTableView*>(window->registerContainer().widget()); }
+    // Whether the column lies inside the view's visible width and each shown row's text
+    // of it fits the column whole.
+    ::testing::AssertionResult columnWhole(int column)
+    {
+        QTableView& table = view();
+        QHeaderView& header = *table.horizontalHeader();
+        const int left = header.sectionViewportPosition(column);
+        const int width = header.sectionSize(column);
+        if (left < 0 || left + width > table.viewport()->width())
+            return ::testing::AssertionFailure() << "column " << column << " at " << left << "+"
+                                                 << width << " of " << table.viewport()->width();
+        const int margin = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        for (int row = table.rowAt(0);
+             row >= 0 && row <= table.rowAt(table.viewport()->height() - 1); ++row) {
+            const QString text = table.model()->index(row, column).data().toString();
+            if (table.fontMetrics().horizontalAdvance(text) + margin > width)
+                return ::testing::AssertionFailure()
+                       << "row " << row << " cuts " << text.toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    TempDir dir;
+    const std::string path = dir.File("HOME.KBK");
+    std::unique_ptr<CheckbookWindow> window;
+};
+
+// A payee of 240 characters is cut inside its column, shown whole in its tool tip; the
+// columns after it stay in the window.
+TEST_F(RegisterRender, ALongPayeeKeepsTheAmountsInTheWindow)
+{
+    const std::string longPayee =
+        "Municipal Water, Sewer and Refuse Collection Authority of the Greater "
+        "Metropolitan District, Customer Accounts Receivable Department, Payment "
+        "Processing Centre, Post Office Box 4471, Account 0038-2291-7730-5512, "
+        "Reference Quarterly Statemen";
+    ASSERT_EQ(longPayee.size(), 240u);
+    {
+        OpenedBook book(path);
+        ASSERT_TRUE(addSampleTransactions(book));
+        ASSERT_EQ(book.holder().addTransaction(transaction(kModeCheck, longPayee, 1234.56, 1003,
+                                                           "03/20/2024", std::string(80, 'm')),
+                                               book.table()),
+                  1);
+    }
+    open();
+    QImage image = render(*window, "kobel_register_long_payee.png");
+    EXPECT_FALSE(isOneColour(image));
+    for (int column : {4, 5, 6, 7}) EXPECT_TRUE(columnWhole(column));
+    QTableView& table = view();
+    const int last = table.model()->rowCount() - 1;
+    EXPECT_EQ(table.model()->index(last, 2).data().toString().toStdString(), longPayee);
+    EXPECT_EQ(table.model()->index(last, 2).data(Qt::ToolTipRole).toString().toStdString(),
+              longPayee);
+    EXPECT_FALSE(table.model()->index(last, 7).data(Qt::ToolTipRole).isValid());
+    EXPECT_LT(table.horizontalHeader()->sectionSize(2), 400);
+}
+
+// In a register of 2,000 rows whose balance grows wide only near its end, the last rows
+// show their balances whole.
+TEST_F(RegisterRender, TheLastRowsOfALongRegisterShowTheirBalancesWhole)
+{
+    {
+        OpenedBook book(path);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ(
+                book.holder().addTransaction(transaction(kModeWithdraw, "Row " + std::to_string(i),
+                                                         i < 1000 ? 1 : 99999.99, 0, "03/20/2024"),
+                                             book.table()),
+                1)
+                << i;
+    }
+    open();
+    ICnrCtl& rows = window->registerContainer();
+    ASSERT_EQ(rows.objectCount(), 2001u);
+    rows.setCursor(rows.objectAt(2000));
+    rows.scrollToObject(rows.objectAt(2000));
+    QImage image = render(*window, "kobel_register_last_rows.png");
+    EXPECT_FALSE(isOneColour(image));
+    EXPECT_EQ(rows.cellText(2000, 7), IString("-99999490.00"));
+    EXPECT_GT(view().rowAt(view().viewport()->height() - 1), 1990);
+    for (int column : {4, 5, 7}) EXPECT_TRUE(columnWhole(column));
+}
+
+// A width the user drags a column to stays through reloads.
+TEST_F(RegisterRender, ADraggedWidthSurvivesReloads)
+{
+    open();
+    QHeaderView& header = *view().horizontalHeader();
+    const int memo = header.sectionSize(3);
+    const int payee = header.sectionSize(2);
+    header.resizeSection(3, memo - 37);  // as a drag does
+    header.resizeSection(7, 20);         // narrower than a balance needs
+    ASSERT_TRUE(window->reload());
+    EXPECT_EQ(header.sectionSize(3), memo - 37);
+    EXPECT_EQ(header.sectionSize(2), payee);  // what the reload itself did is no drag
+    ASSERT_TRUE(window->reload());
+    EXPECT_EQ(header.sectionSize(2), payee);
+    EXPECT_TRUE(columnWhole(7));
+}
+
 TEST(Render, BalanceDialog)
 {
     IFrameWindow owner(4096, nullptr, nullptr, IRectangle(0, 0, 800, 600),
@@ -134,6 +264,12 @@ TEST(Render, ReconcileWindowWithAFewRows)
 {
     TempDir dir;
     checkbook::registerResources();
+    // TMP names the test's directory for this test only.
+    const char* before = std::getenv("TMP");
+    struct PutBack {
+        std::optional<std::string> value;
+        ~PutBack() { value ? ::setenv("TMP", value->c_str(), 1) : ::unsetenv("TMP"); }
+    } putBack{before ? std::optional<std::string>(before) : std::nullopt};
     ASSERT_EQ(::setenv("TMP", dir.path().c_str(), 1), 0);
     const std::string path = dir.File("HOME.KBK");
     ASSERT_TRUE(makeCheckbook(path, 1500));

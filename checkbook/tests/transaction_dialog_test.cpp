@@ -251,6 +251,12 @@ TEST_F(Dialog, OkAndCancelCloseAndTellWhich)
         {"Cancel", typeAndPress(kAmountEntryId, "5", kTransactionCancel), false},
         {"left open", [](IFrameWindow&) {}, false},
         {"closed by its frame", [](IFrameWindow& w) { w.close(); }, false},
+        {"Escape after typing",
+         [](IFrameWindow& w) {
+             entry(w, kAmountEntryId).setText("5");
+             QTest::keyClick(entry(w, kAmountEntryId).widget(), Qt::Key_Escape);
+         },
+         false},
     };
     for (const Case& c : cases) {
         ScriptedUser user;
@@ -272,10 +278,14 @@ TEST_F(Dialog, FocusStartsOnTheNumberAndTabFollowsTheFields)
     DlgTransaction dialog(&owner);
     std::vector<unsigned long> order;
     bool numberFocused = false;
+    std::string typedNumber;
     user.windows.push_back([&](IFrameWindow& window) {
         window.widget()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.widget()));
         numberFocused = entry(window, kNumberEntryId).hasFocus();
+        // The preset is selected: typing replaces it.
+        QTest::keyClicks(entry(window, kNumberEntryId).widget(), "101");
+        typedNumber = entry(window, kNumberEntryId).text().str();
         for (int step = 0; step < 7; ++step) {
             QWidget* focused = QApplication::focusWidget();
             for (IWindow* child : childrenOf(dynamic_cast<IFrameWindow&>(window)))
@@ -283,8 +293,10 @@ TEST_F(Dialog, FocusStartsOnTheNumberAndTabFollowsTheFields)
             QTest::keyClick(focused, Qt::Key_Tab);
         }
     });
+    dialog.setNumber(0);
     dialog.showModally();
     EXPECT_TRUE(numberFocused);
+    EXPECT_EQ(typedNumber, "101");
     EXPECT_EQ(order, (std::vector<unsigned long>{502, 503, 504, 505, 506, 1, 2}));
 }
 

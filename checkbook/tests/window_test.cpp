@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QTableView>
 #include <QTest>
 
 #include "checkbook_window.h"
@@ -17,6 +18,30 @@ namespace {
 
 using namespace cbtest;
 using checkbook::itemsDisabledAtStart;
+
+// The record of the row that holds the register's cursor, when that row is also
+// selected and shown whole in the view; 0 otherwise.
+int32_t shownCursorRecord(ICnrCtl& container)
+{
+    auto* row = dynamic_cast<TransactionObject*>(container.cursoredObject());
+    auto* view = qobject_cast<QTableView*>(container.widget());
+    if (row == nullptr || view == nullptr || !container.isSelected(row)) return 0;
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid()) return 0;
+    if (!view->viewport()->rect().contains(view->visualRect(current))) return 0;
+    return int32_t(row->recordNumber);
+}
+
+// Types into the transaction dialog's entries and presses OK.
+std::function<void(IFrameWindow&)> fillAndOk(
+    std::vector<std::pair<unsigned long, std::string>> texts)
+{
+    return [texts](IFrameWindow& dialog) {
+        for (const auto& [id, text] : texts)
+            dynamic_cast<IEntryField*>(IWindow::windowWithId(id, &dialog))->setText(text);
+        dynamic_cast<IPushButton*>(IWindow::windowWithId(1, &dialog))->click();
+    };
+}
 
 // Records every command the window's handler is given, and passes each on.
 class CommandLog : public ICommandHandler {
@@ -364,6 +389,62 @@ void flatten(const std::vector<IMenuItemTemplate>& items, unsigned long within,
         out.emplace_back(&item, within);
         flatten(item.items, item.id, out);
     }
+}
+
+// After every load one row holds the cursor, selected and scrolled into view: the row
+// just added or changed where there is one, else the first row.
+TEST_F(Window, EveryLoadLeavesTheCursorOnARowInView)
+{
+    start();
+    newCheckbook(dir.File("HOME.KBK"), "100");
+    ICnrCtl& rows = window->registerContainer();
+    EXPECT_EQ(shownCursorRecord(rows), 1);
+    {
+        OpenedBook book(dir.File("HOME.KBK"));
+        for (int i = 0; i < 60; ++i)
+            ASSERT_EQ(book.holder().addTransaction(
+                          transaction(kModeCheck, "Payee " + std::to_string(100 + i), 1, 100 + i),
+                          book.table()),
+                      1);
+    }
+    const auto recordAt = [&](unsigned long r) {
+        return int32_t(dynamic_cast<TransactionObject*>(rows.objectAt(r))->recordNumber);
+    };
+    EXPECT_FALSE(command(checkbook::cmdSortNumber));
+    ASSERT_EQ(rows.objectCount(), 61u);
+    EXPECT_EQ(shownCursorRecord(rows), recordAt(0));
+    // Added: check 9999 is the last row in number order, far below the first screen.
+    user.windows.push_back(fillAndOk({{502, "9999"}, {504, "Last"}, {505, "3"}}));
+    command(checkbook::cmdAddCheck);
+    ASSERT_EQ(rows.objectCount(), 62u);
+    EXPECT_EQ(rows.cellText(61, 2), IString("Last"));
+    EXPECT_EQ(shownCursorRecord(rows), 62);
+    // Edited: the row keeps the cursor wherever its new number puts it.
+    rows.setCursor(rows.objectAt(40));
+    const int32_t edited = recordAt(40);
+    user.windows.push_back(fillAndOk({{504, "Edited"}}));
+    command(checkbook::cmdEdit);
+    EXPECT_EQ(shownCursorRecord(rows), edited);
+    // Voided: the row stays under the cursor.
+    rows.setCursor(rows.objectAt(50));
+    const int32_t voided = recordAt(50);
+    user.answers.push_back(IMessageBox::yes);
+    command(checkbook::cmdVoid);
+    EXPECT_EQ(shownCursorRecord(rows), voided);
+    // Removed, sorted, started again: the first row.
+    rows.setCursor(rows.objectAt(55));
+    user.answers.push_back(IMessageBox::yes);
+    command(checkbook::cmdRemove);
+    EXPECT_EQ(rows.objectCount(), 61u);
+    EXPECT_EQ(shownCursorRecord(rows), recordAt(0));
+    rows.setCursor(rows.objectAt(30));
+    command(checkbook::cmdSortPayee);
+    EXPECT_EQ(shownCursorRecord(rows), recordAt(0));
+    window.reset();
+    start();
+    EXPECT_EQ(shownCursorRecord(window->registerContainer()),
+              int32_t(dynamic_cast<TransactionObject*>(window->registerContainer().objectAt(0))
+                          ->recordNumber));
 }
 
 TEST(Resources, MenuMatchesItsTableEntryByEntry)

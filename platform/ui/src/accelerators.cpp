@@ -1,3 +1,5 @@
+// Accelerator tables as Qt shortcuts on a frame: each entry's key (F1 to F12 or a
+// character, with Ctrl, Alt and Shift) sends its command to the frame as WM_COMMAND.
 #include <QAction>
 #include <QKeySequence>
 #include <QMenuBar>

@@ -1,3 +1,5 @@
+// The current application: the message loop that runs while any frame is open, and
+// the processing of pending messages for callers that wait on the loop.
 #include "ui/application.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,8 @@ std::set<const void*>& openFrames()
 // The loop that ICurrentApplication::run() is in, if any.
 QEventLoop* runningLoop = nullptr;
 
+bool terminating = false;
+
 }  // namespace
 
 void frameOpened(const void* frame)
@@ -31,6 +35,16 @@ void frameGone(const void* frame)
 {
     if (openFrames().erase(frame) != 0 && openFrames().empty() && runningLoop != nullptr)
         runningLoop->quit();
+}
+
+bool terminationRequested()
+{
+    return terminating;
+}
+
+void setTerminationRequested(bool requested)
+{
+    terminating = requested;
 }
 
 }  // namespace kobel::ui

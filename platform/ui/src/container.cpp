@@ -1,8 +1,16 @@
+// The container control's details view on a Qt table view: records, columns, the
+// cursor and the selection.
 #include "ui/container.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "container_model.h"
@@ -77,6 +85,29 @@ IContainerColumn& IContainerColumn::justifyHeading(HorizontalAlignment alignment
     return *this;
 }
 
+IContainerColumn& IContainerColumn::sizeToText(const IString& widest)
+{
+    sizing_ = Sizing::whole;
+    sizingText_ = widest;
+    if (container_) container_->applyColumnWidths(false);
+    return *this;
+}
+
+IContainerColumn& IContainerColumn::limitToText(const IString& sample)
+{
+    sizing_ = Sizing::limited;
+    sizingText_ = sample;
+    if (container_) container_->applyColumnWidths(false);
+    return *this;
+}
+
+IContainerColumn& IContainerColumn::setUserWidth(unsigned long pixels)
+{
+    userWidth_ = pixels == 0 ? -1 : int(std::min(pixels, 32767ul));
+    if (container_) container_->applyColumnWidths(false);
+    return *this;
+}
+
 IString IContainerColumn::textFor(const ICnrObj& record) const
 {
     return reader_(record);
@@ -89,13 +120,66 @@ struct ICnrCtl::ContainerData {
     QTableView* view = nullptr;
     bool detailsView = false;
     bool titles = false;
+    bool applyingWidths = false;  // the layer resizes columns: no user's drag
+    QMetaObject::Connection userResizes;
+    QPointer<QObject> fitter;  // owned by the view
 };
 
 namespace {
 
+// The column headings, which tell how wide a heading needs its section to be.
+class Headings : public QHeaderView {
+public:
+    explicit Headings(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    int headingWidth(int column) const { return sectionSizeFromContents(column).width(); }
+};
+
+// Shows a cell's tool tip (the whole text of a cut value) only where the text is cut.
+class CutTextTips : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event == nullptr || event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString whole = index.data(Qt::ToolTipRole).toString();
+        if (whole.isEmpty() || textWidth(*view, whole) <= option.rect.width()) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), whole, view);
+        return true;
+    }
+    // The width a cell needs to show this text whole.
+    static int textWidth(const QAbstractItemView& view, const QString& text)
+    {
+        const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view);
+        return view.fontMetrics().horizontalAdvance(text) + 2 * (margin + 1) + 4;
+    }
+};
+
+// Fits the columns again whenever the visible width changes.
+class WidthFitter : public QObject {
+public:
+    WidthFitter(QObject* parent, std::function<void()> fit) : QObject(parent), fit_(std::move(fit))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) fit_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> fit_;
+};
+
 QTableView* newDetailsView()
 {
     auto* view = new QTableView();
+    view->setHorizontalHeader(new Headings(view));
+    view->setItemDelegate(new CutTextTips(view));
     view->verticalHeader()->hide();
     view->horizontalHeader()->hide();
     view->horizontalHeader()->setHighlightSections(false);
@@ -127,10 +211,25 @@ ICnrCtl::ICnrCtl(unsigned long id, IWindow* parent, IWindow* owner, const IRecta
         : style.has(extendedSelection) ? QAbstractItemView::ExtendedSelection
                                        : QAbstractItemView::SingleSelection;
     cnr_->view->setSelectionMode(mode);
+    cnr_->view->setTextElideMode(Qt::ElideRight);
+    // A width the user drags a column to is the column's from now on.
+    ContainerData* data = cnr_.get();
+    cnr_->userResizes = QObject::connect(
+        cnr_->view->horizontalHeader(), &QHeaderView::sectionResized,
+        [data](int index, int, int width) {
+            if (data->applyingWidths || index < 0 ||
+                static_cast<std::size_t>(index) >= data->model.columns.size())
+                return;
+            data->model.columns[static_cast<std::size_t>(index)]->userWidth_ = width;
+        });
+    cnr_->fitter = new WidthFitter(cnr_->view, [this] { applyColumnWidths(false); });
+    cnr_->view->viewport()->installEventFilter(cnr_->fitter);
 }
 
 ICnrCtl::~ICnrCtl()
 {
+    QObject::disconnect(cnr_->userResizes);
+    delete cnr_->fitter.data();
     if (cnr_->view && widget()) cnr_->view->setModel(nullptr);
     for (IContainerColumn* column : cnr_->model.columns) column->container_ = nullptr;
     releaseObjects(cnr_->model.rows);
@@ -209,6 +308,14 @@ IBase::Boolean ICnrCtl::areDetailsViewTitlesVisible() const
 ICnrCtl& ICnrCtl::addObject(ICnrObj* newObject, ICnrObj* parentObject)
 {
     checkNewObject(newObject, parentObject);
+    // While the container is not drawn (a register being loaded) rows are appended
+    // without a word to the view, which hears of them all at once: one insertion for
+    // the load instead of one per row.
+    if (!isUpdateEnabled() && !cnr_->model.rows.empty() && widget()) {
+        newObject->containers_.push_back(this);
+        cnr_->model.appendQuietly(newObject);
+        return *this;
+    }
     insertObject(cnr_->model.rows.size(), newObject);
     return *this;
 }
@@ -245,6 +352,11 @@ void ICnrCtl::insertObject(std::size_t position, const ICnrObj* newObject)
     auto* record = const_cast<ICnrObj*>(newObject);
     record->containers_.push_back(this);
     cnr_->model.insertRecord(static_cast<int>(position), record);
+    // As on the original desktop, a container that gets its first record puts its
+    // cursor there, so that a command on "the cursored record" acts on a row the
+    // user sees highlighted.
+    if (cnr_->model.rows.size() == 1 && widget() && !cnr_->view->currentIndex().isValid())
+        setCursor(record);
 }
 
 ICnrCtl& ICnrCtl::removeObject(ICnrObj* object)
@@ -259,8 +371,10 @@ ICnrCtl& ICnrCtl::removeObject(ICnrObj* object)
 
 ICnrCtl& ICnrCtl::deleteAllObjects()
 {
-    // One reset instead of a removal per row, which costs the view a walk each.
+    // One reset instead of a removal per row, which costs the view a walk each. The
+    // reset gives the headings their default widths: the columns' come back at once.
     releaseObjects(cnr_->model.takeAllRecords());
+    applyColumnWidths(false);
     return *this;
 }
 
@@ -303,6 +417,7 @@ ICnrObj* ICnrCtl::cursoredObject() const
 
 ICnrCtl& ICnrCtl::setCursor(const ICnrObj* object)
 {
+    cnr_->model.announce();
     const auto& rows = cnr_->model.rows;
     auto found = std::find(rows.begin(), rows.end(), object);
     if (found == rows.end()) throw IInvalidParameter("the record is not in the container");
@@ -315,8 +430,21 @@ ICnrCtl& ICnrCtl::setCursor(const ICnrObj* object)
     return *this;
 }
 
+ICnrCtl& ICnrCtl::scrollToObject(const ICnrObj* object)
+{
+    cnr_->model.announce();
+    const auto& rows = cnr_->model.rows;
+    auto found = std::find(rows.begin(), rows.end(), object);
+    if (found == rows.end()) throw IInvalidParameter("the record is not in the container");
+    if (widget())
+        cnr_->view->scrollTo(cnr_->model.index(static_cast<int>(found - rows.begin()), 0),
+                             QAbstractItemView::EnsureVisible);
+    return *this;
+}
+
 ICnrCtl& ICnrCtl::setSelected(const ICnrObj* object, Boolean selected)
 {
+    cnr_->model.announce();
     const auto& rows = cnr_->model.rows;
     auto found = std::find(rows.begin(), rows.end(), object);
     if (found == rows.end()) throw IInvalidParameter("the record is not in the container");
@@ -334,6 +462,7 @@ ICnrCtl& ICnrCtl::setSelected(const ICnrObj* object, Boolean selected)
 
 IBase::Boolean ICnrCtl::isSelected(const ICnrObj* object) const
 {
+    cnr_->model.announce();
     const auto& rows = cnr_->model.rows;
     auto found = std::find(rows.begin(), rows.end(), object);
     if (found == rows.end() || !widget()) return false;
@@ -356,9 +485,61 @@ IWindow& ICnrCtl::refresh(Boolean immediate)
                                     return c->separators() != IContainerColumn::noSeparators;
                                 });
         cnr_->view->setShowGrid(grid);
-        cnr_->view->resizeColumnsToContents();
+        applyColumnWidths(true);
     }
     return IWindow::refresh(immediate);
+}
+
+void ICnrCtl::applyColumnWidths(bool measureContents)
+{
+    if (!widget()) return;
+    QTableView& view = *cnr_->view;
+    auto& headings = static_cast<Headings&>(*view.horizontalHeader());
+    cnr_->applyingWidths = true;
+    const auto& columns = cnr_->model.columns;
+    // First the width each column asks for: sized columns from the text they were
+    // given, never from the rows.
+    std::vector<int> widths(columns.size());
+    int fixedWidth = 0;
+    int limitedWidth = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const IContainerColumn& column = *columns[i];
+        const int index = static_cast<int>(i);
+        if (column.sizing_ == IContainerColumn::Sizing::contents) {
+            if (column.userWidth_ >= 0)
+                headings.resizeSection(index, column.userWidth_);
+            else if (measureContents)
+                view.resizeColumnToContents(index);
+            widths[i] = headings.sectionSize(index);
+            fixedWidth += widths[i];
+            continue;
+        }
+        const int needed = std::max(
+            CutTextTips::textWidth(view, QString::fromLocal8Bit(column.sizingText_.c_str())),
+            headings.headingWidth(index));
+        int width = column.userWidth_ >= 0 ? column.userWidth_ : needed;
+        if (column.sizing_ == IContainerColumn::Sizing::whole) {
+            widths[i] = std::max(width, needed);
+            fixedWidth += widths[i];
+        } else {
+            widths[i] = width;
+            limitedWidth += width;
+        }
+    }
+    // Then the columns that cut their texts give up what the window lacks, so that
+    // the others stay in view; none narrower than its heading.
+    const int available = view.viewport()->width() - fixedWidth;
+    if (view.isVisible() && limitedWidth > 0 && limitedWidth > available) {
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i]->sizing_ == IContainerColumn::Sizing::limited)
+                widths[i] = std::max(
+                    headings.headingWidth(static_cast<int>(i)),
+                    static_cast<int>(qint64(widths[i]) * std::max(available, 0) / limitedWidth));
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i]->sizing_ != IContainerColumn::Sizing::contents)
+            headings.resizeSection(static_cast<int>(i), widths[i]);
+    cnr_->applyingWidths = false;
 }
 
 void ICnrCtl::forgetObject(ICnrObj* object)

@@ -1,4 +1,8 @@
+// The Qt model of a details-view container: texts and alignments read from the
+// records and columns on each request, rows added and taken out one at a time or all.
 #include "container_model.h"
+
+#include <QMetaObject>
 
 #include "ui/container.h"
 
@@ -16,7 +20,7 @@ Qt::Alignment qtAlignment(IContainerColumn::HorizontalAlignment alignment)
 
 int ContainerModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows.size() - quiet_);
 }
 
 int ContainerModel::columnCount(const QModelIndex& parent) const
@@ -29,7 +33,7 @@ QVariant ContainerModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     const IContainerColumn* column = columns[static_cast<std::size_t>(index.column())];
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && column->cutsLongTexts()))
         return QString::fromLocal8Bit(
             column->textFor(*rows[static_cast<std::size_t>(index.row())]).c_str());
     if (role == Qt::TextAlignmentRole)
@@ -49,13 +53,32 @@ QVariant ContainerModel::headerData(int section, Qt::Orientation orientation, in
 
 void ContainerModel::insertRecord(int position, ICnrObj* record)
 {
+    announce();
     beginInsertRows(QModelIndex(), position, position);
     rows.insert(rows.begin() + position, record);
     endInsertRows();
 }
 
+void ContainerModel::appendQuietly(ICnrObj* record)
+{
+    rows.push_back(record);
+    if (quiet_++ == 0)
+        QMetaObject::invokeMethod(
+            this, [this] { announce(); }, Qt::QueuedConnection);
+}
+
+void ContainerModel::announce()
+{
+    if (quiet_ == 0) return;
+    const int first = static_cast<int>(rows.size() - quiet_);
+    beginInsertRows(QModelIndex(), first, static_cast<int>(rows.size()) - 1);
+    quiet_ = 0;
+    endInsertRows();
+}
+
 void ContainerModel::removeRecord(int position)
 {
+    announce();
     beginRemoveRows(QModelIndex(), position, position);
     rows.erase(rows.begin() + position);
     endRemoveRows();
@@ -66,6 +89,7 @@ std::vector<ICnrObj*> ContainerModel::takeAllRecords()
     beginResetModel();
     std::vector<ICnrObj*> taken;
     taken.swap(rows);
+    quiet_ = 0;
     endResetModel();
     return taken;
 }
@@ -87,6 +111,7 @@ void ContainerModel::removeColumn(int position)
 
 void ContainerModel::refreshAll()
 {
+    announce();
     if (rowCount() > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);

@@ -3,6 +3,7 @@
 // IContainerColumn, texts read from the records whenever Qt asks.
 
 #include <QAbstractTableModel>
+#include <cstddef>
 #include <vector>
 
 class ICnrObj;
@@ -19,6 +20,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void insertRecord(int position, ICnrObj* record);
+    // Appends a record without telling the views; announce() tells them of every such
+    // record at once (the first call after appending posts one for the message loop).
+    void appendQuietly(ICnrObj* record);
+    void announce();
     void removeRecord(int position);
     // Empties the model at once and hands its records over.
     std::vector<ICnrObj*> takeAllRecords();
@@ -26,4 +31,7 @@ public:
     void removeColumn(int position);
     // Everything may have changed: texts of records, headings, alignments.
     void refreshAll();
+
+private:
+    std::size_t quiet_ = 0;  // records at the end of `rows` the views have not heard of
 };

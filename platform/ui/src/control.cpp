@@ -1,3 +1,5 @@
+// IControl: a child window with a style; a tab stop lets Tab and clicks give it the
+// focus, without one only a click does.
 #include "ui/control.h"
 
 #include <QWidget>

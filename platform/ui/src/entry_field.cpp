@@ -1,3 +1,4 @@
+// IEntryField: a one-line entry on a Qt line edit, its limit counted in UTF-8 bytes.
 #include "ui/entry_field.h"
 
 #include <QLineEdit>

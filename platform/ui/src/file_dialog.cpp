@@ -1,3 +1,5 @@
+// IFileDialog: the open and save-as dialogs on Qt's file dialog, or the modal driver's
+// answer when a test has installed one.
 #include "ui/file_dialog.h"
 
 #include <QDir>
@@ -55,6 +57,7 @@ IFileDialog::IFileDialog(IWindow*, IWindow* owner, const Settings& settings, con
 {
     kobel::ui::ensureQtApplication();
     if (owner == IWindow::desktopWindow()) owner = nullptr;
+    if (kobel::ui::terminationRequested()) return;  // the program ends: as by Cancel
     if (IModalDriver* driver = IModalSeam::driver()) {
         IFileDialogRecord record;
         record.owner = owner ? owner->handle() : IWindowHandle();

@@ -1,3 +1,6 @@
+// The frame's Qt widget: lays out menu bar and canvas, follows the user's moves and
+// resizes, turns the window manager's close into the system menu's Close and gives
+// Enter to the default push button.
 #include "frame_widget.h"
 
 #include <QCloseEvent>
@@ -7,10 +10,22 @@
 #include <algorithm>
 
 #include "menu_builder.h"
+#include "native_title.h"
 #include "ui/frame_window.h"
+#include "ui/push_button.h"
 #include "window_data.h"
 
-FrameWidget::FrameWidget(IFrameWindow* frame) : frame_(frame), canvas_(new QWidget(this)) {}
+namespace {
+
+// The id of a dialog's Cancel button.
+constexpr unsigned long kCancelId = 2;
+
+}  // namespace
+
+FrameWidget::FrameWidget(IFrameWindow* frame) : frame_(frame), canvas_(new QWidget(this))
+{
+    kobel::ui::keepEmptyTitleEmpty(*this);
+}
 
 void FrameWidget::setMenuBar(QMenuBar* menu)
 {
@@ -68,6 +83,17 @@ void FrameWidget::closeEvent(QCloseEvent* event)
 
 void FrameWidget::keyPressEvent(QKeyEvent* event)
 {
+    // Escape in a dialog is its Cancel button (id 2), which sends its command as a press.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && frame_) {
+        for (auto& [value, window] : kobel::ui::liveWindows()) {
+            auto* cancel = dynamic_cast<IPushButton*>(window);
+            if (cancel && cancel->parent() == frame_ && cancel->id() == kCancelId &&
+                cancel->isEnabled()) {
+                cancel->click();
+                return;
+            }
+        }
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         for (QPushButton* button : canvas_->findChildren<QPushButton*>()) {
             if (button->isDefault() && button->isEnabled()) {

@@ -1,11 +1,18 @@
+// IFrameWindow: a top-level window built from the program's resources, its client,
+// its modal runs and its close.
 #include "ui/frame_window.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPalette>
 #include <QPixmap>
+#include <algorithm>
+#include <vector>
 
 #include "frame_widget.h"
 #include "menu_builder.h"
@@ -26,6 +33,13 @@ IFrameWindow::Style defaultFrameStyle = IFrameWindow::titleBar | IFrameWindow::s
 
 // How far the cascade of new shell windows has gone.
 unsigned shellStep = 0;
+
+// The frames that run modally now, the innermost last.
+std::vector<IWindowHandle>& modalFrames()
+{
+    static auto* frames = new std::vector<IWindowHandle>();
+    return *frames;
+}
 
 // The grey of dialog backgrounds.
 const QColor dialogGrey(204, 204, 204);
@@ -194,16 +208,28 @@ IWindow& IFrameWindow::moveSizeTo(const IRectangle& rectangle)
 
 IWindow& IFrameWindow::show(Boolean visible)
 {
+    const bool opening = visible && widget() && !widget()->isVisible();
     if (visible) {
         frame_->closed = false;
         kobel::ui::frameOpened(this);
     }
-    return IWindow::show(visible);
+    IWindow::show(visible);
+    // The entry a frame opens with has its text selected, as one reached by Tab has:
+    // typing replaces a preset.
+    if (opening)
+        if (auto* entry = qobject_cast<QLineEdit*>(widget()->focusWidget())) entry->selectAll();
+    return *this;
 }
 
 unsigned long IFrameWindow::showModally()
 {
     if (frame_->modal) throw IInvalidRequest("the window runs modally already");
+    // The program is ending: the run ends before it starts, as a close would end it.
+    if (kobel::ui::terminationRequested()) {
+        frame_->result = 0;
+        frame_->closed = true;
+        return 0;
+    }
     frame_->modal = true;
     frame_->result = 0;
     widget()->setWindowModality(Qt::ApplicationModal);
@@ -212,6 +238,15 @@ unsigned long IFrameWindow::showModally()
     // reused, so the handle tells whether it is still there.
     IWindowHandle self = handle();
     auto deleted = [self] { return IWindow::windowWithHandle(self) == nullptr; };
+    modalFrames().push_back(self);
+    struct Unlisted {
+        IWindowHandle self;
+        ~Unlisted()
+        {
+            auto& frames = modalFrames();
+            frames.erase(std::remove(frames.begin(), frames.end(), self), frames.end());
+        }
+    } unlisted{self};
     if (IModalDriver* driver = IModalSeam::driver()) {
         driver->runModal(*this);
         for (int round = 0; round < 4 && !deleted() && !frame_->closed; ++round)
@@ -230,6 +265,34 @@ unsigned long IFrameWindow::showModally()
     if (widget()) widget()->setWindowModality(Qt::NonModal);
     return frame_->result;
 }
+
+namespace kobel::ui {
+
+void endModalRuns()
+{
+    // Qt's own dialogs (message boxes, file dialogs) first: each ends as by Cancel.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
+            dialog->reject();
+    std::vector<IWindowHandle> frames = modalFrames();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        auto* frame = dynamic_cast<IFrameWindow*>(IWindow::windowWithHandle(*it));
+        if (frame == nullptr || frame->isClosed()) continue;
+        if (frame->widget()) frame->widget()->close();  // the system menu's Close
+        // A frame that keeps itself open at its Close still ends its run.
+        if (!frame->isClosed()) frame->dismiss(0);
+    }
+}
+
+bool modalRunsActive()
+{
+    if (!modalFrames().empty()) return true;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) return true;
+    return false;
+}
+
+}  // namespace kobel::ui
 
 IBase::Boolean IFrameWindow::isModal() const
 {

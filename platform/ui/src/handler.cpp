@@ -1,3 +1,5 @@
+// Handlers: the objects attached to windows that take their events, and the command
+// handler that sorts WM_COMMAND, WM_SYSCOMMAND and WM_HELP out of them.
 #include "ui/handler.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// IMenuBar: the frame's menu bar as the program sees it, items found, enabled,
+// disabled, checked and renamed by their ids.
 #include "ui/menu_bar.h"
 
 #include <QAction>

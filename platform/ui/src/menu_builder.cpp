@@ -1,3 +1,5 @@
+// Builds Qt menus from the menu templates of the program's resources; each item
+// keeps its id and sends it to the frame as WM_COMMAND.
 #include "menu_builder.h"
 
 #include <QAction>

@@ -1,3 +1,5 @@
+// IMessageBox: the desktop's message box with its MB_ styles on a Qt message box,
+// recorded for tests and answered by the modal driver when one is installed.
 #include "ui/message_box.h"
 
 #include <QMessageBox>
@@ -5,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "native_title.h"
 #include "qt_application.h"
 #include "ui/modal_driver.h"
 #include "ui/window.h"
@@ -54,6 +57,16 @@ std::size_t defaultButtonIndex(unsigned long style, std::size_t buttonCount)
     return index < buttonCount ? index : 0;
 }
 
+// The answer of a box closed without a button (as when the program is told to end):
+// Cancel where there is one, else No, else the default.
+IMessageBox::Response closedResponse(unsigned long style)
+{
+    for (IMessageBox::Response wanted : {IMessageBox::cancel, IMessageBox::no})
+        for (const auto& [response, label] : buttonsFor(style))
+            if (response == wanted) return response;
+    return IMessageBox::defaultResponse(style);
+}
+
 QMessageBox::Icon iconFor(unsigned long style)
 {
     switch (style & MB_ICON_MASK) {
@@ -76,6 +89,7 @@ IMessageBox::Response runQtBox(const IMessageBoxRecord& box, IWindow* owner)
     QMessageBox dialog(iconFor(box.style), QString::fromLocal8Bit(box.title.c_str()),
                        QString::fromLocal8Bit(box.text.c_str()), QMessageBox::NoButton, parent);
     dialog.setWindowModality(Qt::ApplicationModal);
+    kobel::ui::keepEmptyTitleEmpty(dialog);
     Buttons buttons = buttonsFor(box.style);
     std::vector<QPushButton*> made;
     for (const auto& [response, label] : buttons)
@@ -84,10 +98,7 @@ IMessageBox::Response runQtBox(const IMessageBoxRecord& box, IWindow* owner)
     dialog.exec();
     for (std::size_t i = 0; i < made.size(); ++i)
         if (dialog.clickedButton() == made[i]) return buttons[i].first;
-    // Closed without a button: Cancel where there is one, else the default.
-    for (const auto& [response, label] : buttons)
-        if (response == IMessageBox::cancel) return response;
-    return IMessageBox::defaultResponse(box.style);
+    return closedResponse(box.style);
 }
 
 }  // namespace
@@ -127,6 +138,7 @@ IMessageBox::Response IMessageBox::show(const IString& text, unsigned long style
     else if (owner_ && owner_->widget())
         box.title = owner_->widget()->window()->windowTitle().toLocal8Bit().toStdString();
     kobel::ui::recordMessageBox(box);
+    if (kobel::ui::terminationRequested()) return closedResponse(style);
     if (IModalDriver* driver = IModalSeam::driver()) return driver->answerMessageBox(box);
     return runQtBox(box, owner_);
 }

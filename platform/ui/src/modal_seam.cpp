@@ -1,3 +1,5 @@
+// The modal test seam: the installed driver, its default answers and the record of
+// every message box shown.
 #include "ui/frame_window.h"
 #include "ui/modal_driver.h"
 

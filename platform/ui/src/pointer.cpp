@@ -1,3 +1,4 @@
+// The mouse pointer: the system pointers (arrow, wait, text) as Qt's override cursor.
 #include "ui/pointer.h"
 
 #include <QCursor>

@@ -1,3 +1,4 @@
+// IPushButton: a Qt push button whose press sends WM_COMMAND with its id to its owner.
 #include "ui/push_button.h"
 
 #include <QPushButton>

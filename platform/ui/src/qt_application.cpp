@@ -1,3 +1,4 @@
+// The Qt application object behind the layer, made on first use, and the screen's size.
 #include "qt_application.h"
 
 #include <QApplication>

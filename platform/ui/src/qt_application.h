@@ -17,4 +17,15 @@ QSize screenSize();
 void frameOpened(const void* frame);
 void frameGone(const void* frame);
 
+// Whether a termination signal has asked the program to end: from then on modal runs,
+// message boxes and file dialogs end at once, as their close or Cancel would.
+bool terminationRequested();
+void setTerminationRequested(bool requested);
+
+// Ends every modal run in progress as its close would: modal frames as by their system
+// menu's Close, the layer's message boxes and file dialogs as by their Cancel.
+void endModalRuns();
+// Whether any modal run (a modal frame, a message box or a file dialog) is in progress.
+bool modalRunsActive();
+
 }  // namespace kobel::ui

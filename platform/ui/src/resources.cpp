@@ -1,3 +1,5 @@
+// The program's resources (menus, accelerator tables, strings and icons), kept by id
+// for the whole process.
 #include "ui/resources.h"
 
 #include <map>

@@ -1,3 +1,5 @@
+// ISplitCanvas on a Qt splitter: panes side by side or one above the other, shared by
+// percentages until the user drags a split bar.
 #include "ui/split_canvas.h"
 
 #include <QSplitter>

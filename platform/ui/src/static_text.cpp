@@ -1,3 +1,4 @@
+// IStaticText: a label with the desktop's alignments on a Qt label.
 #include "ui/static_text.h"
 
 #include <QLabel>

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
@@ -28,13 +29,31 @@ void onSignal(int)
     errno = saved;
 }
 
+// Closes the frame once every modal run has ended and the code that ran it has gone on
+// (and perhaps ended further runs at once); until then it looks again shortly.
+void closeWhenUnwound()
+{
+    if (kobel::ui::modalRunsActive()) {
+        QTimer::singleShot(10, notifier, [] { closeWhenUnwound(); });
+        return;
+    }
+    auto* frame = dynamic_cast<IFrameWindow*>(IWindow::windowWithHandle(closingFrame));
+    if (frame == nullptr || frame->isClosed()) return;
+    if (QWidget* widget = frame->widget()) widget->close();  // the system menu's Close
+    // A frame that keeps itself open at its Close is closed all the same: the program ends.
+    if (!frame->isClosed()) frame->dismiss(0);
+}
+
 void closeFrame()
 {
     char bytes[64];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
-    if (auto* frame = dynamic_cast<IFrameWindow*>(IWindow::windowWithHandle(closingFrame)))
-        if (QWidget* widget = frame->widget()) widget->close();  // the system menu's Close
+    if (!IWindow::windowWithHandle(closingFrame)) return;
+    // Every modal window or box ends as its close or Cancel would, and no new one runs.
+    kobel::ui::setTerminationRequested(true);
+    kobel::ui::endModalRuns();
+    closeWhenUnwound();
 }
 
 bool makePipe()
@@ -52,6 +71,7 @@ void ICurrentApplication::closeOnTerminationSignals(IFrameWindow* frame)
 {
     kobel::ui::ensureQtApplication();
     closingFrame = frame ? frame->handle() : IWindowHandle();
+    kobel::ui::setTerminationRequested(false);
     if (!makePipe()) return;
     struct sigaction action = {};
     action.sa_handler = frame ? onSignal : SIG_DFL;

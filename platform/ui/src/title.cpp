@@ -1,3 +1,4 @@
+// ITitle: a frame's title-bar text, made of an object text and a view text.
 #include "ui/title.h"
 
 #include <QWidget>

@@ -1,3 +1,5 @@
+// IWindow: the registry of live windows by handle, geometry in the desktop's
+// lower-left convention, visibility, focus, updating and event dispatch to handlers.
 #include "ui/window.h"
 
 #include <QEvent>

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "ui/ui.h"
 
@@ -77,6 +79,30 @@ TEST_F(ContainerTest, ColumnsShowHeadingsAndFieldsInOrder)
     EXPECT_TRUE(container.areDetailsViewTitlesVisible());
     EXPECT_TRUE(static_cast<QTableView*>(container.widget())->showGrid());
     EXPECT_EQ(payeeColumn.separators(), IContainerColumn::bothSeparators);
+}
+
+// A container that gets its first record puts its cursor there, selected, after every
+// emptying too; scrollToObject brings a record into view.
+TEST_F(ContainerTest, TheFirstRecordTakesTheCursorAndScrollingShowsARecord)
+{
+    auto* view = static_cast<QTableView*>(container.widget());
+    frame.show();
+    for (int round = 0; round < 2; ++round) {
+        std::vector<Row*> rows;
+        for (int i = 0; i < 100; ++i) {
+            rows.push_back(new Row("P", std::to_string(i).c_str(), "1.00"));
+            container.addObject(rows.back());
+        }
+        EXPECT_EQ(container.cursoredObject(), rows[0]) << round;
+        EXPECT_TRUE(view->currentIndex().isValid()) << round;
+        EXPECT_TRUE(container.isSelected(rows[0])) << round;
+        EXPECT_FALSE(view->viewport()->rect().contains(view->visualRect(model()->index(99, 0))));
+        container.scrollToObject(rows[99]);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(model()->index(99, 0))));
+        container.deleteAllObjects();
+        EXPECT_EQ(container.cursoredObject(), nullptr);
+    }
+    frame.hide();
 }
 
 TEST_F(ContainerTest, AddAfterInsertsBehindTheGivenRow)

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTest>
 #include <QWidget>
+#include <memory>
 
 #include "ui/ui.h"
 
@@ -78,6 +80,62 @@ TEST(PushButton, EnterInTheFramePressesTheDefaultButton)
     EXPECT_EQ(handler.id, 0u);
     frame.close();
     ICurrentApplication::current().processMessages();
+}
+
+// Escape in a dialog sends the command of its Cancel button (id 2), as a press of it
+// does; a disabled Cancel or a frame without one takes nothing from Escape.
+TEST(PushButton, EscapeInTheFramePressesTheCancelButton)
+{
+    struct Case {
+        const char* name;
+        bool withCancel;
+        bool cancelEnabled;
+        unsigned long command;
+    } cases[] = {
+        {"Cancel", true, true, 2}, {"disabled", true, false, 0}, {"none", false, false, 0}};
+    for (const Case& c : cases) {
+        IFrameWindow frame(1, nullptr, nullptr, IRectangle(0, 0, 300, 150), dialogStyle(), "Esc");
+        IStaticText label(2, &frame, &frame, IRectangle(10, 100, 290, 120));  // an id 2 too
+        IPushButton ok(1, &frame, &frame, IRectangle(100, 10, 200, 35));
+        std::unique_ptr<IPushButton> cancel;
+        if (c.withCancel) {
+            cancel = std::make_unique<IPushButton>(2, &frame, &frame, IRectangle(210, 10, 290, 35));
+            cancel->enable(c.cancelEnabled);
+        }
+        IEntryField entry(511, &frame, &frame, IRectangle(10, 60, 290, 80));
+        LastCommand handler;
+        handler.handleEventsFor(&frame);
+        frame.show();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(entry.widget(), &escape);
+        EXPECT_EQ(handler.id, c.command) << c.name;
+        frame.hide();
+    }
+}
+
+// The entry a dialog opens with, and one reached by Tab, has its text selected, so that
+// typing replaces a preset.
+TEST(EntryField, FocusFromTheDialogSelectsTheText)
+{
+    IFrameWindow frame(1, nullptr, nullptr, IRectangle(0, 0, 300, 150), dialogStyle(), "Select");
+    IEntryField first(511, &frame, &frame, IRectangle(10, 90, 290, 110),
+                      IEntryField::defaultStyle() | IControl::tabStop);
+    IEntryField second(512, &frame, &frame, IRectangle(10, 60, 290, 80),
+                       IEntryField::defaultStyle() | IControl::tabStop);
+    first.setText("0");
+    second.setText("Deposit");
+    first.setFocus();
+    frame.show();
+    frame.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.widget()));
+    ASSERT_TRUE(first.hasFocus());
+    QTest::keyClicks(first.widget(), "101");
+    EXPECT_EQ(first.text(), IString("101"));
+    QTest::keyClick(first.widget(), Qt::Key_Tab);
+    ASSERT_TRUE(second.hasFocus());
+    QTest::keyClicks(second.widget(), "Salary");
+    EXPECT_EQ(second.text(), IString("Salary"));
+    frame.hide();
 }
 
 TEST(SplitCanvas, StackedPanesTakeTheirPercentages)

@@ -112,13 +112,20 @@ TEST(Render, FrameWithMenuBarAndDetailsView)
     ASSERT_NE(view, nullptr);
     EXPECT_GT(darkPixelsIn(image, rectangleIn(top, *view->horizontalHeader())), 0)
         << "no column headings";
-    // Each record's row shows its payee.
+    // Each record's row shows its payee; the first holds the cursor, highlighted, its
+    // text light on the dark highlight.
     for (int row = 0; row < 5; ++row) {
         QRect cell = view->visualRect(view->model()->index(row, 2));
-        EXPECT_GT(
-            darkPixelsIn(image, QRect(view->viewport()->mapTo(&top, cell.topLeft()), cell.size())),
-            0)
-            << row;
+        const QRect area(view->viewport()->mapTo(&top, cell.topLeft()), cell.size());
+        if (row == 0) {
+            const QColor background = image.pixelColor(area.topLeft() + QPoint(2, 2));
+            const QPalette& palette = view->palette();
+            EXPECT_TRUE(background == palette.color(QPalette::Active, QPalette::Highlight) ||
+                        background == palette.color(QPalette::Inactive, QPalette::Highlight));
+            EXPECT_GT(lightPixelsIn(image, area), 0) << row;
+        } else {
+            EXPECT_GT(darkPixelsIn(image, area), 0) << row;
+        }
     }
     frame.close();
     ICurrentApplication::current().processMessages();

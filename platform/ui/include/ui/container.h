@@ -80,6 +80,22 @@ public:
     IContainerColumn& justifyHeading(HorizontalAlignment alignment);
     HorizontalAlignment headingAlignment() const { return headingAlignment_; }
 
+    // How wide the column is. By default it fits the texts it shows when the container
+    // is refreshed. sizeToText makes it wide enough for this text (the widest its values
+    // can be) and its heading, whatever the rows hold; the user may widen it, never
+    // narrow it below that. limitToText starts it as wide as this text (or its heading);
+    // a longer value is cut with an ellipsis and shown whole in a tool tip. A width the
+    // user gives a column by dragging stays with the column.
+    IContainerColumn& sizeToText(const IString& widest);
+    IContainerColumn& limitToText(const IString& sample);
+    // The width the user dragged the column to, in pixels; 0 while there is none.
+    unsigned long userWidth() const { return userWidth_ < 0 ? 0 : unsigned(userWidth_); }
+    // Gives the column a width as the user's drag would (0 forgets it), so that a
+    // window made again can show the widths its user chose before.
+    IContainerColumn& setUserWidth(unsigned long pixels);
+    // Whether a value wider than the column is cut and shown whole in a tool tip.
+    Boolean cutsLongTexts() const { return sizing_ == Sizing::limited; }
+
     // The text this column shows for a record.
     IString textFor(const ICnrObj& record) const;
 
@@ -87,6 +103,10 @@ private:
     using Reader = std::function<IString(const ICnrObj&)>;
     explicit IContainerColumn(Reader reader);
     friend class ICnrCtl;
+    enum class Sizing { contents, whole, limited };
+    Sizing sizing_ = Sizing::contents;
+    IString sizingText_;
+    int userWidth_ = -1;  // pixels, once the user has dragged the column
     Reader reader_;
     IString heading_;
     Separators separators_ = noSeparators;
@@ -140,9 +160,13 @@ public:
     unsigned long objectCount() const;
     ICnrObj* objectAt(unsigned long index) const;
     Boolean containsObject(const ICnrObj* object) const;
-    // The record that holds the cursor, or null in an empty container.
+    // The record that holds the cursor, or null in an empty container. A container
+    // puts its cursor on its first record when it gets one.
     ICnrObj* cursoredObject() const;
+    // Puts the cursor on the record; in single selection the record is selected too.
     ICnrCtl& setCursor(const ICnrObj* object);
+    // Scrolls the view as little as it takes to show the record whole.
+    ICnrCtl& scrollToObject(const ICnrObj* object);
     ICnrCtl& setSelected(const ICnrObj* object, Boolean selected = true);
     Boolean isSelected(const ICnrObj* object) const;
     // The text shown in a cell, as the user sees it.
@@ -154,9 +178,12 @@ public:
 
 private:
     friend class ICnrObj;
+    friend class IContainerColumn;
     struct ContainerData;
     std::unique_ptr<ContainerData> cnr_;
     void forgetObject(ICnrObj* object);
+    // Gives every column its width: the user's, or the one its sizing asks for.
+    void applyColumnWidths(bool measureContents);
     // Refuses what a details view cannot take: no record, a parent, a record it holds already.
     void checkNewObject(const ICnrObj* newObject, const ICnrObj* parentObject) const;
     void insertObject(std::size_t position, const ICnrObj* newObject);

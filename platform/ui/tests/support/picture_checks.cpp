@@ -24,6 +24,16 @@ int darkPixelsIn(const QImage& image, const QRect& area)
     return dark;
 }
 
+int lightPixelsIn(const QImage& image, const QRect& area)
+{
+    const QRect inside = area.intersected(image.rect());
+    int light = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qGray(image.pixel(x, y)) > 200) ++light;
+    return light;
+}
+
 QRect rectangleIn(const QWidget& top, const QWidget& widget)
 {
     return QRect(widget.mapTo(&top, QPoint(0, 0)), widget.size());

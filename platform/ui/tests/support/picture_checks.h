@@ -16,6 +16,9 @@ bool isOneColour(const QImage& image);
 // rectangle of the image.
 int darkPixelsIn(const QImage& image, const QRect& area);
 
+// The number of light pixels (grey level above 200, as text on a highlight is drawn).
+int lightPixelsIn(const QImage& image, const QRect& area);
+
 // The rectangle of a widget inside the picture of `top`, one of its ancestors.
 QRect rectangleIn(const QWidget& top, const QWidget& widget);
 
