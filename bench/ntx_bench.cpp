@@ -77,12 +77,13 @@ void Print(const char* phase, double ndx, double ntx, double peer)
 // One kind's copy of the table and the timings of its phases.
 struct Run {
     DbfTable* table = nullptr;
-    double build = 0, append = 0, seek = 0, walk = 0;
+    double build = 0, append = 0, rewrite = 0, seek = 0, walk = 0;
     long found = 0, walked = 0;
 };
 
 void Measure(Run& run, int16_t kind, const std::string& dir, const char* ext,
-             const std::vector<Row>& fresh, const std::vector<std::string>& keys)
+             const std::vector<Row>& fresh, const std::vector<std::string>& keys,
+             const std::vector<std::pair<int32_t, Row>>& rewrites)
 {
     DbfTable* t = run.table;
     run.build = Seconds([&] {
@@ -93,6 +94,10 @@ void Measure(Run& run, int16_t kind, const std::string& dir, const char* ext,
     run.append = Seconds([&] {
         for (const Row& r : fresh)
             if (!Store(t, r)) std::exit(1);
+    });
+    run.rewrite = Seconds([&] {
+        for (const auto& [at, r] : rewrites)
+            if (!Store(t, r, at)) std::exit(1);
     });
     IndexSetCurrent(t, 1);
     SetPadding(1);
@@ -128,6 +133,12 @@ int main(int argc, char** argv)
     std::vector<std::string> payees;
     for (long i = 0; i < records; ++i) rows.push_back(MakeRow(i, rng));
     for (long i = 0; i < appends; ++i) fresh.push_back(MakeRow(records + i, rng));
+    // Rewrites of records of the first load with new contents: both keys change.
+    std::vector<std::pair<int32_t, Row>> rewrites;
+    for (long i = 0; i < appends / 5; ++i) {
+        const int32_t at = int32_t(1 + rng() % uint32_t(records));
+        rewrites.emplace_back(at, MakeRow(records + appends + i, rng));
+    }
     for (long i = 0; i < 100000; ++i) payees.push_back(rows[rng() % rows.size()].payee);
 
     // The same rows in three tables, loaded without indexes (not timed).
@@ -152,8 +163,8 @@ int main(int argc, char** argv)
     }
     Sql(db, "COMMIT");
 
-    Measure(ndx, TK_INDEX_NDX, dir, ".ndx", fresh, payees);
-    Measure(ntx, TK_INDEX_NTX, dir, ".ntx", fresh, payees);
+    Measure(ndx, TK_INDEX_NDX, dir, ".ndx", fresh, payees, rewrites);
+    Measure(ntx, TK_INDEX_NTX, dir, ".ntx", fresh, payees, rewrites);
 
     double peerBuild = Seconds([&] {
         Sql(db, "CREATE INDEX by_date ON rows (date, num)");
@@ -166,6 +177,18 @@ int main(int argc, char** argv)
             sqlite3_reset(insert);
         }
     });
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE rows SET num = ?, date = ?, payee = ?, amt = ? WHERE rowid = ?",
+                       -1, &update, nullptr);
+    double peerRewrite = Seconds([&] {
+        for (const auto& [at, r] : rewrites) {
+            Bind(update, r);
+            sqlite3_bind_int(update, 5, at);
+            sqlite3_step(update);
+            sqlite3_reset(update);
+        }
+    });
+    sqlite3_finalize(update);
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM rows WHERE payee = ? LIMIT 1", -1, &select, nullptr);
     long peerFound = 0;
@@ -187,6 +210,7 @@ int main(int argc, char** argv)
                 "NTX/SQL");
     Print("build 2 indexes", ndx.build, ntx.build, peerBuild);
     Print("append, 2 indexes, one commit each", ndx.append, ntx.append, peerAppend);
+    Print("rewrite, 2 keys changed, commit each", ndx.rewrite, ntx.rewrite, peerRewrite);
     Print("random seek (payee), record read", ndx.seek, ntx.seek, peerSeek);
     Print("full walk in date order", ndx.walk, ntx.walk, peerWalk);
     std::printf("found %ld / %ld / %ld of %zu; walked %ld / %ld / %ld\n", ndx.found, ntx.found,

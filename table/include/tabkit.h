@@ -58,8 +58,11 @@
  * ahead for sequential reads between calls; its writes still reach the file before
  * the call returns.  Appends serialise on the header lock (not in modes 2 and 4).  A
  * record write takes no lock of its own: writers that may change the same record lock
- * it first, re-read it (DbfGo) and then write it (see DbfWriteRec).  Reading an index
- * takes no lock.
+ * it first, re-read it (DbfGo) and then write it (see DbfWriteRec).  Each move, seek
+ * or find on an index of a shared handle holds the index's write byte as a read lock
+ * for the call (see below): a writer changes several pages for one key, and a reader
+ * waits until the tree is whole again, so a walk in index order meets every key that
+ * was in the index when it began, in order, once, while other processes write.
  *
  * The reserved bytes that other programs must honour to interoperate (H header length,
  * R record length, N record count; offsets and lengths in bytes):
@@ -87,8 +90,11 @@
  *   index file: a read lock for each shared open (modes 1, 3, 4), a write lock for an
  *   exclusive one (mode 2); never waited for, a conflict is a sharing violation (-51).
  * - The index write byte serialises writers of one index file: exclusive, waited for up
- *   to 10 s, held for one key change (from the removal of a record's old key to the
- *   insertion of its new one) and through a rebuild.
+ *   to 10 s.  A record write, append, delete or recall that changes keys takes the byte
+ *   of every open index before it changes anything (after its table locks, in the order
+ *   of the files' device and inode numbers) and holds them until every key is in; a
+ *   rebuild holds it throughout.  Index moves, seeks and finds of the shared modes take
+ *   it as a read lock for the call (waited for up to 10 s; -1 when not had).
  * - A read-only handle takes record, file and header locks as read locks.
  * - The busy byte (2^62 + 1) of a temporary file of a pack, zap or intent file: a write
  *   lock for as long as the operation that made it runs, so that no other process takes
@@ -103,8 +109,10 @@
  *   fails for lack of space is cut back to the records counted.
  * - Memo file: a new or longer text goes to new blocks before the record names them, so
  *   a kill leaves the old memo or the new one (the unfinished blocks are unused space).
- *   A dBASE IV or FoxPro text rewritten in its own blocks is written before its length:
- *   a kill between the two leaves the new text cut to the old length.
+ *   A dBASE IV or FoxPro text rewritten in its own blocks is written with its block
+ *   header in one write.  A memo write that fails for lack of space cuts the memo file
+ *   back to its old end, and later writes place new blocks past any tail a killed write
+ *   left.
  * - Index files: one key change writes several pages; a kill between a record's write and
  *   its key changes, or within them, leaves the index without that record's new key (or
  *   with its old one): nothing detects this at the next open, IndexReindex mends it.
@@ -128,19 +136,25 @@
  *   renames.
  * - Zap of a table with a memo file or open indexes beside it writes an intent first; the
  *   next open after a kill zaps again and rebuilds the named indexes.
- * - DbfSort writes its destination under the destination's name: a killed or failed
- *   sort can leave a partial destination table.
+ * - DbfSort builds its destination under temporary names beside it, held while it
+ *   runs, and forces them to disk; then an intent file "<destination>.intent" is written
+ *   as for a pack, and only then are the memo file and the table renamed into place; the
+ *   intent goes once that is on disk.  A sort killed or failing before the intent leaves
+ *   no destination (or an existing one as it was) and its temporaries; one killed after
+ *   it is finished by the next open of the destination (any mode, also when the new
+ *   table is not yet in place): the renames still due are made.  No index is rebuilt:
+ *   the sort changes none.  A full disk stops a sort before its renames.
  * - Temporaries ("$$<n>.DBF", "$$<n>.DBT", "$$<n>.FPT") that no process holds are removed
- *   by the next pack and the next exclusive open in their directory, except those an
+ *   by the next pack, sort and exclusive open in their directory, except those an
  *   intent file names; an index creation's work files likewise (see above).
  * - The next open of a table beside an intent file gives -51 while the process that
  *   wrote it still runs (or another open is finishing it), and -62 when the intent file
  *   cannot be read or the files are in no state it allows (nothing is changed then: the
  *   files are for a person to judge).
  * After a power loss or a system crash only what was forced to disk is certain: the
- *   table file at DbfFlushWrite; a pack's and a zap's files and intent (each forced
- *   before the step that depends on it, the directory too), so that these two are whole
- *   or not done after a power loss as after a kill.  Everything else is written back by
+ *   table file at DbfFlushWrite; a pack's, a zap's and a sort's files and intent (each
+ *   forced before the step that depends on it, the directory too), so that these are
+ *   whole or not done after a power loss as after a kill.  Everything else is written back by
  *   the system later, in its own order: the last changes to a table, memo or index may be
  *   missing or only partly there, and an index may then disagree with its table
  *   (IndexReindex mends it).
@@ -261,6 +275,7 @@ typedef int16_t IndexKind;
 #define TK_ERR_NO_SLOT (-115)       /* no such index slot */
 #define TK_ERR_INDEX_KIND (-116)    /* unsupported index kind or key type */
 #define TK_ERR_INDEX_OPEN (-117)    /* opening the index file failed */
+#define TK_ERR_OUT_OF_STEP (-118)   /* a failed write could not be taken back: IndexReindex */
 #define TK_ERR_EXPRESSION (-119)    /* key expression does not compile */
 #define TK_ERR_OS (-999)            /* any other operating-system failure */
 /* clang-format on */
@@ -461,20 +476,30 @@ TABKIT_API int16_t DbfReadRec(DbfTable* table, int32_t record, void* buffer);
  * gets the live flag and, in a table with memo fields, blank memo references; it is
  * added as DbfAllocRec adds one (header lock, bytes before the count, the new record
  * locked until its keys are in), so its fate on a failure is the same.
- * Every open index is kept in step: a rewrite reads the stored record first to learn its
- * old keys (when it cannot be read nothing is written and the result is -1), writes the
- * record, then replaces each index's old key by the new one; each key change is done
- * under that index's write byte.  Returns 0; -1 for a record number out of range, a read
- * or write failure, a read-only table, or when an index could not be brought in step
- * (its old key missing, its write byte refused): the record is then written, and
- * IndexReindex mends the index.
+ * Every open index is kept in step, and the write happens wholly or not at all: first
+ * every open index's write byte is taken (after any table lock), so that a writer holding
+ * one past the wait (10 s) refuses the write before anything changes; a rewrite then
+ * reads the stored record to learn its old keys (when it cannot be read nothing is
+ * written), writes the record and replaces each index's old key by the new one.  When
+ * a key change fails (a full disk, a failed write, a key that cannot be evaluated), the
+ * keys already changed, the record's bytes and an append's count and end mark are put
+ * back: the table and every index are as before the call, and the result is -1.  Only
+ * when putting back fails too is the result TK_ERR_OUT_OF_STEP (-118): the table and an
+ * index may then differ, and IndexReindex of every open index mends them.  A rewrite
+ * whose old key an index lacks (the index was out of step already, e.g. the record was
+ * rewritten while the index was not open) puts the new key in and succeeds, so the
+ * record is found under what it holds; an entry under the key it once had stays until
+ * IndexReindex.  An unchanged key is left alone (put back only when missing).
+ * Returns 0; -1 for a record number out of range, a read or write failure, a read-only
+ * table, a refused write byte or a failed key change (nothing written); -118 as above.
  * Takes no record lock.  Two processes that rewrite one record must each hold its
- * record lock (DbfLock(n), then DbfGo(n), change, DbfWriteRec(n), DbfUnlock(n)): index
- * maintenance is serialised per key change, but the old key is read before that lock is
- * taken, so two unlocked rewrites of one record can leave a stale key in an index. */
+ * record lock (DbfLock(n), then DbfGo(n), change, DbfWriteRec(n), DbfUnlock(n)): the
+ * old keys are read under the index write bytes, but a rewrite from a buffer read before
+ * another process's rewrite would put back that process's change. */
 TABKIT_API int16_t DbfWriteRec(DbfTable* table, int32_t record);
 /* DbfWriteRec, then the table file is flushed to disk (fsync; index files are not).
- * 0, or -1 when either failed (the record may be written). */
+ * 0; DbfWriteRec's failure (nothing written) or -118; -1 when only the flush failed (the
+ * record is written but perhaps not yet on disk). */
 TABKIT_API int16_t DbfFlushWrite(DbfTable* table, int32_t record);
 /* Appends `count` blank records (deletion flag included) and the end mark.  Under the
  * header lock (not in modes 2 and 4; up to 10 tries of 2000 ms), the count is read
@@ -484,23 +509,32 @@ TABKIT_API int16_t DbfFlushWrite(DbfTable* table, int32_t record);
  * are open the new records are locked (in the default scheme) from before the count is
  * published until their keys are in, so an editor that locks first waits.  The record
  * number does not change; with `insertKeys` the buffer is left blank (DbfGo reloads
- * it).  Returns the first new record number, or -1: a count below 1, the header lock not
- * had, a header on disk that now describes another layout, a count beyond 2^31 - 1, or a
- * failed write, after which the file ends at its last counted record with its end mark.
+ * it).  With `insertKeys` and indexes open the records and their keys go in as
+ * DbfWriteRec's do, wholly or not at all: every index's write byte is taken after the
+ * header and record locks, the header lock is held until the keys are in, and a failed
+ * key takes back the keys and the records.  Returns the first new record number, or -1:
+ * a count below 1, the header lock or an index's write byte not had, a header on disk
+ * that now describes another layout, a count beyond 2^31 - 1, a failed write or key,
+ * after which the file ends at its last counted record with its end mark and every index
+ * is as before; or -118 when that could not be put back (see DbfWriteRec).
  * Without `insertKeys` the new records have no index entries: with indexes open, use
  * DbfAppend or pass 1. */
 TABKIT_API int32_t DbfAllocRec(DbfTable* table, int16_t insertKeys, int32_t count);
-/* Appends one blank record with its keys and makes it current; its number, or -1. */
+/* Appends one blank record with its keys and makes it current; its number, or -1 or
+ * -118 as DbfAllocRec. */
 TABKIT_API int32_t DbfAppend(DbfTable* table);
 /* Appends `count` blank records with their keys; the current record is loaded again.
- * The first new record number, or -1. */
+ * The first new record number, or -1 or -118 as DbfAllocRec. */
 TABKIT_API int32_t DbfAppendMultiple(DbfTable* table, int32_t count);
 /* Marks record n deleted ('*') or live (' ').  Record n is locked for the write in the
  * default scheme, unless the handle already holds its lock or the file lock, which are
  * used and stay held; a lock of another record stays held too.  Under that lock record n
  * is read (it becomes current: unsaved changes of the buffer are lost) and only its flag
- * byte is written.  No index is touched.  0, or -1 when n is out of range, the lock is
- * refused or a read or write fails. */
+ * byte is written.  An index whose key does not depend on the flag is not touched; one
+ * whose key does (DELETED() in its expression) gets the record's new key, as one change
+ * with the flag byte, as DbfWriteRec does (every index's write byte first; a failed key
+ * change takes back the keys and the flag).  0, or -1 when n is out of range, the lock
+ * or a write byte is refused, or a read, write or key change fails; -118 as DbfWriteRec. */
 TABKIT_API int16_t DbfDelete(DbfTable* table, int32_t record);
 TABKIT_API int16_t DbfRecall(DbfTable* table, int32_t record);
 /* 1 when the current record is marked deleted; 0 when not, or when the buffer holds no
@@ -866,9 +900,11 @@ TABKIT_API int16_t DbfZap(DbfTable* table);
  * under a temporary name "$$<n>.DBF" (with its memo file) beside `name`, flushed to disk
  * and only then renamed over `name` (memo file first): a sort that fails leaves no table
  * `name`, or an existing one as it was, and removes its temporaries; a process killed
- * before the renames leaves only the temporaries.  Killed between the two renames, a
- * new `name` has its memo file without its table; over an existing table with memos the
- * old table is left beside the new memo file.  An existing `name` that another handle
+ * before the renames leaves only the temporaries (held while the sort runs, so that no
+ * other process removes them; the next sort or exclusive open there removes them once
+ * the sort is gone).  Before the renames an intent file "<name>.intent" is written, so
+ * that a sort killed between them is finished by the next open of `name` (see "What
+ * survives").  An existing `name` that another handle
  * has open refuses the sort, as the create would.  Work files lie beside `name` and are
  * removed.  The index slots are not touched; the table's cursor does not move.  0 (also
  * for a table without records, when nothing is created); -61 not opened exclusively; -5

@@ -155,6 +155,14 @@ std::string State(const std::string& dir)
 {
     std::string out;
     int16_t status = 0;
+    // The sort's destination first: its open finishes a sort killed between its renames.
+    std::string sortedText;
+    if (DbfTable* sorted = DbfOpen((dir + "/SORTED.DBF").c_str(), TK_OPEN_READONLY, &status)) {
+        sortedText = "SORTED.DBF " + RecordsText(sorted);
+        DbfClose(sorted);
+    } else {
+        sortedText = "SORTED.DBF does not open: " + std::to_string(status) + "\n";
+    }
     DbfTable* t = DbfOpen((dir + "/T.DBF").c_str(), TK_OPEN_EXCLUSIVE, &status);
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
@@ -165,12 +173,7 @@ std::string State(const std::string& dir)
     for (const std::string& name : names)
         if (kKeyField.count(name)) out += IndexText(t, dir + "/" + name, name);
     DbfClose(t);
-    if (names.count("SORTED.DBF")) {
-        DbfTable* sorted = DbfOpen((dir + "/SORTED.DBF").c_str(), TK_OPEN_READONLY, &status);
-        out += sorted == nullptr ? "SORTED.DBF does not open: " + std::to_string(status) + "\n"
-                                 : "SORTED.DBF " + RecordsText(sorted);
-        if (sorted != nullptr) DbfClose(sorted);
-    }
+    if (names.count("SORTED.DBF")) out += sortedText;
     return out;
 }
 
@@ -270,10 +273,9 @@ const std::vector<Operation>& Operations()
         {"memo write", TK_OPEN_SHARED, {[](DbfTable*& t, const std::string&) {
              return WriteMemo(t, 3, Text("R3", 2, 900));
          }}},
-        {"memo rewrite",
-         TK_OPEN_SHARED,
-         {[](DbfTable*& t, const std::string&) { return WriteMemo(t, 6, Text("R6", 2, 400)); }},
-         "a memo rewritten in its own blocks has its text written before its length"},
+        {"memo rewrite", TK_OPEN_SHARED, {[](DbfTable*& t, const std::string&) {
+             return WriteMemo(t, 6, Text("R6", 2, 400));
+         }}},
         {"memo rewrite longer", TK_OPEN_SHARED, {[](DbfTable*& t, const std::string&) {
              return WriteMemo(t, 1, Text("R1", 2, 2000));
          }}},
@@ -286,13 +288,19 @@ const std::vector<Operation>& Operations()
         {"zap", TK_OPEN_EXCLUSIVE, {[](DbfTable*& t, const std::string&) {
              return int(DbfZap(t));
          }}},
+        // Onto a new table, then over it (its memo file) in another order.
         {"sort",
          TK_OPEN_EXCLUSIVE,
          {[](DbfTable*& t, const std::string& dir) {
-             const int16_t fields[] = {kName};
-             return int(DbfSort(t, (dir + "/SORTED").c_str(), fields, 1, nullptr));
-         }},
-         "the sort writes its destination under its final name"},
+              const int16_t fields[] = {kName};
+              return int(DbfSort(t, (dir + "/SORTED.DBF").c_str(), fields, 1, nullptr));
+          },
+          [](DbfTable*& t, const std::string& dir) {
+              const int16_t fields[] = {kNumber};
+              const int16_t descending[] = {1};
+              DbfGo(t, 1);
+              return int(DbfSort(t, (dir + "/SORTED.DBF").c_str(), fields, 1, descending));
+          }}},
         {"reindex",
          TK_OPEN_SHARED,
          {[](DbfTable*& t, const std::string&) { return int(IndexReindex(t, 0)); },

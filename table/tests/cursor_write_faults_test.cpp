@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "index_fixture.h"
 #include "io_fault.h"
+#include "ops/new_table_writer.h"
 #include "os/os.h"
 #include "table_fixture.h"
 #include "xbase_dump.h"
@@ -179,6 +181,38 @@ TEST_F(WriteFaults, AnAppendRefusedTheHeaderLockWritesNothing)
     EXPECT_EQ(tktest::GetField(t, 0), "MODE4     ");
     DbfClose(holder);
     tk::os::SetHeaderLockTimeoutMs(previous);
+}
+
+// The bulk writer of the table operations (pack, sort) meets a full disk: nothing is
+// counted and the file is cut back to its header and end mark, whether the failure
+// comes with a full chunk or with the last write.
+TEST_F(WriteFaults, AFullDiskCutsTheBulkWriterBackToAnEmptyTable)
+{
+    const int perChunk = int((size_t(1) << 20) / size_t(t->recordLength));  // the writer's chunk
+    const uint64_t room = uint64_t(perChunk + 5) * uint64_t(t->recordLength);
+    DbfClose(t);
+    t = nullptr;
+    for (const int records : {2 * perChunk + 5, perChunk + 10}) {
+        SCOPED_TRACE(records);
+        std::remove(path.c_str());
+        t = tktest::CreateTable(path, tktest::SampleFields());
+        ASSERT_NE(t, nullptr);
+        {
+            IoFault fault(t->tableFile.get());
+            fault.DiskFullAt(ExpectedSize(0) + room);
+            tk::ops::NewTableWriter writer(t);
+            tk::Status status = tk::Status::Ok();
+            for (int i = 0; i < records && status.ok(); ++i) {
+                std::memset(writer.Next(), ' ', size_t(t->recordLength));
+                status = writer.Commit();
+            }
+            if (status.ok()) status = writer.Finish();
+            EXPECT_FALSE(status.ok());
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectFileHoldsExactly(0));
+        DbfClose(t);
+        t = nullptr;
+    }
 }
 
 }  // namespace

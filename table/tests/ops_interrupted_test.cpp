@@ -272,6 +272,20 @@ TEST_P(Interrupted, AnIntentThatCannotBeFollowedGivesItsOwnStatusAndChangesNothi
         return summed(text);
     };
     ASSERT_EQ(summed(body), good);
+    // A sort onto a table that had no memo file names no old one; a pack always does.
+    tk::ops::Intent sort = intent;
+    sort.op = tk::ops::Intent::Op::Sort;
+    sort.indexes.clear();
+    sort.memo = true;
+    sort.memoTarget = "OUT.DBT";
+    sort.hasMemoOld = false;
+    sort.memoTemp = "$$1.DBT";
+    sort.memoNew = {3, 4};
+    const std::string sortText = tk::ops::EncodeIntent(sort);
+    ASSERT_TRUE(tk::ops::DecodeIntent(sortText, &back).ok());
+    EXPECT_EQ(back, sort);
+    std::string packBody = sortText.substr(0, sortText.rfind("sum "));
+    packBody.replace(packBody.find("op sort"), 7, "op pack");
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"a changed byte", std::string(good).replace(good.find("NAME.NDX"), 1, "M")},
         {"cut short", good.substr(0, good.size() / 2)},
@@ -288,6 +302,7 @@ TEST_P(Interrupted, AnIntentThatCannotBeFollowedGivesItsOwnStatusAndChangesNothi
         {"an index without its key", edited("index-key NAME\n", "")},
         {"an identity that is no number", edited("table-new 1 2", "table-new 1 x")},
         {"a line more", summed(body + "memo-target T.DBT\n")},
+        {"a pack without the old memo file", summed(packBody)},
     };
     const std::vector<uint8_t> table = tktest::ReadBytes(path_);
     for (const auto& [what, text] : cases) {

@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "dbf/temp_names.h"
 #include "failing_new.h"
 #include "io_fault.h"
 #include "ops/table_sort.h"
@@ -371,6 +373,12 @@ protected:
             ASSERT_EQ(MemoWrite(t, 2, i, text.data(), int16_t(text.size())), int16_t(text.size()));
         }
         DbfClose(t);
+        // Another table of the directory, for other processes' opens and packs.
+        FldDef other[] = {Field("ID", 'N', 3)};
+        t = DbfCreateFile((dir_ / "U.DBF").c_str(), 1, other, &status, TK_DB_DBASE3, 64);
+        ASSERT_NE(t, nullptr) << status;
+        opstest::AppendRows(t, {{{"1"}}});
+        DbfClose(t);
         table_ = DbfOpen(path_.c_str(), TK_OPEN_EXCLUSIVE, &status);
         ASSERT_NE(table_, nullptr) << status;
     }
@@ -485,18 +493,24 @@ int KillAt(const tk::os::IoRequest& request, void*)
     return 0;
 }
 
-TEST_P(SortReplace, AKilledSortLeavesNoDestinationOrTheOldOne)
+// Killed at any call, over a new destination or an existing one, the sort leaves (once
+// the next open of the destination has finished what its intent names) no destination
+// or the old one, or the complete new one; beside them only temporaries, which the
+// next exclusive open removes.
+TEST_P(SortReplace, AKilledSortLeavesNoDestinationOrTheOldOneOrTheNewOne)
 {
     const bool memos = GetParam() >= 0;
+    const std::string sorted = memos ? "4:160 2:80 5:200 1:40 3:120 " : "4 2 5 1 3 ";
     for (bool existing : {false, true}) {
-        // A kill between the two renames over an existing table with memos is not
-        // covered: the old table would stand beside the new memo file.
-        if (existing && memos) continue;
-        std::filesystem::remove(out_);
+        for (const char* name : {"OUT.DBF", "OUT.DBT", "OUT.FPT"})
+            std::filesystem::remove(dir_ / name);
         if (existing) {
             ASSERT_EQ(SortBy(0), 0);
         }
-        const std::string old = existing ? Sorted() : "";
+        const std::string old =
+            existing ? Sorted() : "[status " + std::to_string(TK_ERR_NOT_FOUND) + "]";
+        const auto before = Files(dir_.path());
+        int finished = 0;
         for (int n = 1;; ++n) {
             SCOPED_TRACE(testing::Message() << (existing ? "existing, " : "new, ") << "kill " << n);
             const pid_t pid = fork();
@@ -512,28 +526,118 @@ TEST_P(SortReplace, AKilledSortLeavesNoDestinationOrTheOldOne)
             ASSERT_TRUE(WIFEXITED(status));
             const int code = WEXITSTATUS(status);
             ASSERT_TRUE(code == 0 || code == 7) << code;
+            const std::string now = Sorted();
             if (code == 0) {
-                EXPECT_EQ(Sorted(), memos ? "4:160 2:80 5:200 1:40 3:120 " : "4 2 5 1 3 ");
+                EXPECT_EQ(now, sorted);
                 break;
             }
-            if (existing)
-                EXPECT_EQ(Sorted(), old);
-            else
-                EXPECT_FALSE(std::filesystem::exists(out_));
-            // What a killed sort leaves beside it are its temporaries alone.
-            for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
-                const std::string name = e.path().filename();
-                EXPECT_TRUE(name == "T.DBF" || name == "T.DBT" || name == "T.FPT" ||
-                            (existing && name.rfind("OUT.", 0) == 0) || name.rfind("$$", 0) == 0 ||
-                            (!existing && name == "OUT.DBT") || (!existing && name == "OUT.FPT"))
-                    << name;
-                if (name.rfind("$$", 0) == 0) std::filesystem::remove(e.path());
+            EXPECT_TRUE(now == old || now == sorted) << now;
+            if (now == sorted) ++finished;
+            // What else a killed sort leaves are its temporaries, gone at the next
+            // exclusive open.
+            int16_t opened = 0;
+            DbfTable* other = DbfOpen((dir_ / "U.DBF").c_str(), TK_OPEN_EXCLUSIVE, &opened);
+            ASSERT_NE(other, nullptr) << opened;
+            DbfClose(other);
+            if (now == old) {
+                EXPECT_EQ(Files(dir_.path()), before);
+            } else {
+                for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+                    EXPECT_NE(e.path().filename().string().rfind("$$", 0), 0u);
+                for (const char* name : {"OUT.DBF", "OUT.DBT", "OUT.FPT"})
+                    std::filesystem::remove(dir_ / name);
+                if (existing) {
+                    ASSERT_EQ(SortBy(0), 0);
+                }
+                EXPECT_EQ(Files(dir_.path()), before);
             }
-            if (!existing)
-                std::filesystem::remove(dir_ / "OUT.DBT"),
-                    std::filesystem::remove(dir_ / "OUT.FPT");
         }
+        // Some kills fall after the point where the sort is decided.
+        EXPECT_GT(finished, 0);
     }
+}
+
+// The temporaries of a sort that runs are its own: another process's exclusive open
+// and pack in the same directory leave them alone, and the sort completes.
+TEST_P(SortReplace, AnotherProcessLeavesTheTemporariesOfARunningSortAlone)
+{
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Stops at the sort's first rename, its temporaries complete.
+        static int fds[2] = {ready[1], go[0]};
+        tk::os::SetIoHook(
+            [](const tk::os::IoRequest& request, void*) {
+                if (request.op != tk::os::IoOp::Rename || fds[0] < 0) return 0;
+                char byte = 'R';
+                (void)!write(fds[0], &byte, 1);
+                (void)!read(fds[1], &byte, 1);
+                fds[0] = -1;
+                return 0;
+            },
+            nullptr);
+        const int16_t key[] = {1};
+        _exit(DbfSort(table_, out_.c_str(), key, 1, nullptr) == 0 ? 0 : 9);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    std::set<std::string> temps;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        if (e.path().filename().string().rfind("$$", 0) == 0) temps.insert(e.path().filename());
+    EXPECT_FALSE(temps.empty());
+    int16_t status = 0;
+    DbfTable* other = DbfOpen((dir_ / "U.DBF").c_str(), TK_OPEN_EXCLUSIVE, &status);
+    EXPECT_NE(other, nullptr) << status;
+    if (other != nullptr) DbfClose(other);
+    EXPECT_EQ(DbfPack((dir_ / "U.DBF").c_str(), 1), 0);
+    for (const std::string& name : temps) EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    int code = 0;
+    ASSERT_EQ(waitpid(pid, &code, 0), pid);
+    EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0) << code;
+    EXPECT_EQ(Sorted(), GetParam() >= 0 ? "4:160 2:80 5:200 1:40 3:120 " : "4 2 5 1 3 ");
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+// The temporaries of killed sorts beside a destination in another directory go at the
+// next sort there; one another process holds stays.
+TEST_P(SortReplace, TheNextSortRemovesTheTemporariesOfKilledSortsThere)
+{
+    const std::filesystem::path elsewhere = dir_ / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    for (const char* name : {"$$3.DBF", "$$3.DBT", "$$5.FPT", "$$8.DBF"})
+        std::ofstream(elsewhere / name) << "left";
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        static tk::TempHold held;
+        char byte = held.Hold(elsewhere / "$$8.DBF").ok() ? 'R' : 'F';
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(done[0], &byte, 1);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'R');
+    const int16_t key[] = {1};
+    EXPECT_EQ(DbfSort(table_, (elsewhere / "OUT.DBF").c_str(), key, 1, nullptr), 0);
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(elsewhere))
+        left.insert(e.path().filename());
+    const bool memos = GetParam() >= 0;
+    std::set<std::string> expected = {"$$8.DBF", "OUT.DBF"};
+    if (memos) expected.insert(GetParam() == TK_DB_FOXPRO ? "OUT.FPT" : "OUT.DBT");
+    EXPECT_EQ(left, expected);
+    ASSERT_EQ(write(done[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SortReplace,

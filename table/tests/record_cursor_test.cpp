@@ -225,18 +225,20 @@ int DescriptorOf(const std::string& path)
     return -1;
 }
 
-TEST_F(Cursor, WriteReportsAFailedIndexUpdateAfterWritingTheRecord)
+// A write that cannot keep an index in step writes nothing: here the index's
+// descriptor stands for a read-only open of the same file, so its write byte cannot
+// be taken and no page of it could be written.
+TEST_F(Cursor, WriteThatCannotKeepAnIndexInStepWritesNothing)
 {
     const std::string index = dir / "NAME.NDX";
     ASSERT_GE(IndexCreate(t, index.c_str(), "NAME", TK_INDEX_NDX), 0);
-    // The index's descriptor now stands for a read-only open of the same file, so
-    // every page write of the index fails.
+    DbfGo(t, 2);
+    const std::string before = Name();
     const int fd = DescriptorOf(index);
     ASSERT_GE(fd, 0);
     const int readOnly = ::open(index.c_str(), O_RDONLY | O_CLOEXEC);
     const int saved = ::dup(fd);
     ASSERT_EQ(::dup2(readOnly, fd), fd);
-    DbfGo(t, 2);
     tktest::PutField(t, 0, "changed");
     EXPECT_EQ(DbfWriteRec(t, 2), -1);
     DbfClearRecBuf(t);
@@ -245,12 +247,12 @@ TEST_F(Cursor, WriteReportsAFailedIndexUpdateAfterWritingTheRecord)
     ASSERT_EQ(::dup2(saved, fd), fd);
     ::close(saved);
     ::close(readOnly);
-    EXPECT_EQ(DbfReccount(t), 6);
+    EXPECT_EQ(DbfReccount(t), 5);
+    EXPECT_EQ(tktest::ReadBytes(dir / "c.dbf").size(),
+              size_t(t->headerLength) + 5 * t->recordLength + 1);
     IndexCloseAll(t);
     DbfGo(t, 2);
-    EXPECT_EQ(Name(), "chan") << "the record stands";
-    DbfGo(t, 6);
-    EXPECT_EQ(Name(), "appe");
+    EXPECT_EQ(Name(), before) << "nothing was written";
 }
 
 TEST_F(Cursor, WriteTurnsNulsIntoBlanksUnlessAllowed)

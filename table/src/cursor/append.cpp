@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/c_guard.h"
+#include "cursor/key_changes.h"
 #include "cursor/record_keys.h"
 #include "dbf/header.h"
 
@@ -27,24 +28,21 @@ void CutBack(DbfTable* table, uint64_t end)
 }
 
 // DbfAllocRec: k blank records; with `insertKeys` their keys go into every open index
-// while the header lock is held.  The first new record number, or a failure.
+// while the header lock is held.  The first new record number, or a failure status.
 int32_t AllocRecords(DbfTable* table, int16_t insertKeys, int32_t k)
 {
     const bool keyed = insertKeys != 0 && table->slotCount > 0;
-    Append append(table);
-    if (!append.Publish(nullptr, k, keyed).ok()) return -1;
-    if (keyed) {
-        std::memset(table->record.data(), ' ', size_t(uint16_t(table->recordLength)));
-        // The records stand either way; a key that failed shows in the index alone.
-        (void)record_keys::InsertKeys(table, append.first(), k);
-    }
-    return append.first();
+    // The keys of blank records are evaluated from a blank buffer.
+    if (keyed) std::memset(table->record.data(), ' ', size_t(uint16_t(table->recordLength)));
+    int32_t first = -1;
+    const Status appended = AppendWithKeys(table, nullptr, k, keyed, &first);
+    return appended.ok() ? first : record_keys::WriteResult(appended);
 }
 
 int32_t AppendBlank(DbfTable* table)
 {
     const int32_t n = AllocRecords(table, 1, 1);
-    return n > 0 ? RecordGo(table, n) : -1;
+    return n > 0 ? RecordGo(table, n) : n;
 }
 
 int32_t AppendBlanks(DbfTable* table, int32_t k)
@@ -109,7 +107,8 @@ Status Append::WriteRecords(uint64_t offset, const uint8_t* content, int32_t k)
     return Status::Ok();
 }
 
-Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
+Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords,
+                       index::IndexWriteLocks* indexLocks)
 {
     if (k < 1) return Status::Invalid();
     ReadAheadDrop(table_);
@@ -122,7 +121,12 @@ Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
         return Status::Corrupt();
     const int32_t count = int32_t(h.recordCount);
     if (lockRecords) TK_TRY(records_.Acquire(count + 1, count + k));
+    // After every table lock, as the rebuilds take the file lock first.
+    if (indexLocks) TK_TRY(indexLocks->Acquire());
     const uint64_t end = dbf::RecordOffset(h.headerLength, h.recordLength, count + 1);
+    before_ = bytes;
+    end_ = end;
+    dirty_ = table_->dirty;
     Status written = WriteRecords(end, content, k);
     if (written.ok()) {
         table_->dirty = 1;
@@ -136,6 +140,44 @@ Status Append::Publish(const uint8_t* content, int32_t k, bool lockRecords)
         return written;
     }
     first_ = count + 1;
+    return Status::Ok();
+}
+
+Status Append::Withdraw()
+{
+    if (first_ < 1) return Status::Ok();
+    ReadAheadDrop(table_);
+    // The count first, so that no reader reaches the records once they are cut away.
+    table_->headerCopied = false;
+    const bool restored = os::WriteAt(table_->tableFile.get(), before_.data(), before_.size(), 0) ==
+                          int64_t(before_.size());
+    if (!restored) return Status::Io();
+    std::memcpy(table_->headerCopy, before_.data(), before_.size());
+    table_->headerCopied = true;
+    table_->recordCount = first_ - 1;
+    table_->dirty = dirty_;
+    CutBack(table_, end_);
+    first_ = -1;
+    return Status::Ok();
+}
+
+Status AppendWithKeys(DbfTable* table, const uint8_t* content, int32_t k, bool insertKeys,
+                      int32_t* first)
+{
+    const bool keyed = insertKeys && table->slotCount > 0;
+    Append append(table);
+    index::IndexWriteLocks indexLocks(table);  // released before the header lock
+    TK_TRY(append.Publish(content, k, keyed, keyed ? &indexLocks : nullptr));
+    if (keyed) {
+        record_keys::KeyChanges changes(table);
+        const Status keys = record_keys::ChangeKeys(table, append.first(), k, nullptr, changes);
+        if (!keys.ok()) {
+            const bool undone = changes.Undo().ok();
+            const bool withdrawn = append.Withdraw().ok();
+            return undone && withdrawn ? keys : record_keys::OutOfStep();
+        }
+    }
+    *first = append.first();
     return Status::Ok();
 }
 

@@ -6,10 +6,13 @@
 // to the records counted before and puts the end mark after them again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "base/status.h"
+#include "dbf/header.h"
 #include "dbf/table.h"
+#include "index/index_write_lock.h"
 #include "lock/ranges.h"
 
 namespace tk {
@@ -40,8 +43,14 @@ public:
 
     // Adds k records: `content` (k records of recordLength bytes each), or k blank
     // records when it is null.  `lockRecords` takes the new records' lock first.
-    // Sets `recordCount` and `dirty`; the header lock stays held.
-    Status Publish(const uint8_t* content, int32_t k, bool lockRecords);
+    // `indexLocks`, when given, is acquired after the header and record locks, before
+    // anything is written.  Sets `recordCount` and `dirty`; the header lock stays held.
+    Status Publish(const uint8_t* content, int32_t k, bool lockRecords,
+                   index::IndexWriteLocks* indexLocks = nullptr);
+    // Takes a published append back while the header lock is still held: the count
+    // and header as they were, the file cut back to the records counted before with
+    // its end mark.  Fails when the header cannot be written back.
+    Status Withdraw();
     int32_t first() const { return first_; }
     void ReleaseHeader() { header_.Release(); }
 
@@ -52,6 +61,19 @@ private:
     HeaderLock header_;
     NewRecordsLock records_;
     int32_t first_ = -1;
+    uint64_t end_ = 0;                                // where the first new record starts
+    int16_t dirty_ = 0;                               // `dirty` before the append
+    std::array<uint8_t, dbf::kHeaderSize> before_{};  // the header as read under the lock
 };
+
+// DbfWriteRec(0), DbfAllocRec and the table operations' appender with indexes open:
+// k records (as Publish takes them) and, with `insertKeys`, every open index's keys
+// of them, evaluated from the record buffer, as one change.  Every index's write byte
+// is taken under the header lock before anything is written, and the header lock is
+// held until the keys are in, so a failed key change takes back the keys already in
+// and the records (Withdraw): the table and every index are then as before, or the
+// result is the out-of-step status.  The first new record number in *first.
+Status AppendWithKeys(DbfTable* table, const uint8_t* content, int32_t k, bool insertKeys,
+                      int32_t* first);
 
 }  // namespace tk

@@ -2,17 +2,27 @@
 // record (or of the whole file), after the record was read under that lock: a change
 // another process made to the record's other bytes is never overwritten.
 #include <optional>
+#include <vector>
 
 #include "base/c_guard.h"
 #include "cursor/cursor.h"
+#include "cursor/key_changes.h"
+#include "cursor/record_keys.h"
 #include "dbf/header.h"
 #include "dbf/table.h"
+#include "index/index_write_lock.h"
 #include "lock/lock_keeper.h"
 #include "lock/ranges.h"
 #include "settings/settings.h"
 
 namespace tk {
 namespace {
+
+using record_keys::ChangeKeys;
+using record_keys::Key;
+using record_keys::KeyChanges;
+using record_keys::KeyOf;
+using record_keys::OutOfStep;
 
 bool WriteFlag(DbfTable* table, int32_t n, uint8_t flag)
 {
@@ -23,6 +33,43 @@ bool WriteFlag(DbfTable* table, int32_t n, uint8_t flag)
     RecordStored(table, n, 0, &flag, 1);
     table->dirty = 1;
     return true;
+}
+
+// The keys of every slot for the record buffer, in slot order.
+std::vector<Key> BufferKeys(DbfTable* table, int32_t n)
+{
+    std::vector<Key> keys;
+    for (int16_t s = 0; s < table->slotCount; ++s) keys.push_back(KeyOf(table, s, n));
+    return keys;
+}
+
+// Sets the flag of record n, which the buffer holds as stored.  Most keys do not
+// depend on the flag and no index is touched; a key that does (DELETED() in its
+// expression) changes with it, as one change with the flag byte: every index's write
+// byte is taken first, and a failed key change takes back the keys already changed
+// and the flag.
+Status ChangeFlag(DbfTable* table, int32_t n, uint8_t flag)
+{
+    uint8_t& stored = table->record.data()[0];
+    const uint8_t before = stored;
+    std::vector<Key> oldKeys;
+    if (table->slotCount > 0) oldKeys = BufferKeys(table, n);
+    stored = flag;
+    if (table->slotCount <= 0 || BufferKeys(table, n) == oldKeys)
+        return WriteFlag(table, n, flag) ? Status::Ok() : Status::Io();
+    index::IndexWriteLocks indexLocks(table);
+    Status result = indexLocks.Acquire().WithCode(TK_ERR_FAILED);
+    if (result.ok()) result = WriteFlag(table, n, flag) ? Status::Ok() : Status::Io();
+    if (!result.ok()) {
+        stored = before;
+        return result;
+    }
+    KeyChanges changes(table);
+    const Status keys = ChangeKeys(table, n, 1, &oldKeys, changes);
+    if (keys.ok()) return Status::Ok();
+    const bool undone = changes.Undo().ok();
+    stored = before;
+    return undone && WriteFlag(table, n, before) ? keys : OutOfStep();
 }
 
 // A lock of record n that the caller already holds (or a file lock) is used as it
@@ -39,10 +86,7 @@ Status SetDeletionFlag(DbfTable* table, int32_t n, uint8_t flag)
         taken = ranges.own;
     }
     Status result = Status::NotFound();
-    if (RecordGo(table, n) == n) {
-        table->record.data()[0] = flag;
-        result = WriteFlag(table, n, flag) ? Status::Ok() : Status::Io();
-    }
+    if (RecordGo(table, n) == n) result = ChangeFlag(table, n, flag);
     if (taken) (void)lock::Release(table, *taken);
     return result;
 }

@@ -5,9 +5,10 @@
 
 #include "base/c_guard.h"
 #include "cursor/append.h"
+#include "cursor/key_changes.h"
 #include "cursor/record_keys.h"
 #include "dbf/header.h"
-#include "index/index_hooks.h"
+#include "index/index_write_lock.h"
 #include "settings/settings.h"
 
 namespace tk {
@@ -40,39 +41,37 @@ void BlankNuls(DbfTable* table)
                  uint8_t{0}, uint8_t{' '});
 }
 
-// The keys of record n as it is stored, one per slot, in slot order; the record
-// buffer is left as it was.  Fails when the stored record cannot be read.
-Status StoredKeys(DbfTable* table, int32_t n, std::vector<Key>* keys)
+// Record n as it is stored into `stored`, and its keys, one per slot, in slot order;
+// the record buffer is left as it was.  Fails when the stored record cannot be read.
+Status StoredRecord(DbfTable* table, int32_t n, std::vector<uint8_t>* stored,
+                    std::vector<Key>* keys)
 {
     const size_t length = size_t(uint16_t(table->recordLength));
-    std::vector<uint8_t> pending(table->record.data(), table->record.data() + length);
+    stored->assign(table->record.data(), table->record.data() + length);  // the pending one
     const bool read = os::ReadAt(table->tableFile.get(), table->record.data(), length,
                                  RecordPosition(table, n)) == int64_t(length);
     for (int16_t s = 0; read && s < table->slotCount; ++s) keys->push_back(KeyOf(table, s, n));
-    std::memcpy(table->record.data(), pending.data(), length);
+    if (read)
+        std::swap_ranges(stored->begin(), stored->end(), table->record.data());
+    else
+        std::memcpy(table->record.data(), stored->data(), length);
     return read ? Status::Ok() : Status::Io();
 }
 
-// Hands the rewritten record's keys to every open slot; fails when any hook failed.
-Status UpdateIndexes(DbfTable* table, int32_t n, const std::vector<Key>& oldKeys)
+bool WriteStored(DbfTable* table, int32_t n, const uint8_t* bytes)
 {
-    Status status = Status::Ok();
-    const int16_t remembered = table->currentSlot;
-    for (int16_t s = 0; s < table->slotCount; ++s) {
-        if (index_hooks::KeyLength(table, s) <= 0 || !index_hooks::Select(table, s).ok()) continue;
-        const Key key = KeyOf(table, s, n);
-        const bool hadOld = size_t(s) < oldKeys.size() && !oldKeys[size_t(s)].empty();
-        if (key.empty() || !hadOld ||
-            !index_hooks::UpdateKey(table, n, oldKeys[size_t(s)].data(), key.data()).ok())
-            status = Status::Fail();
+    const size_t length = size_t(uint16_t(table->recordLength));
+    if (os::WriteAt(table->tableFile.get(), bytes, length, RecordPosition(table, n)) !=
+        int64_t(length)) {
+        ReadAheadDrop(table);  // the file's bytes are unknown now
+        return false;
     }
-    (void)index_hooks::Select(table, remembered);
-    return status;
+    RecordStored(table, n, 0, bytes, length);
+    return true;
 }
 
-// A new record: its bytes and the new count under the header lock; while indexes
-// are open its record lock is held from before the count until its keys are in.  A
-// failed append leaves the buffer as it was.
+// A new record: its bytes, the new count and its keys as one change (AppendWithKeys).
+// A failed append leaves the buffer as it was.
 Status AppendRecord(DbfTable* table)
 {
     // The buffer as the caller filled it, for a failed append to give back; the read
@@ -83,40 +82,51 @@ Status AppendRecord(DbfTable* table)
     table->record.data()[0] = dbf::kLiveFlag;
     if (HasMemoSignature(table)) BlankMemoFields(table);
     BlankNuls(table);
-    const bool keyed = table->slotCount > 0;
-    Append append(table);
-    if (Status published = append.Publish(table->record.data(), 1, keyed); !published.ok()) {
+    int32_t first = -1;
+    if (Status appended = AppendWithKeys(table, table->record.data(), 1, true, &first);
+        !appended.ok()) {
         std::memcpy(table->record.data(), original, length);
-        return published;
+        return appended;
     }
-    append.ReleaseHeader();
-    table->recno = append.first();
+    table->recno = first;
     table->noRecord = false;
-    return keyed ? record_keys::InsertKeys(table, table->recno, 1) : Status::Ok();
+    return Status::Ok();
 }
 
-// An existing record.  Nothing is written when its stored keys cannot be had: the
-// indexes would keep the old keys for the new contents.  A failed index update is
-// reported, but the record stands.
+// An existing record, with its keys in every open index, as one change: every index's
+// write byte is taken first, then the stored record is read for its old keys (nothing
+// is written when it cannot be), the record written and each key replaced.  A key
+// change that fails takes back the keys already changed and the record's bytes.
 Status RewriteRecord(DbfTable* table, int32_t n)
 {
     if (n <= 0) return Status::Invalid();
     if (n > table->recordCount) (void)HeaderReload(table);
     if (n > table->recordCount) return Status::NotFound();
     BlankNuls(table);
+    const bool keyed = table->slotCount > 0;
+    index::IndexWriteLocks indexLocks(table);
     std::vector<Key> oldKeys;
-    if (table->slotCount > 0) TK_TRY(StoredKeys(table, n, &oldKeys));
-    const size_t length = size_t(uint16_t(table->recordLength));
-    if (os::WriteAt(table->tableFile.get(), table->record.data(), length,
-                    RecordPosition(table, n)) != int64_t(length)) {
-        ReadAheadDrop(table);  // the file's bytes are unknown now
-        return Status::Io();
+    std::vector<uint8_t> stored;
+    if (keyed) {
+        TK_TRY(indexLocks.Acquire());
+        TK_TRY(StoredRecord(table, n, &stored, &oldKeys));
     }
-    RecordStored(table, n, 0, table->record.data(), length);
+    if (!WriteStored(table, n, table->record.data())) return Status::Io();
+    const int16_t dirty = table->dirty;
     table->dirty = 1;
+    if (keyed) {
+        record_keys::KeyChanges changes(table);
+        const Status keys = record_keys::ChangeKeys(table, n, 1, &oldKeys, changes);
+        if (!keys.ok()) {
+            const bool undone = changes.Undo().ok();
+            const bool restored = WriteStored(table, n, stored.data());
+            if (restored) table->dirty = dirty;
+            return undone && restored ? keys : record_keys::OutOfStep();
+        }
+    }
     table->recno = n;
     table->noRecord = false;
-    return table->slotCount > 0 ? UpdateIndexes(table, n, oldKeys) : Status::Ok();
+    return Status::Ok();
 }
 
 Status WriteRecord(DbfTable* table, int32_t n)
@@ -126,10 +136,11 @@ Status WriteRecord(DbfTable* table, int32_t n)
 
 Status FlushWrite(DbfTable* table, int32_t n)
 {
-    // A record whose index update failed is written all the same; it is flushed too.
+    // A record that could not be taken back whole is flushed too.
     const Status written = WriteRecord(table, n);
     const bool flushed = os::Flush(table->tableFile.get()).ok();
-    return written.ok() && flushed ? Status::Ok() : Status::Io();
+    if (!written.ok()) return written;
+    return flushed ? Status::Ok() : Status::Io();
 }
 
 }  // namespace
@@ -139,14 +150,15 @@ extern "C" {
 
 TABKIT_API int16_t DbfWriteRec(DbfTable* table, int32_t record)
 {
-    return tk::Guard<int16_t>(
-        TK_ERR_FAILED, [&] { return tk::WriteRecord(table, record).ok() ? TK_OK : TK_ERR_FAILED; });
+    return tk::Guard<int16_t>(TK_ERR_FAILED, [&] {
+        return tk::record_keys::WriteResult(tk::WriteRecord(table, record));
+    });
 }
 
 TABKIT_API int16_t DbfFlushWrite(DbfTable* table, int32_t record)
 {
     return tk::Guard<int16_t>(
-        TK_ERR_FAILED, [&] { return tk::FlushWrite(table, record).ok() ? TK_OK : TK_ERR_FAILED; });
+        TK_ERR_FAILED, [&] { return tk::record_keys::WriteResult(tk::FlushWrite(table, record)); });
 }
 
 }  // extern "C"

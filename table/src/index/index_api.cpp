@@ -7,6 +7,7 @@
 #include "base/c_guard.h"
 #include "index/index_block.h"
 #include "index/index_hooks.h"
+#include "index/index_write_lock.h"
 #include "tabkit.h"
 
 namespace tk::index {
@@ -176,14 +177,16 @@ int16_t Move(DbfTable* table, Motion motion, int32_t count = 0)
     IndexBlock* block = CurrentBlock(table);
     if (block == nullptr) return TK_ERR_NO_SLOT;
     IndexEngine& engine = *block->engine;
-    switch (motion) {
-        case Motion::Top:
-            return engine.Top(table, *block);
-        case Motion::Bottom:
-            return engine.Bottom(table, *block);
-        default:
-            return engine.Skip(table, *block, count);
-    }
+    return UnderReadLock(table, block->handle(), int16_t(TK_ERR_FAILED), [&] {
+        switch (motion) {
+            case Motion::Top:
+                return engine.Top(table, *block);
+            case Motion::Bottom:
+                return engine.Bottom(table, *block);
+            default:
+                return engine.Skip(table, *block, count);
+        }
+    });
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ struct IndexBlock {
     std::string path;                                // the index file as opened
     std::string expression;                          // the key expression text of the file
     std::unique_ptr<tk::index::IndexEngine> engine;  // the engine of `kind` over `file`
+    // The file's device and inode, kept for the handle `identified` by the record
+    // writers, which take the write bytes of several indexes in this order.
+    tk::os::FileHandle identified = tk::os::kNoFile;
+    uint64_t device = 0;
+    uint64_t inode = 0;
 
     bool open() const { return file.isOpen(); }
     tk::os::FileHandle handle() const { return file.get(); }

@@ -6,6 +6,7 @@
 
 #include "index/index_api.h"
 #include "index/index_block.h"
+#include "index/index_write_lock.h"
 #include "index/key_form.h"
 #include "tabkit.h"
 
@@ -63,16 +64,24 @@ int32_t FindKey(DbfTable* table, int16_t restart, const uint8_t* key, int16_t* s
                 int32_t recno)
 {
     (void)restart;  // every find starts from the root
-    return OnCurrent(table, int32_t(TK_ERR_FAILED),
-                     [&](index::IndexEngine& engine, IndexBlock& block) {
-                         return engine.Find(block, key, seekStatus, recno);
-                     });
+    return OnCurrent(
+        table, int32_t(TK_ERR_FAILED), [&](index::IndexEngine& engine, IndexBlock& block) {
+            return index::UnderReadLock(table, block.handle(), int32_t(TK_ERR_FAILED),
+                                        [&] { return engine.Find(block, key, seekStatus, recno); });
+        });
 }
 
 Status InsertKey(DbfTable* table, const uint8_t* key, int32_t recno)
 {
     return OnCurrent(table, Status::Invalid(), [&](index::IndexEngine& engine, IndexBlock& block) {
         return engine.Insert(table, block, key, recno);
+    });
+}
+
+Status DeleteKey(DbfTable* table, const uint8_t* key, int32_t recno)
+{
+    return OnCurrent(table, Status::Invalid(), [&](index::IndexEngine& engine, IndexBlock& block) {
+        return engine.Delete(table, block, key, recno);
     });
 }
 

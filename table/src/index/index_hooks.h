@@ -25,8 +25,10 @@ int32_t FindKey(DbfTable* table, int16_t restart, const uint8_t* key, int16_t* s
                 int32_t recno);
 // Key changes of the current index.  They work on index pages only and leave the
 // record buffer as it is, so a record write can go on to the next index at once.
-// Both fail with -1 when no index is current, else with the engine's status.
+// They fail with -1 when no index is current, else with the engine's status (an
+// insert of an entry already there as Duplicate, a delete of a missing one as NotFound).
 Status InsertKey(DbfTable* table, const uint8_t* key, int32_t recno);
+Status DeleteKey(DbfTable* table, const uint8_t* key, int32_t recno);
 Status UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
 // Movement on the current index; they load the record they reach.
 int16_t Top(DbfTable* table);

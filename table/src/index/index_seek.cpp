@@ -5,6 +5,7 @@
 
 #include "base/c_guard.h"
 #include "index/index_block.h"
+#include "index/index_write_lock.h"
 #include "settings/settings.h"
 #include "tabkit.h"
 
@@ -15,11 +16,15 @@ int16_t SeekCurrent(DbfTable* table, const void* key, bool pad)
 {
     IndexBlock* block = CurrentBlock(table);
     if (block == nullptr) return TK_ERR_NO_SLOT;
-    if (!pad || block->numericKey) return block->engine->Seek(table, *block, key);
-    const char* text = static_cast<const char*>(key);
-    std::string padded(text, strnlen(text, block->keyLength));
-    padded.resize(block->keyLength, ' ');
-    return block->engine->Seek(table, *block, padded.c_str());
+    std::string padded;
+    if (pad && !block->numericKey) {
+        const char* text = static_cast<const char*>(key);
+        padded.assign(text, strnlen(text, block->keyLength));
+        padded.resize(block->keyLength, ' ');
+        key = padded.c_str();
+    }
+    return UnderReadLock(table, block->handle(), int16_t(TK_ERR_FAILED),
+                         [&] { return block->engine->Seek(table, *block, key); });
 }
 
 int16_t Seek(DbfTable* table, const void* key, bool pad)
@@ -48,9 +53,11 @@ int16_t SeekOnSlot(DbfTable* table, const void* key, int16_t slot)
     table->currentSlot = restore.remembered;
     if (restore.remembered != slot) {
         IndexBlock* current = CurrentBlock(table);
-        if (const Status synced = current ? current->engine->Sync(table, *current) : Status::Ok();
-            !synced.ok())
-            return synced.code();
+        const Status synced =
+            current ? UnderReadLock(table, current->handle(), Status::Fail(),
+                                    [&] { return current->engine->Sync(table, *current); })
+                    : Status::Ok();
+        if (!synced.ok()) return synced.code();
     }
     return status;
 }

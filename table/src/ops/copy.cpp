@@ -69,7 +69,7 @@ Status CopyRecords(DbfTable* from, DbfTable* to, int32_t* count)
     TK_TRY(Visit(from, [&](const uint8_t* record) {
         if (record[0] == dbf::kDeletedFlag) return Status::Ok();
         TK_TRY(FillRecord(to, from, record, plan, memoText).WithCode(TK_ERR_FAILED));
-        TK_TRY(out.Add().WithCode(TK_ERR_FAILED));
+        TK_TRY(out.Add());
         ++*count;
         return Status::Ok();
     }));
@@ -179,7 +179,7 @@ Status AppendFromText(DbfTable* to, const char* name, int32_t type, const char* 
             ParseSdfLine(layout, line, record);
         else
             ParseDelimitedLine(layout, delimiter, line, record);
-        TK_TRY(out.Add().WithCode(TK_ERR_FAILED));
+        TK_TRY(out.Add());
         ++*count;
     }
 }

@@ -43,11 +43,6 @@ struct DirCloser {
 
 constexpr Status kUnreadable = Status::Corrupt(TK_ERR_UNFINISHED);
 
-std::string DirectoryOf(const std::string& path)
-{
-    return path.substr(0, path.size() - path::LastComponent(path).size());
-}
-
 uint64_t CheckSum(std::string_view text)
 {
     uint64_t hash = 14695981039346656037ULL;  // FNV-1a
@@ -184,7 +179,7 @@ Status OpenWithIndexes(const std::string& path, const std::vector<IntentIndex>& 
                        OpenedTable* out, std::set<int16_t>* built)
 {
     TK_TRY(out->Open(path.c_str(), TK_OPEN_EXCLUSIVE));
-    const std::string dir = DirectoryOf(path);
+    const std::string dir = DirectoryPart(path);
     for (const IntentIndex& index : indexes) {
         const std::string file = dir + index.name;
         if (!IdOfPath(file)) continue;
@@ -214,23 +209,28 @@ Status RebuildNamed(const std::string& path, const std::vector<IntentIndex>& ind
     return table.Close();
 }
 
-// The renames of the pack that are still to be made, by what each name holds now.
-Status FinishPack(const std::string& path, const Intent& intent)
+// The renames of the pack or sort that are still to be made, by what each name holds
+// now.
+Status FinishReplace(const std::string& path, const Intent& intent)
 {
-    const std::string dir = DirectoryOf(path);
+    const std::string dir = DirectoryPart(path);
     const std::string tableTemp = dir + intent.tableTemp;
+    const bool backup = intent.memo && intent.hasMemoOld;
     if (!Is(path, intent.tableNew)) {
         if (!Is(tableTemp, intent.tableNew)) return kUnreadable;
         if (intent.memo) {
             const std::string target = dir + intent.memoTarget;
             const std::string temp = dir + intent.memoTemp;
-            if (Is(target, intent.memoOld) && Is(temp, intent.memoNew)) {
+            struct stat st {};
+            const bool oldThere =
+                intent.hasMemoOld ? Is(target, intent.memoOld) : ::lstat(target.c_str(), &st) != 0;
+            if (oldThere && Is(temp, intent.memoNew)) {
                 TK_TRY(os::RenameFile(temp.c_str(), target.c_str()));
-            } else if (Is(target, intent.memoOld)) {
-                // The pack put the old memo file back itself after a failed rename: it
-                // did not happen.
+            } else if (oldThere) {
+                // The operation put the old memo file back itself (or took the new one
+                // away) after a failed rename: it did not happen.
                 RemoveIf(tableTemp, intent.tableNew);
-                RemoveIf(dir + intent.memoBackup, intent.memoOld);
+                if (backup) RemoveIf(dir + intent.memoBackup, intent.memoOld);
                 return Status::Ok();
             } else if (!Is(target, intent.memoNew)) {
                 return kUnreadable;
@@ -241,8 +241,9 @@ Status FinishPack(const std::string& path, const Intent& intent)
     } else if (intent.memo && !Is(dir + intent.memoTarget, intent.memoNew)) {
         return kUnreadable;
     }
-    if (intent.memo) RemoveIf(dir + intent.memoBackup, intent.memoOld);
-    return RebuildNamed(path, intent.indexes);
+    if (backup) RemoveIf(dir + intent.memoBackup, intent.memoOld);
+    // A sort leaves the indexes of its destination alone.
+    return intent.op == Intent::Op::Sort ? Status::Ok() : RebuildNamed(path, intent.indexes);
 }
 
 Status RedoZap(const std::string& path, const Intent& intent)
@@ -267,7 +268,7 @@ Status Finish(const std::string& path, const std::string& intentPath)
     Intent intent;
     TK_TRY(DecodeIntent(text, &intent));
     IntentsIgnored ignored;
-    TK_TRY(intent.op == Intent::Op::Pack ? FinishPack(path, intent) : RedoZap(path, intent));
+    TK_TRY(intent.op == Intent::Op::Zap ? RedoZap(path, intent) : FinishReplace(path, intent));
     struct stat own {};
     if (::fstat(hold.fd(), &own) == 0 && Is(intentPath, FileId{own.st_dev, own.st_ino}))
         ::unlink(intentPath.c_str());
@@ -275,6 +276,102 @@ Status Finish(const std::string& path, const std::string& intentPath)
 }
 
 }  // namespace
+
+std::string DirectoryPart(const std::string& path)
+{
+    return path.substr(0, path.size() - path::LastComponent(path).size());
+}
+
+ReplacementFiles::~ReplacementFiles()
+{
+    if (!tableRenamed && !table.path().empty()) ::unlink(table.path().c_str());
+    for (const std::string* name : {&memoName, &backupName})
+        if (!name->empty()) ::unlink(name->c_str());
+    if (!backupSlot.path().empty()) ::unlink(backupSlot.path().c_str());
+}
+
+namespace {
+
+std::optional<FileId> IdOfName(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+// The intent of a replacement: its temporaries (and, for a memo file that is there,
+// its second name, made here) and the indexes to rebuild.
+Status PrepareIntent(const std::string& path, const std::string& memoPath, ReplacementFiles* files,
+                     Intent* intent)
+{
+    intent->tableTemp = std::string(path::LastComponent(files->table.path()));
+    const auto tableNew = IdOfName(files->table.path());
+    if (!tableNew) return Status::Io();
+    intent->tableNew = *tableNew;
+    if (memoPath.empty() || files->memoName.empty()) return Status::Ok();
+    const auto memoNew = IdOfName(files->memoName);
+    if (!memoNew) return Status::Io();
+    intent->memo = true;
+    intent->memoTarget = std::string(path::LastComponent(memoPath));
+    intent->memoTemp = std::string(path::LastComponent(files->memoName));
+    intent->memoNew = *memoNew;
+    struct stat st {};
+    intent->hasMemoOld = intent->op != Intent::Op::Sort || ::lstat(memoPath.c_str(), &st) == 0;
+    if (!intent->hasMemoOld) return Status::Ok();
+    TK_TRY(files->backupSlot.Reserve(DirectoryPart(path), true));
+    const std::string& slot = files->backupSlot.path();
+    std::string backup = slot.substr(0, slot.size() - 3) +
+                         (path::LastComponent(files->memoName).ends_with("FPT") ? "FPT" : "DBT");
+    // A number whose table name is free has no live memo name either.
+    ::unlink(backup.c_str());
+    TK_TRY(os::LinkFile(memoPath.c_str(), backup.c_str()));
+    files->backupName = backup;
+    const auto memoOld = IdOfName(memoPath);
+    if (!memoOld) return Status::Io();
+    intent->memoOld = *memoOld;
+    intent->memoBackup = std::string(path::LastComponent(backup));
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status ReplaceTableFiles(Intent::Op op, const std::string& path, const std::string& memoPath,
+                         const std::vector<IntentIndex>& indexes, ReplacementFiles* files,
+                         IntentRecord* record)
+{
+    Intent intent;
+    intent.op = op;
+    intent.indexes = indexes;
+    TK_TRY(PrepareIntent(path, memoPath, files, &intent));
+    TK_TRY(record->Write(path, intent));
+    if (intent.memo) {
+        if (Status renamed = os::RenameFile(files->memoName.c_str(), memoPath.c_str());
+            !renamed.ok()) {
+            (void)record->Remove();
+            return renamed;
+        }
+        files->memoName.clear();
+    }
+    if (Status renamed = os::RenameFile(files->table.path().c_str(), path.c_str()); !renamed.ok()) {
+        // The old table names blocks of the old memo file: it must come back.  A memo
+        // file that was not there goes again.
+        bool undone = true;
+        if (intent.memo && intent.hasMemoOld)
+            undone = os::RenameFile(files->backupName.c_str(), memoPath.c_str()).ok();
+        else if (intent.memo)
+            undone = Is(memoPath, intent.memoNew) && ::unlink(memoPath.c_str()) == 0;
+        files->backupName.clear();
+        if (undone)
+            (void)record->Remove();
+        else
+            files->tableRenamed = true;  // kept for the intent
+        return renamed;
+    }
+    files->tableRenamed = true;
+    // The intent on disk finishes the renames should the directory not keep them.
+    (void)SyncDirectoryQuietly(path);
+    return Status::Ok();
+}
 
 Status SyncDirectoryQuietly(const std::string& path) noexcept
 {
@@ -295,16 +392,19 @@ std::string IntentPath(const std::string& tablePath)
 std::string EncodeIntent(const Intent& intent)
 {
     std::string text = std::string(kFirstLine) + "\n";
-    text += intent.op == Intent::Op::Pack ? "op pack\n" : "op zap\n";
-    if (intent.op == Intent::Op::Pack) {
+    text += intent.op == Intent::Op::Pack   ? "op pack\n"
+            : intent.op == Intent::Op::Sort ? "op sort\n"
+                                            : "op zap\n";
+    if (intent.op != Intent::Op::Zap) {
         text += "table-temp " + intent.tableTemp + "\n";
         text += "table-new " + IdText(intent.tableNew) + "\n";
         if (intent.memo) {
+            const bool old = intent.hasMemoOld || intent.op != Intent::Op::Sort;
             text += "memo-target " + intent.memoTarget + "\n";
-            text += "memo-old " + IdText(intent.memoOld) + "\n";
+            if (old) text += "memo-old " + IdText(intent.memoOld) + "\n";
             text += "memo-temp " + intent.memoTemp + "\n";
             text += "memo-new " + IdText(intent.memoNew) + "\n";
-            text += "memo-backup " + intent.memoBackup + "\n";
+            if (old) text += "memo-backup " + intent.memoBackup + "\n";
         }
     }
     for (const IntentIndex& index : intent.indexes) {
@@ -333,8 +433,8 @@ Status DecodeIntent(const std::string& text, Intent* out)
         return kUnreadable;
     Lines body(std::string_view(text).substr(sizeof kFirstLine, sumAt - sizeof kFirstLine));
     if (!body.Next("op", &value)) return kUnreadable;
-    if (value == "pack") {
-        intent.op = Intent::Op::Pack;
+    if (value == "pack" || value == "sort") {
+        intent.op = value == "pack" ? Intent::Op::Pack : Intent::Op::Sort;
         std::string id;
         if (!body.Next("table-temp", &intent.tableTemp) || !IsTableTemp(intent.tableTemp) ||
             !body.Next("table-new", &id) || !ParseId(id, &intent.tableNew))
@@ -342,11 +442,16 @@ Status DecodeIntent(const std::string& text, Intent* out)
         if (body.Peek("memo-target")) {
             intent.memo = true;
             std::string oldId, newId;
-            if (!body.Next("memo-target", &intent.memoTarget) || !IsBareName(intent.memoTarget) ||
-                !body.Next("memo-old", &oldId) || !ParseId(oldId, &intent.memoOld) ||
+            if (!body.Next("memo-target", &intent.memoTarget) || !IsBareName(intent.memoTarget))
+                return kUnreadable;
+            // Only a sort may replace a memo file that was not there.
+            intent.hasMemoOld = intent.op == Intent::Op::Pack || body.Peek("memo-old");
+            if ((intent.hasMemoOld &&
+                 (!body.Next("memo-old", &oldId) || !ParseId(oldId, &intent.memoOld))) ||
                 !body.Next("memo-temp", &intent.memoTemp) || !IsMemoTemp(intent.memoTemp) ||
                 !body.Next("memo-new", &newId) || !ParseId(newId, &intent.memoNew) ||
-                !body.Next("memo-backup", &intent.memoBackup) || !IsMemoTemp(intent.memoBackup))
+                (intent.hasMemoOld &&
+                 (!body.Next("memo-backup", &intent.memoBackup) || !IsMemoTemp(intent.memoBackup))))
                 return kUnreadable;
         }
     } else if (value == "zap") {
@@ -373,12 +478,12 @@ std::vector<IntentIndex> IndexesBeside(const std::string& tablePath, const DbfTa
 {
     std::vector<IntentIndex> found;
     struct stat tableDir {};
-    const std::string dir = DirectoryOf(tablePath);
+    const std::string dir = DirectoryPart(tablePath);
     if (::stat(dir.empty() ? "." : dir.c_str(), &tableDir) != 0) return found;
     for (int s = 0; s < kMaxIndexSlots; ++s) {
         const auto& block = table->indexes[s];
         if (!block || !block->open()) continue;
-        const std::string indexDir = DirectoryOf(block->path);
+        const std::string indexDir = DirectoryPart(block->path);
         struct stat st {};
         if (::stat(indexDir.empty() ? "." : indexDir.c_str(), &st) != 0 ||
             st.st_dev != tableDir.st_dev || st.st_ino != tableDir.st_ino)
@@ -395,7 +500,7 @@ Status IntentRecord::Write(const std::string& tablePath, const Intent& intent)
 {
     const std::string text = EncodeIntent(intent);
     std::string target = IntentPath(tablePath);
-    TK_TRY(hold_.Reserve(DirectoryOf(tablePath), true));
+    TK_TRY(hold_.Reserve(DirectoryPart(tablePath), true));
     Status written = os::WriteAt(hold_.fd(), text.data(), text.size(), 0) == int64_t(text.size())
                          ? os::Flush(hold_.fd())
                          : Status::Io();
@@ -491,7 +596,7 @@ void RemoveStaleTempsBeside(const std::string& tablePath)
 {
     // An operation opening its own temporary table is not yet holding its memo file.
     if (IsOperationTemp(std::string(path::LastComponent(tablePath)))) return;
-    const std::string dir = DirectoryOf(tablePath);
+    const std::string dir = DirectoryPart(tablePath);
     struct stat before {};
     if (::stat(dir.empty() ? "." : dir.c_str(), &before) != 0 || KnownClean(before)) return;
     std::vector<std::string> intents, temps, work;
@@ -524,6 +629,15 @@ void RemoveStaleTempsBeside(const std::string& tablePath)
     for (const std::string& file : work) (void)RemoveIfUnheld(dir + file, false);
 }
 
+bool FinishForMissingTable(const std::string& path)
+{
+    if (ignoreDepth > 0) return false;
+    const std::string intentPath = IntentPath(path);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 || ::lstat(intentPath.c_str(), &st) != 0) return false;
+    return Finish(path, intentPath).ok();
+}
+
 Status FinishInterrupted(const std::string& path, DbfTable* table)
 {
     if (ignoreDepth > 0) return Status::Ok();
@@ -552,6 +666,11 @@ namespace tk::open_hook {
 Status FinishInterrupted(const std::string& path, DbfTable* table)
 {
     return ops::FinishInterrupted(path, table);
+}
+
+bool FinishForMissingTable(const std::string& path)
+{
+    return ops::FinishForMissingTable(path);
 }
 
 }  // namespace tk::open_hook

@@ -1,4 +1,5 @@
-// Operations that change several files of a table (a pack, a zap) first record what
+// Operations that change several files of a table (a pack, a zap, a sort onto it) first
+// record what
 // they are about to do in an intent file beside the table, "<table file>.intent",
 // written under a temporary name, forced to disk and renamed into place.  From then on
 // the operation is decided: the next open of the table finishes it before anything
@@ -28,16 +29,19 @@ struct IntentIndex {
 };
 
 struct Intent {
-    enum class Op { Pack, Zap };
+    // A pack and a sort put a table built beside the table in its place; a zap empties
+    // the table in place.
+    enum class Op { Pack, Zap, Sort };
     Op op = Op::Pack;
-    // A pack: the packed table under its temporary name, with its identity.
+    // A pack or sort: the new table under its temporary name, with its identity.
     std::string tableTemp;
     FileId tableNew;
-    // A pack that carries its memo texts: the table's memo file (its identity before the
-    // pack), the new memo file under its temporary name, and the second name the old
-    // memo file keeps until the pack is done.
+    // One that replaces the memo file too: the table's memo file (its identity before,
+    // when there was one), the new memo file under its temporary name, and the second
+    // name the old memo file keeps until the operation is done.
     bool memo = false;
     std::string memoTarget;
+    bool hasMemoOld = true;  // false: a sort onto a table that had no memo file, or none
     FileId memoOld;
     std::string memoTemp;
     FileId memoNew;
@@ -79,6 +83,36 @@ private:
     std::string path_;
 };
 
+// The directory part of `path`: empty, or ending in '/'.
+std::string DirectoryPart(const std::string& path);
+
+// The temporaries of an operation that builds a new table (and its memo file) beside a
+// table and puts them in its place, held while it runs; what still carries a name here
+// when the operation ends was not renamed into place and is removed.
+struct ReplacementFiles {
+    ReplacementFiles() = default;
+    ReplacementFiles(const ReplacementFiles&) = delete;
+    ReplacementFiles& operator=(const ReplacementFiles&) = delete;
+    ~ReplacementFiles();
+    TempHold table;       // the new table "$$<n>.DBF"
+    TempHold memo;        // its memo file
+    TempHold backupSlot;  // "$$<m>.DBF", which keeps the backup's number taken
+    bool tableRenamed = false;
+    std::string memoName;
+    std::string backupName;  // "$$<m>.DBT" (or .FPT): the original memo file's second name
+};
+
+// Puts the new table of `files` in place of the table `path` (which need not exist for
+// a sort) and, when `memoPath` is not empty, its memo file in place of `memoPath`
+// (which may not exist either), the intent of `op` naming `indexes` written first.
+// A rename that fails puts back what was renamed and takes the intent away; should
+// putting back fail too, the intent stays with the files it names, and the next open
+// finishes the operation.  On success the intent stays, for the caller to remove once
+// what it finishes is done.
+Status ReplaceTableFiles(Intent::Op op, const std::string& path, const std::string& memoPath,
+                         const std::vector<IntentIndex>& indexes, ReplacementFiles* files,
+                         IntentRecord* record);
+
 // SyncDirectoryOf, where running out of memory counts as a failed sync: the steps
 // after an intent is written must not be cut short by an exception.
 Status SyncDirectoryQuietly(const std::string& path) noexcept;
@@ -103,6 +137,11 @@ public:
 // they are), -114 when an index it names could not be rebuilt (the intent stays, and
 // the next open tries again), or the failure of the table's own open.
 Status FinishInterrupted(const std::string& path, DbfTable* table);
+
+// The open's step for a table file `path` that does not exist: when an intent file
+// stands in its place (a sort onto a new table killed between its renames), the
+// operation is finished.  True when it was, and the open may try again.
+bool FinishForMissingTable(const std::string& path);
 
 // Removes the stale temporaries of the directory of `tablePath` (unless an intent file
 // there cannot be read) and the work files of index creations there that were killed.

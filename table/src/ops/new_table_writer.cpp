@@ -26,7 +26,10 @@ Status NewTableWriter::Commit()
     if (count_ == INT32_MAX) return Status::Invalid();
     filled_ += length_;
     ++count_;
-    return filled_ == chunk_.size() ? WritePending() : Status::Ok();
+    if (filled_ < chunk_.size()) return Status::Ok();
+    const Status written = WritePending();
+    if (!written.ok()) CutBack();
+    return written;
 }
 
 Status NewTableWriter::WritePending()
@@ -42,6 +45,25 @@ Status NewTableWriter::WritePending()
 
 Status NewTableWriter::Finish()
 {
+    const Status written = WriteAll();
+    if (written.ok()) return os::Flush(table_->tableFile.get());
+    CutBack();
+    return written;
+}
+
+// Nothing was counted: the table is cut back to no records and its end mark.
+void NewTableWriter::CutBack()
+{
+    const uint64_t start = RecordPosition(table_, 1);
+    const uint8_t mark = dbf::kFileEnd;
+    (void)os::SetFileSize(table_->tableFile.get(), start);
+    (void)os::WriteAt(table_->tableFile.get(), &mark, 1, start);
+    table_->recordCount = 0;
+    ReadAheadDrop(table_);
+}
+
+Status NewTableWriter::WriteAll()
+{
     TK_TRY(WritePending());
     const uint8_t mark = dbf::kFileEnd;
     const uint64_t end = RecordPosition(table_, count_ + 1);
@@ -50,8 +72,7 @@ Status NewTableWriter::Finish()
     table_->recordCount = count_;
     ReadAheadDrop(table_);
     table_->dirty = 1;
-    TK_TRY(HeaderWrite(table_, 0));
-    return os::Flush(table_->tableFile.get());
+    return HeaderWrite(table_, 0);
 }
 
 }  // namespace tk::ops

@@ -20,14 +20,19 @@ public:
 
     // Room for the next record image (recordLength bytes, uninitialised); Commit adds it.
     uint8_t* Next();
-    // Adds the record Next gave; writes the chunk when it is full.
+    // Adds the record Next gave; writes the chunk when it is full (a failed write
+    // cuts the file back as Finish does).
     Status Commit();
     // Writes what is pending and the end mark, then the count, and flushes the file.
+    // When a write fails nothing is counted and the file is cut back to its header and
+    // end mark (the table was created empty).
     Status Finish();
     int32_t count() const { return count_; }
 
 private:
     Status WritePending();
+    Status WriteAll();
+    void CutBack();
 
     DbfTable* table_;
     size_t length_;

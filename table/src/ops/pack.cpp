@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,36 +35,6 @@
 
 namespace tk::ops {
 namespace {
-
-// The temporaries of one pack, held while it runs; what still carries a name here
-// when the pack ends was not renamed into place and is removed.
-struct PackFiles {
-    TempHold table;       // the packed table "$$<n>.DBF"
-    TempHold memo;        // its memo file
-    TempHold backupSlot;  // "$$<m>.DBF", which keeps the backup's number taken
-    bool tableRenamed = false;
-    std::string memoName;
-    std::string backupName;  // "$$<m>.DBT" (or .FPT): the original memo file's second name
-    ~PackFiles()
-    {
-        if (!tableRenamed && !table.path().empty()) ::unlink(table.path().c_str());
-        for (const std::string* name : {&memoName, &backupName})
-            if (!name->empty()) ::unlink(name->c_str());
-        if (!backupSlot.path().empty()) ::unlink(backupSlot.path().c_str());
-    }
-};
-
-std::string DirectoryPart(const std::string& path)
-{
-    return path.substr(0, path.size() - path::LastComponent(path).size());
-}
-
-std::optional<FileId> IdOfName(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileId{st.st_dev, st.st_ino};
-}
 
 // The new file takes the mode and, where the process may, the owner of the old one.
 void KeepPermissions(os::FileHandle original, os::FileHandle replacement)
@@ -98,7 +67,8 @@ Status CopyLiveRecords(DbfTable* table, DbfTable* temp, bool packMemos)
 }
 
 // The packed copy of `table` under temporary names, complete and on disk.
-Status BuildPackedCopy(DbfTable* table, const std::string& path, bool packMemos, PackFiles* files)
+Status BuildPackedCopy(DbfTable* table, const std::string& path, bool packMemos,
+                       ReplacementFiles* files)
 {
     TK_TRY(files->table.Reserve(DirectoryPart(path), true).WithCode(TK_ERR_FAILED));
     OpenedTable temp;
@@ -114,73 +84,6 @@ Status BuildPackedCopy(DbfTable* table, const std::string& path, bool packMemos,
     TK_TRY(temp.Close());
     // What the close wrote goes to disk before any name points at the copy.
     return os::Flush(files->table.fd());
-}
-
-// The intent of this pack: its temporaries (and for packed memos the memo file's
-// second name, made here) and the indexes to rebuild.
-Status PrepareIntent(const std::string& path, const std::string& memoPath, bool packMemos,
-                     PackFiles* files, Intent* intent)
-{
-    intent->op = Intent::Op::Pack;
-    intent->tableTemp = std::string(path::LastComponent(files->table.path()));
-    const auto tableNew = IdOfName(files->table.path());
-    if (!tableNew) return Status::Io();
-    intent->tableNew = *tableNew;
-    if (!packMemos || files->memoName.empty()) return Status::Ok();
-    TK_TRY(files->backupSlot.Reserve(DirectoryPart(path), true));
-    const std::string& slot = files->backupSlot.path();
-    std::string backup = slot.substr(0, slot.size() - 3) +
-                         (path::LastComponent(files->memoName).ends_with("FPT") ? "FPT" : "DBT");
-    // A number whose table name is free has no live memo name either.
-    ::unlink(backup.c_str());
-    TK_TRY(os::LinkFile(memoPath.c_str(), backup.c_str()));
-    files->backupName = backup;
-    const auto memoOld = IdOfName(memoPath), memoNew = IdOfName(files->memoName);
-    if (!memoOld || !memoNew) return Status::Io();
-    intent->memo = true;
-    intent->memoTarget = std::string(path::LastComponent(memoPath));
-    intent->memoOld = *memoOld;
-    intent->memoTemp = std::string(path::LastComponent(files->memoName));
-    intent->memoNew = *memoNew;
-    intent->memoBackup = std::string(path::LastComponent(backup));
-    return Status::Ok();
-}
-
-// Puts the packed copy in place of the table (and, with packed memos, of its memo
-// file), the intent written first.  A rename that fails puts back what was renamed
-// and takes the intent away; should putting back fail too, the intent stays with the
-// files it names, and the next open finishes the pack.
-Status ReplaceOriginals(const std::string& path, const std::string& memoPath, bool packMemos,
-                        const std::vector<IntentIndex>& indexes, PackFiles* files,
-                        IntentRecord* record)
-{
-    Intent intent;
-    intent.indexes = indexes;
-    TK_TRY(PrepareIntent(path, memoPath, packMemos, files, &intent));
-    TK_TRY(record->Write(path, intent));
-    if (intent.memo) {
-        if (Status renamed = os::RenameFile(files->memoName.c_str(), memoPath.c_str());
-            !renamed.ok()) {
-            (void)record->Remove();
-            return renamed;
-        }
-        files->memoName.clear();
-    }
-    if (Status renamed = os::RenameFile(files->table.path().c_str(), path.c_str()); !renamed.ok()) {
-        // The old table names blocks of the old memo file: it must come back.
-        if (!intent.memo || os::RenameFile(files->backupName.c_str(), memoPath.c_str()).ok()) {
-            files->backupName.clear();
-            (void)record->Remove();
-        } else {
-            files->tableRenamed = true;  // kept for the intent
-            files->backupName.clear();
-        }
-        return renamed;
-    }
-    files->tableRenamed = true;
-    // The intent on disk finishes the renames should the directory not keep them.
-    (void)SyncDirectoryQuietly(path);
-    return Status::Ok();
 }
 
 Status PackAndReindex(DbfTable** handle, int16_t packMemos)
@@ -199,10 +102,11 @@ Status PackAndReindex(DbfTable** handle, int16_t packMemos)
 
     const std::vector<IntentIndex> named = IndexesBeside(path, table);
     DetachedIndexes indexes(table);
-    PackFiles files;
+    ReplacementFiles files;
     IntentRecord record;
     TK_TRY(BuildPackedCopy(table, path, carry, &files));
-    if (Status replaced = ReplaceOriginals(path, memoPath, carry, named, &files, &record);
+    if (Status replaced = ReplaceTableFiles(Intent::Op::Pack, path, carry ? memoPath : "", named,
+                                            &files, &record);
         !replaced.ok())
         return replaced.Is(Cause::NoMemory) ? replaced : replaced.WithCode(TK_ERR_FAILED);
 

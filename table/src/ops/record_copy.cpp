@@ -7,7 +7,7 @@
 #include "convert/ascii.h"
 #include "convert/convert.h"
 #include "cursor/append.h"
-#include "cursor/record_keys.h"
+#include "cursor/key_changes.h"
 #include "dbf/header.h"
 #include "field/field_access.h"
 #include "memo/memo_text.h"
@@ -129,12 +129,12 @@ Status RecordAppender::Add()
         pending_.insert(pending_.end(), record, record + length);
         return pending_.size() >= kAppendChunkBytes ? Finish() : Status::Ok();
     }
-    Append append(to_);
-    TK_TRY(append.Publish(record, 1, true));
-    append.ReleaseHeader();
-    to_->recno = append.first();
+    int32_t first = -1;
+    const Status appended = AppendWithKeys(to_, record, 1, true, &first);
+    if (!appended.ok()) return appended.WithCode(record_keys::WriteResult(appended));
+    to_->recno = first;
     to_->noRecord = false;
-    return record_keys::InsertKeys(to_, to_->recno, 1);
+    return Status::Ok();
 }
 
 Status RecordAppender::Finish()

@@ -48,7 +48,9 @@ public:
     RecordAppender(const RecordAppender&) = delete;
     RecordAppender& operator=(const RecordAppender&) = delete;
 
-    // Appends the table's record buffer (or gathers it).
+    // Appends the table's record buffer (or gathers it).  With indexes open the record
+    // and its keys go in wholly or not at all; a failure gives -1, or the out-of-step
+    // status when it could not be taken back.
     Status Add();
     // Appends what is gathered; the table then stands on the last record appended.
     Status Finish();

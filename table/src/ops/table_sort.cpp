@@ -3,10 +3,12 @@
 // (in memory when they fit, else through work files beside the destination), and
 // written in that order to a new table of the same structure, deletion flags and memo
 // texts included.  The new table is built under temporary names beside the destination
-// ("$$<n>.DBF" and its memo file, the names of the engine's temporary tables) and
-// renamed into place only once it is complete and on disk: a sort that fails leaves no
-// destination, or an existing one as it was (a process killed before the renames leaves
-// the temporaries, which the engine's cleanup of temporary tables removes).
+// ("$$<n>.DBF" and its memo file, the names of the engine's temporary tables, held
+// while the sort runs) and renamed into place only once it is complete and on disk: a
+// sort that fails leaves no destination, or an existing one as it was.  A process killed
+// before the renames leaves the temporaries, which the next sort or exclusive open there
+// removes; the renames follow an intent beside the destination, so that one killed
+// between them is finished by the next open of the destination (see ops/interrupted.h).
 //
 // Sort record: the keys, each in an order-preserving form, then the record image.
 //   C, D and other fields  their stored bytes (a blank date sorts before every date)
@@ -32,6 +34,7 @@
 #include "dbf/path.h"
 #include "ops/create_from.h"
 #include "ops/index_state.h"
+#include "ops/interrupted.h"
 #include "ops/new_table_writer.h"
 #include "ops/record_copy.h"
 #include "ops/stored_records.h"
@@ -228,45 +231,12 @@ Status WriteSorted(SortInput& input, const sort::RecordLayout& layout, SortedWri
     return out.Finish();
 }
 
-// The temporary names of one sort; what still carries a name here when the sort ends
-// was not renamed into place and is removed.
-struct SortFiles {
-    std::string table;
-    std::string memo;
-    std::string memoBackup;  // the replaced memo file's second name
-    ~SortFiles()
-    {
-        for (const std::string* name : {&table, &memo, &memoBackup})
-            if (!name->empty()) ::unlink(name->c_str());
-    }
-};
-
-// A temporary name beside `path`, reserved by creating the file: "$$<n>.DBF" for a
-// table, "$$<n>" otherwise.
-Status ReserveBeside(const std::string& path, bool table, std::string* out)
-{
-    const std::string dir = path.substr(0, path.size() - path::LastComponent(path).size());
-    if (dir.size() > size_t(kMaxPath)) return kSortFailed;
-    std::string name(size_t(kMaxPath) + 1, '\0');
-    dir.copy(name.data(), dir.size());
-    // Room for the name first: once the file exists nothing may fail before the name is
-    // kept for its removal.
-    std::string reserved;
-    reserved.reserve(name.size());
-    TK_TRY(
-        (table ? TempTableName(name.data(), name.size()) : TempFileName(name.data(), name.size()))
-            .WithCode(TK_ERR_SORT));
-    reserved.assign(name.c_str());
-    *out = std::move(reserved);
-    return Status::Ok();
-}
-
-// Renames the complete sorted table (and its memo file) to `path`.  An existing
-// destination is held with an exclusive share until it is replaced, so that no one has it
-// open meanwhile (when someone has, the sort is refused as the create would be).  The
-// memo file it replaces keeps a second name until the table is renamed, so that a
-// failed table rename can put it back.
-Status PutInPlace(const std::string& path, bool foxpro, SortFiles* files)
+// Renames the complete sorted table (and its memo file) to `path`, through an intent
+// beside it that the next open of `path` finishes should the sort be killed between
+// the renames.  An existing destination is held with an exclusive share until it is
+// replaced, so that no one has it open meanwhile (when someone has, the sort is refused
+// as the create would be).
+Status PutInPlace(const std::string& path, bool foxpro, ReplacementFiles* files)
 {
     os::File held;
     if (::access(path.c_str(), F_OK) == 0) {
@@ -275,53 +245,35 @@ Status PutInPlace(const std::string& path, bool foxpro, SortFiles* files)
             return kSortFailed;
         (void)held.Reset(handle);
     }
-    if (!files->memo.empty()) {
-        const std::string memoPath = path::ExistingMemoPath(path, foxpro);
-        if (::access(memoPath.c_str(), F_OK) == 0) {
-            TK_TRY(ReserveBeside(path, false, &files->memoBackup));
-            ::unlink(files->memoBackup.c_str());
-            if (!os::LinkFile(memoPath.c_str(), files->memoBackup.c_str()).ok()) {
-                files->memoBackup.clear();
-                return kSortFailed;
-            }
-        }
-        TK_TRY(os::RenameFile(files->memo.c_str(), memoPath.c_str()).WithCode(TK_ERR_SORT));
-        files->memo.clear();
-        if (const Status renamed = os::RenameFile(files->table.c_str(), path.c_str());
-            !renamed.ok()) {
-            // The old destination's memo file comes back; without one, the new memo
-            // file goes (the temporary table is removed with it).  Should the old one
-            // not come back, its second name stays for whoever mends the files.
-            if (files->memoBackup.empty())
-                files->memo = memoPath;
-            else
-                (void)os::RenameFile(files->memoBackup.c_str(), memoPath.c_str());
-            files->memoBackup.clear();
-            return kSortFailed;
-        }
-    } else {
-        TK_TRY(os::RenameFile(files->table.c_str(), path.c_str()).WithCode(TK_ERR_SORT));
-    }
-    files->table.clear();
-    return os::SyncDirectoryOf(path.c_str()).WithCode(TK_ERR_SORT);
+    const std::string memoPath =
+        files->memoName.empty() ? "" : path::ExistingMemoPath(path, foxpro);
+    IntentRecord record;
+    TK_TRY(ReplaceTableFiles(Intent::Op::Sort, path, memoPath, {}, files, &record)
+               .WithCode(TK_ERR_SORT));
+    return record.Remove().WithCode(TK_ERR_SORT);
 }
 
-// Writes the sorted records into a new table under a temporary name, complete and on
-// disk, then puts it in place.
+// Writes the sorted records into a new table under a held temporary name, complete and
+// on disk, then puts it in place.
 Status BuildAndReplace(DbfTable* table, const std::string& path, SortInput& input,
                        const sort::RecordLayout& layout, size_t keyWidth, const std::string& dir)
 {
-    SortFiles files;
-    TK_TRY(ReserveBeside(path, true, &files.table));
+    ReplacementFiles files;
+    TK_TRY(files.table.Reserve(DirectoryPart(path), true).WithCode(TK_ERR_SORT));
     OpenedTable dest;
-    TK_TRY(CreateExclusive(table, files.table.c_str(), &dest));
+    TK_TRY(CreateExclusive(table, files.table.path().c_str(), &dest));
     const bool foxpro = uint8_t(dest.get()->signature) == dbf::kSigFoxMemo;
-    if (HasMemoFile(dest.get())) files.memo = path::NewMemoPath(files.table, foxpro);
+    if (HasMemoFile(dest.get())) {
+        files.memoName = path::NewMemoPath(files.table.path(), foxpro);
+        TK_TRY(files.memo.Hold(files.memoName).WithCode(TK_ERR_SORT));
+    }
     SortedWriter out(table, dest.get(), keyWidth);
     TK_TRY(WriteSorted(input, layout, out, dir));
     if (dest.get()->memoFile.isOpen())
         TK_TRY(os::Flush(dest.get()->memoFile.get()).WithCode(TK_ERR_SORT));
     TK_TRY(dest.Close());
+    // What the close wrote goes to disk before any name points at the new table.
+    TK_TRY(os::Flush(files.table.fd()).WithCode(TK_ERR_SORT));
     return PutInPlace(path, foxpro, &files);
 }
 
@@ -339,6 +291,7 @@ Status Sort(DbfTable* table, const char* name, const int16_t* fields, int16_t ke
     if (!path) return kSortFailed;
     // The source's own files are never the destination (they would be renamed over).
     TK_TRY(CheckNewNames(table, *path, TK_ERR_SORT));
+    RemoveStaleTempsBeside(*path);
     size_t keyWidth = 0;
     for (const SortKey& key : keys) keyWidth += key.width;
     sort::RecordLayout layout;

@@ -109,7 +109,11 @@ Status OpenTable(const std::string& path, int16_t openMode, OwnedTable* out)
 {
     OwnedTable table(new DbfTable);
     os::FileHandle file = os::kNoFile;
-    TK_TRY(os::OpenFile(path.c_str(), openMode, os::FileRole::Table, &file));
+    Status opened = os::OpenFile(path.c_str(), openMode, os::FileRole::Table, &file);
+    // A table that an interrupted sort was putting in place is put there first.
+    if (!opened.ok() && open_hook::FinishForMissingTable(path))
+        opened = os::OpenFile(path.c_str(), openMode, os::FileRole::Table, &file);
+    TK_TRY(opened);
     (void)table->tableFile.Reset(file);
     table->openMode = openMode;
     table->heldLock = -1;

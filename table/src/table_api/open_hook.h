@@ -12,5 +12,7 @@ namespace tk::open_hook {
 
 // See ops::FinishInterrupted.
 Status FinishInterrupted(const std::string& path, DbfTable* table);
+// See ops::FinishForMissingTable: called when the table file does not open.
+bool FinishForMissingTable(const std::string& path);
 
 }  // namespace tk::open_hook
