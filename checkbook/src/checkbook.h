@@ -130,7 +130,7 @@ std::string todayStored();
 
 // The status of a record write that failed and could not be taken back: the table and
 // an index may differ until every index is rebuilt.
-inline constexpr int16_t kIndexesOutOfStep = -118;
+inline constexpr int16_t kIndexesOutOfStep = TK_ERR_OUT_OF_STEP;
 
 // Every record write of the program: DbfWriteRec, unless a test has put a stand-in in
 // its place (setRecordWriter returns the one it replaces; null puts DbfWriteRec back).

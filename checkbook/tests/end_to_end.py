@@ -18,6 +18,18 @@ PROGRAM = None  # set from the command line
 TIMEOUT = 20.0
 
 
+# Holds an index file's write byte (the engine's lock for the writers of that index)
+# until its standard input closes; prints "held" once it has it.
+HOLD_WRITE_BYTE = """
+import fcntl, os, struct, sys
+fd = os.open(sys.argv[1], os.O_RDWR)
+byte = struct.pack("hh4xqqi4x", fcntl.F_WRLCK, os.SEEK_SET, (1 << 62) - 16, 1, 0)
+fcntl.fcntl(fd, fcntl.F_OFD_SETLK, byte)
+print("held", flush=True)
+sys.stdin.read()
+"""
+
+
 def wait_for(predicate, what, timeout=TIMEOUT):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -325,6 +337,51 @@ class EndToEnd(unittest.TestCase):
         self.quit(self.window_named(title))
         rows, _ = self.read_table(os.path.join(self.books, "HOME.DBF"))
         self.assertEqual([(r["PAYEE"], r["DATE"]) for r in rows[1:]], [("Power", "2024-03-15")])
+
+    def holding_the_write_byte(self, index, act):
+        """Runs `act` while a helper process holds the index's write byte."""
+        holder = subprocess.Popen(["/usr/bin/python3", "-c", HOLD_WRITE_BYTE,
+                                   os.path.join(self.books, index)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(holder.stdout.readline(), "held\n")
+            act()
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=TIMEOUT)
+            holder.stdout.close()
+
+    def test_changes_refused_by_a_held_payee_index_change_nothing(self):
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
+        table = os.path.join(self.books, "HOME.DBF")
+
+        def refused_add():
+            self.transaction(main, "ctrl+x", ["101", "03/15/2024", "Power", "40"])
+            self.dismiss_box(main)  # after the engine's wait for the byte
+        self.holding_the_write_byte("HOM1.NDX", refused_add)
+        self.assertEqual([r["PAYEE"] for r in self.read_table(table)[0]], ["!!Opening Balance"])
+        # Typed again once the byte is free: one row.
+        self.transaction(main, "ctrl+x", ["101", "03/15/2024", "Power", "40"])
+
+        def refused_edit():
+            self.keys(main, "ctrl+End", "ctrl+e")
+            dialog = self.window_named("Add Transaction")
+            self.keys(dialog, "Tab", "Tab")
+            self.type(dialog, "Aqua")
+            self.keys(dialog, "Return")
+            self.gone("Add Transaction")
+            self.dismiss_box(main)
+        self.holding_the_write_byte("HOM1.NDX", refused_edit)
+        self.quit(self.window_named(title))
+        rows, _ = self.read_table(table)
+        self.assertEqual([r["PAYEE"] for r in rows], ["!!Opening Balance", "Power"])
+        payees = self.index_keys(os.path.join(self.books, "HOM1.NDX"))
+        self.assertEqual([(key.rstrip(), recno) for key, recno in payees],
+                         [("!!Opening Balance", "1"), ("Power", "2")])
+        for index in ("HOM2.NDX", "HOM3.NDX"):
+            self.assertEqual(sorted(recno for _, recno in
+                                    self.index_keys(os.path.join(self.books, index))),
+                             ["1", "2"], index)
 
     def test_worksheet_labels_read_back_in_their_characters(self):
         descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
