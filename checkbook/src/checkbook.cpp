@@ -77,6 +77,21 @@ int16_t replaceText(DbfTable* table, const char* field, const std::string& text)
     return FldRefReplace(table, field, text.c_str());
 }
 
+// The engine reads a date text by the positions of its picture and never checks the
+// digits: "03/15/24" would give the century 24 and the year 00. Only two digits of month,
+// two of day and four of year, at the picture's places, are taken.
+int16_t replaceDate(DbfTable* table, const char* field, const std::string& text)
+{
+    const std::string_view picture = kDateFormat;
+    if (text.size() != picture.size()) return TK_ERR_DATE;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const bool letter =
+            picture[i] == 'M' || picture[i] == 'D' || picture[i] == 'C' || picture[i] == 'Y';
+        if (letter ? (text[i] < '0' || text[i] > '9') : text[i] != picture[i]) return TK_ERR_DATE;
+    }
+    return FldRefReplaceDate(table, field, text.c_str());
+}
+
 int16_t replaceNumber(DbfTable* table, const char* field, double value)
 {
     return FldRefReplaceNum(table, field, &value);
@@ -97,7 +112,33 @@ FldDef fieldDef(const char* name, char type, int16_t width, int16_t decimals)
     return def;
 }
 
+RecordWriter recordWriter = nullptr;  // null: DbfWriteRec
+
 }  // namespace
+
+RecordWriter setRecordWriter(RecordWriter writer)
+{
+    const RecordWriter previous = recordWriter;
+    recordWriter = writer;
+    return previous;
+}
+
+int16_t writeRecord(DbfTable* table, int32_t record)
+{
+    return recordWriter ? recordWriter(table, record) : DbfWriteRec(table, record);
+}
+
+int mendIndexes(DbfTable* table)
+{
+    if (table == nullptr) return 0;
+    bool mended = true;
+    for (int16_t slot = 0; slot < 16; ++slot) {
+        const int16_t status = IndexReindex(table, slot);
+        // -1: beyond the slots in use; -115: a closed slot.
+        if (status != 0 && status != -1 && status != TK_ERR_NO_SLOT) mended = false;
+    }
+    return mended ? 1 : 0;
+}
 
 std::vector<FldDef> tableFields()
 {
@@ -290,22 +331,30 @@ int Checkbook::close(OpenCheckbook& book)
     return closed ? 1 : 0;
 }
 
+bool Checkbook::written(int16_t status)
+{
+    outOfStep_ = status == kIndexesOutOfStep;
+    return status == 0;
+}
+
 int Checkbook::addTransaction(const TransactionRecord& record, DbfTable* table)
 {
+    outOfStep_ = false;
     if (table == nullptr || record.mode < kModeCheck || record.mode > kModeWithdraw) return 0;
     SetDbfDateFormat(kDateFormat);
     const double amount = record.mode == kModeDeposit ? record.amount : -record.amount;
     const bool filled = replaceNumber(table, "NUM", double(record.number)) == 0 &&
-                        FldRefReplaceDate(table, "DATE", record.date.c_str()) == 0 &&
+                        replaceDate(table, "DATE", record.date) == 0 &&
                         replaceText(table, "PAYEE", record.payee) == 0 &&
                         replaceNumber(table, "AMT", amount) == 0 &&
                         replaceText(table, "MEMO", record.memo) == 0 &&
                         FldRefReplace(table, "CLEAR", " ") == 0;
-    return filled && DbfWriteRec(table, 0) == 0 ? 1 : 0;
+    return filled && written(writeRecord(table, 0)) ? 1 : 0;
 }
 
 int Checkbook::voidOrRemove(int32_t recordNumber, DbfTable* table, unsigned long commandId)
 {
+    outOfStep_ = false;
     if (table == nullptr || recordNumber <= 0 ||
         (commandId != kCommandVoid && commandId != kCommandRemove))
         return 0;
@@ -315,25 +364,26 @@ int Checkbook::voidOrRemove(int32_t recordNumber, DbfTable* table, unsigned long
     if (box.show("Are you sure you wish to void or delete this transaction?",
                  MB_YESNO | MB_DEFBUTTON2 | MB_WARNING | MB_MOVEABLE) != IMessageBox::yes)
         return 1;
-    if (commandId == kCommandRemove) return DbfDelete(table, recordNumber) == 0 ? 1 : 0;
+    if (commandId == kCommandRemove) return written(DbfDelete(table, recordNumber)) ? 1 : 0;
     const std::string oldPayee = cutText(fieldText(table, "PAYEE"), kVoidMemoBytes);
     const bool filled = FldRefReplace(table, "PAYEE", kVoidPayee) == 0 &&
                         replaceText(table, "MEMO", oldPayee) == 0 &&
                         FldRefReplace(table, "CLEAR", "X") == 0 &&
                         replaceNumber(table, "AMT", 0.0) == 0;
-    return filled && DbfWriteRec(table, recordNumber) == 0 ? 1 : 0;
+    return filled && written(writeRecord(table, recordNumber)) ? 1 : 0;
 }
 
 int Checkbook::editTransaction(int32_t recordNumber, DbfTable* table,
                                const TransactionRecord& record)
 {
+    outOfStep_ = false;
     if (table == nullptr || recordNumber <= 0) return 0;
     if (DbfGo(table, recordNumber) != recordNumber || isCleared(table)) return 0;
     SetDbfDateFormat(kDateFormat);
     const double amount = record.kind == kModeDeposit ? record.amount : -record.amount;
-    const bool filled = FldRefReplaceDate(table, "DATE", record.date.c_str()) == 0 &&
+    const bool filled = replaceDate(table, "DATE", record.date) == 0 &&
                         replaceText(table, "PAYEE", record.payee) == 0 &&
                         replaceText(table, "MEMO", record.memo) == 0 &&
                         replaceNumber(table, "AMT", amount) == 0;
-    return filled && DbfWriteRec(table, recordNumber) == 0 ? 1 : 0;
+    return filled && written(writeRecord(table, recordNumber)) ? 1 : 0;
 }

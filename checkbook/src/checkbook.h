@@ -88,9 +88,18 @@ public:
     // cleared. 1 written, 0 failed or refused.
     int editTransaction(int32_t recordNumber, DbfTable* table, const TransactionRecord& record);
 
+    // Whether the last add, void, remove or edit failed in a way the engine could not
+    // take back, leaving the table and an index out of step: the caller rebuilds the
+    // indexes (checkbook::mendIndexes) and reloads before it reports the failure.
+    bool indexesOutOfStep() const { return outOfStep_; }
+
 private:
+    // A write's status, noting whether it left the indexes out of step; true for 0.
+    bool written(int16_t status);
+
     IWindow* owner_;
     std::string path_;
+    bool outOfStep_ = false;
 };
 
 namespace checkbook {
@@ -118,5 +127,18 @@ std::vector<FldDef> tableFields();
 
 // Today as "CCYYMMDD".
 std::string todayStored();
+
+// The status of a record write that failed and could not be taken back: the table and
+// an index may differ until every index is rebuilt.
+inline constexpr int16_t kIndexesOutOfStep = TK_ERR_OUT_OF_STEP;
+
+// Every record write of the program: DbfWriteRec, unless a test has put a stand-in in
+// its place (setRecordWriter returns the one it replaces; null puts DbfWriteRec back).
+using RecordWriter = int16_t (*)(DbfTable* table, int32_t record);
+RecordWriter setRecordWriter(RecordWriter writer);
+int16_t writeRecord(DbfTable* table, int32_t record);
+
+// Rebuilds every index open on `table` from the table. 1 when each was rebuilt.
+int mendIndexes(DbfTable* table);
 
 }  // namespace checkbook

@@ -1,10 +1,13 @@
 #include "clone.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "book_files.h"
@@ -12,7 +15,6 @@
 #include "checkbook_window.h"
 #include "descriptor.h"
 #include "export.h"
-#include "made_files.h"
 #include "names.h"
 #include "numbers.h"
 #include "program_state.h"
@@ -37,7 +39,7 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// Where a clone writes, and what it must clear away first.
+// Where a clone writes, and what it puts aside when it does.
 struct CloneTarget {
     BookNames names;
     std::string descriptorPath;
@@ -99,13 +101,91 @@ std::optional<CloneTarget> planTarget(const std::string& chosen, DbfTable* table
     return target;
 }
 
-// The new descriptor: the keys a new checkbook has, nothing of an earlier one.
-bool writeDescriptor(const CloneTarget& target, MadeFiles& made)
+// A directory of the clone's own beside the target's files (made by mkdtemp), where the
+// new table and descriptor are made whole before they replace anything, and where the
+// target's old index files are moved aside; removed with all it holds.
+class CloneWork {
+public:
+    explicit CloneWork(const std::string& directory)
+    {
+        std::string pattern = directory + ".kXXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    CloneWork(const CloneWork&) = delete;
+    CloneWork& operator=(const CloneWork&) = delete;
+    ~CloneWork()
+    {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+
+    bool ok() const { return !path_.empty(); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+    // The new table, the new descriptor and a copy of the target's old descriptor.
+    std::string table() const { return file("t.DBF"); }
+    std::string descriptor() const { return file("d.KBK"); }
+    std::string oldDescriptor() const { return file("o.KBK"); }
+
+private:
+    std::string path_;
+};
+
+// The target's table, open exclusively while the clone replaces it: another opener would
+// go on writing the file that the clone puts aside, so the clone waits for none.
+class HeldTable {
+public:
+    explicit HeldTable(const CloneTarget& target)
+    {
+        if (!target.tableExisted) return;
+        int16_t status = 0;
+        table_ = DbfOpen(target.tablePath.c_str(), TK_OPEN_EXCLUSIVE, &status);
+        refused_ = table_ == nullptr || status != 0;
+    }
+    HeldTable(const HeldTable&) = delete;
+    HeldTable& operator=(const HeldTable&) = delete;
+    ~HeldTable()
+    {
+        if (table_ != nullptr) DbfClose(table_);
+    }
+
+    bool refused() const { return refused_; }
+
+private:
+    DbfTable* table_ = nullptr;
+    bool refused_ = false;
+};
+
+// The file a descriptor write reaches: the one a symbolic link names, as the profile
+// store writes it.
+std::string resolvedPath(const std::string& path)
 {
-    Descriptor descriptor(target.descriptorPath);
-    if (!descriptor.isOpen()) return false;
-    if (!target.descriptorExisted) made.add(target.descriptorPath);
-    return descriptor.clear() &&
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    return error ? path : target.string();
+}
+
+bool syncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+void syncDirectory(const std::string& directory)
+{
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // best effort: the renames have happened either way
+    ::close(fd);
+}
+
+// The new descriptor: the keys a new checkbook has, nothing of an earlier one.
+bool writeDescriptor(const CloneTarget& target, const std::string& path)
+{
+    Descriptor descriptor(path);
+    return descriptor.isOpen() &&
            descriptor.writeString(keys::database, lastComponent(target.tablePath)) &&
            descriptor.writeDouble(keys::version, 1.0) &&
            descriptor.writeString(keys::payee, target.names.payeeIndex) &&
@@ -113,32 +193,60 @@ bool writeDescriptor(const CloneTarget& target, MadeFiles& made)
            descriptor.writeString(keys::number, target.names.numberIndex);
 }
 
-// Removes an earlier checkbook's indexes and writes the descriptor.
-bool prepareTarget(const CloneTarget& target, MadeFiles& made)
+// Puts the complete new files in place of the target's: its old index files aside, then
+// the descriptor, then the table, each by a rename. A failed step undoes the earlier
+// ones, so the target is either the clone or as it was.
+bool commit(const CloneTarget& target, const CloneWork& work)
 {
-    for (const std::string& index : target.staleIndexes)
-        if (::unlink(index.c_str()) != 0 && errno != ENOENT) return false;
-    return writeDescriptor(target, made);
+    std::vector<std::pair<std::string, std::string>> moved;  // (index, where it went)
+    auto restoreIndexes = [&moved] {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+            ::rename(it->second.c_str(), it->first.c_str());
+    };
+    for (const std::string& index : target.staleIndexes) {
+        const std::string aside = work.file("i" + std::to_string(moved.size()));
+        if (::rename(index.c_str(), aside.c_str()) == 0)
+            moved.emplace_back(index, aside);
+        else if (errno != ENOENT) {  // ENOENT: named twice, moved already
+            restoreIndexes();
+            return false;
+        }
+    }
+    const std::string descriptor = resolvedPath(target.descriptorPath);
+    if (::rename(work.descriptor().c_str(), descriptor.c_str()) != 0) {
+        restoreIndexes();
+        return false;
+    }
+    if (::rename(work.table().c_str(), target.tablePath.c_str()) != 0) {
+        if (target.descriptorExisted)
+            ::rename(work.oldDescriptor().c_str(), descriptor.c_str());
+        else
+            ::unlink(descriptor.c_str());
+        restoreIndexes();
+        return false;
+    }
+    syncDirectory(target.names.directory);
+    return true;
 }
 
-bool cloneAll(DbfTable* table, const CloneTarget& target)
+// All transactions: the target's old table (when there is one) with the live rows of the
+// open table appended in its current index's order, the register's.
+bool buildAll(DbfTable* table, const CloneTarget& target, const std::string& newTable)
 {
-    MadeFiles made;
-    if (!prepareTarget(target, made)) return false;
-    if (!target.tableExisted) made.add(target.tablePath);
-    // The copy visits the table in its current index's order: the register's.
-    const int32_t copied = DbfCopyTo(table, target.tablePath.c_str(), 0, nullptr);
+    std::error_code error;
+    if (target.tableExisted && !std::filesystem::copy_file(target.tablePath, newTable, error))
+        return false;
+    const int32_t copied = DbfCopyTo(table, newTable.c_str(), 0, nullptr);
     if (copied < 0) return false;
-    if (!exists(target.tablePath)) {
+    if (!exists(newTable)) {
         // A table without records copies nothing and makes no file.
         std::vector<FldDef> fields = tableFields();
         int16_t status = 0;
         DbfTable* empty =
-            DbfCreate(target.tablePath.c_str(), int16_t(fields.size()), fields.data(), &status);
+            DbfCreate(newTable.c_str(), int16_t(fields.size()), fields.data(), &status);
         if (empty == nullptr) return false;
         if (DbfClose(empty) != 0 || status != 0) return false;
     }
-    made.keep();
     return true;
 }
 
@@ -179,7 +287,9 @@ bool appendRow(DbfTable* table, const ExportRow& row)
            FldRefReplaceNum(table, "AMT", &row.amount) == 0 && DbfWriteRec(table, 0) == 0;
 }
 
-bool cloneUncleared(DbfTable* table, const CloneTarget& target)
+// Uncleared transactions: a new table of the open table's uncleared rows, in the order
+// of the temporary index, and the offset row.
+bool buildUncleared(DbfTable* table, const std::string& newTable)
 {
     std::vector<ExportRow> rows;
     int64_t clearedCents = 0;
@@ -201,19 +311,30 @@ bool cloneUncleared(DbfTable* table, const CloneTarget& target)
     offset.amount = double(clearedCents) / 100.0;
     rows.push_back(offset);
 
-    MadeFiles made;
-    if (!prepareTarget(target, made)) return false;
-    if (!target.tableExisted) made.add(target.tablePath);
     std::vector<FldDef> fields = tableFields();
     int16_t status = 0;
-    DbfTable* copy =
-        DbfCreate(target.tablePath.c_str(), int16_t(fields.size()), fields.data(), &status);
+    DbfTable* copy = DbfCreate(newTable.c_str(), int16_t(fields.size()), fields.data(), &status);
     if (copy == nullptr) return false;
     bool written = status == 0;
     for (const ExportRow& row : rows) written = written && appendRow(copy, row);
-    if (DbfClose(copy) != 0 || !written) return false;
-    made.keep();
-    return true;
+    return DbfClose(copy) == 0 && written;
+}
+
+// Makes the new checkbook whole beside the target, then puts it in place.
+bool cloneInto(DbfTable* table, const CloneTarget& target, bool all)
+{
+    CloneWork work(target.names.directory);
+    if (!work.ok()) return false;
+    const HeldTable held(target);
+    if (held.refused()) return false;
+    std::error_code error;
+    return (all ? buildAll(table, target, work.table()) : buildUncleared(table, work.table())) &&
+           syncFile(work.table()) && writeDescriptor(target, work.descriptor()) &&
+           syncFile(work.descriptor()) &&
+           (!target.descriptorExisted ||
+            std::filesystem::copy_file(resolvedPath(target.descriptorPath), work.oldDescriptor(),
+                                       error)) &&
+           commit(target, work);
 }
 
 }  // namespace
@@ -223,7 +344,7 @@ void cloneCheckbook(const std::string& chosenPath, DbfTable* table, int all, IWi
     bool done = false;
     if (table != nullptr && !chosenPath.empty()) {
         std::optional<CloneTarget> target = planTarget(chosenPath, table);
-        done = target && (all ? cloneAll(table, *target) : cloneUncleared(table, *target));
+        done = target && cloneInto(table, *target, all != 0);
     }
     if (done) return;
     // The box is shown without the wait cursor, which has no nesting count.

@@ -17,9 +17,10 @@ inline constexpr const char* kOffsetMemo = "Created by cloning";
 
 // Clones the checkbook open on `table` into the descriptor the user chose (".KBK" is
 // appended to a name without one): all transactions when `all` is 1, else the
-// uncleared ones with the offset. A failure is shown once, as "Unable to clone the
-// account" owned by `owner`, and removes the files this clone made; the open checkbook
-// keeps its order and the engine its date format either way.
+// uncleared ones with the offset. The new table and descriptor are made whole beside the
+// target and only then put in place of an existing checkbook's, which is left as it was
+// when anything fails. A failure is shown once, as "Unable to clone the account" owned by
+// `owner`; the open checkbook keeps its order and the engine its date format either way.
 void cloneCheckbook(const std::string& chosenPath, DbfTable* table, int all, IWindow* owner);
 
 }  // namespace checkbook

@@ -14,11 +14,26 @@
 namespace checkbook {
 namespace {
 
-// Runs a save-as file dialog; the chosen path, or nothing when cancelled.
-std::optional<std::string> chooseOutput(CommandCall& call, const char* title, const char* pattern)
+// What the file dialog asks about an existing file where the command writes into it
+// rather than replacing it.
+constexpr const char* kAppendToTable =
+    "The transactions will be appended to the rows of that table. Do you want to append them?";
+constexpr const char* kAppendToCheckbook =
+    "The transactions will be appended to that checkbook. Do you want to append them?";
+constexpr const char* kReplaceCheckbook =
+    "That checkbook's transactions will be replaced by the uncleared ones of this checkbook. "
+    "Do you want to replace them?";
+
+// Runs a save-as file dialog; the chosen path, or nothing when cancelled. `existing` is
+// the question for a chosen file that exists (null: whether to replace it).
+std::optional<std::string> chooseOutput(CommandCall& call, const char* title, const char* pattern,
+                                        const char* existing)
 {
     call.settings.setTitle(title).setFileName(pattern).setSaveAsDialog();
+    call.settings.setExistingFileQuestion(existing ? existing : "");
     IFileDialog dialog(IWindow::desktopWindow(), &call.window, call.settings);
+    // The settings serve every file dialog of the window: the next one asks its own.
+    call.settings.setExistingFileQuestion("");
     if (!dialog.pressedOK() || dialog.fileName().isEmpty()) return std::nullopt;
     return dialog.fileName().str();
 }
@@ -41,12 +56,13 @@ struct ExportFormat {
     unsigned long commandId;
     const char* pattern;
     int (*exporter)(ExportContext&);
+    const char* existing;  // the question about an existing output
 };
 
 constexpr ExportFormat kExportFormats[] = {
-    {cmdExportDbf, "*.DBF", exportDbf},
-    {cmdExportWk1, "*.WK1", exportWk1},
-    {cmdExportText, "*.TXT", exportText},
+    {cmdExportDbf, "*.DBF", exportDbf, kAppendToTable},
+    {cmdExportWk1, "*.WK1", exportWk1, nullptr},
+    {cmdExportText, "*.TXT", exportText, nullptr},
 };
 
 }  // namespace
@@ -59,7 +75,8 @@ bool exportCheckbook(CommandCall& call)
         if (candidate.commandId == call.commandId) format = &candidate;
     if (format == nullptr) return false;
     const std::string table = tablePathOf(call.window.book().table);
-    std::optional<std::string> chosen = chooseOutput(call, "Export Checkbook", format->pattern);
+    std::optional<std::string> chosen =
+        chooseOutput(call, "Export Checkbook", format->pattern, format->existing);
     if (!chosen) return false;
     int done = 0;
     {
@@ -78,12 +95,13 @@ bool exportCheckbook(CommandCall& call)
 bool cloneCheckbook(CommandCall& call)
 {
     if (!call.requireCheckbook()) return false;
-    std::optional<std::string> chosen = chooseOutput(call, "Clone to", "*.KBK");
+    const bool all = call.commandId == cmdCloneAll;
+    std::optional<std::string> chosen =
+        chooseOutput(call, "Clone to", "*.KBK", all ? kAppendToCheckbook : kReplaceCheckbook);
     if (!chosen) return false;
     {
         RnqWaitCursor wait;
-        cloneCheckbook(*chosen, call.window.book().table, call.commandId == cmdCloneAll ? 1 : 0,
-                       &call.window);
+        cloneCheckbook(*chosen, call.window.book().table, all ? 1 : 0, &call.window);
     }
     call.show("Finished Cloning", MB_OK | MB_INFORMATION);
     return false;

@@ -12,12 +12,14 @@
 //   EOF        0x0001  0
 //
 // Format bytes: 0xFF the protected default format, 0xA2 protected currency with two
-// decimals. Row 0 holds the headings; each transaction takes one row from 1 on, in the
-// columns Number (0), Date (1), Payee (2), Amount (3), Memo (4) and Cleared (10).
+// decimals. Label texts are in code page 850, as worksheet readers decode them. Row 0
+// holds the headings; each transaction takes one row from 1 on, in the columns Number
+// (0), Date (1), Payee (2), Amount (3), Memo (4) and Cleared (10).
 #include <bit>
 #include <cstring>
 #include <limits>
 
+#include "code_page.h"
 #include "export.h"
 #include "export_source.h"
 
@@ -81,8 +83,10 @@ void beginCell(ExportContext& context, uint16_t type, uint16_t length, uint8_t f
 
 }  // namespace
 
-void writeWk1Label(ExportContext& context, CellAddress cell, std::string_view text)
+void writeWk1Label(ExportContext& context, CellAddress cell, std::string_view shown)
 {
+    // Worksheet readers decode labels in code page 850, not in UTF-8.
+    const std::string text = toCodePage850(shown);
     constexpr std::size_t kOverhead = kCellHeaderBytes + 2;  // prefix and NUL
     if (text.size() > std::numeric_limits<uint16_t>::max() - kOverhead) {
         context.stream.fail();

@@ -8,7 +8,6 @@
 #include "pm/win.h"
 #include "program_state.h"
 #include "resources.h"
-#include "rnqent.h"
 #include "ui/application.h"
 
 namespace {
@@ -35,7 +34,7 @@ int main(int argc, char** argv)
             stderr);
         return 1;
     }
-    ChkEnv(argc > 0 && argv[0] != nullptr ? argv[0] : "kobel");
+    checkbook::ensureTmp(argc > 0 && argv[0] != nullptr ? argv[0] : "kobel");
     currentCheckbook = NO_CHECKBOOK;
     programProfilePath = checkbook::defaultProgramProfilePath();
     checkbook::registerResources();

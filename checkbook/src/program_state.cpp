@@ -6,11 +6,15 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
+
+#include "rnqent.h"
 
 std::string currentCheckbook = NO_CHECKBOOK;
 std::string programProfilePath;
 IWindowHandle mainFrameHandle;
 HAB anchorBlock = NULLHANDLE;
+std::string startUpTmp;
 
 namespace checkbook {
 namespace {
@@ -46,6 +50,26 @@ std::string defaultProgramProfilePath()
     const std::string directory = base + "/kobel";
     makeDirectories(directory);
     return directory + "/KOBEL.INI";
+}
+
+std::string executablePath(const char* fallback)
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return fallback ? fallback : "";
+        if (std::size_t(length) < buffer.size())
+            return std::string(buffer.data(), std::size_t(length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void ensureTmp(const char* argv0)
+{
+    const std::string program = executablePath(argv0);
+    startUpTmp.clear();
+    if (ChkEnv(program.c_str()) != 0) return;  // the user's TMP stands (or none could be set)
+    if (const char* supplied = std::getenv("TMP")) startUpTmp = supplied;
 }
 
 }  // namespace checkbook

@@ -17,6 +17,9 @@ extern std::string programProfilePath;
 extern IWindowHandle mainFrameHandle;
 // The main frame's anchor block; null while the main window is being built.
 extern HAB anchorBlock;
+// The TMP that start-up supplied because the environment had none; empty when TMP is
+// the user's own.
+extern std::string startUpTmp;
 
 namespace checkbook {
 
@@ -24,5 +27,14 @@ namespace checkbook {
 // unset HOME falls back to the user database). The directory is made when it is
 // missing; a failure to make it shows later as a profile that cannot be opened.
 std::string defaultProgramProfilePath();
+
+// The running program's own file, as the kernel names it, however the program was
+// started (by a relative path, from the PATH, through a link); `fallback` when it cannot
+// be read.
+std::string executablePath(const char* fallback);
+
+// Makes sure TMP is set for the whole process (ChkEnv with the program's real path) and
+// notes in startUpTmp a value that only start-up supplied.
+void ensureTmp(const char* argv0);
 
 }  // namespace checkbook

@@ -153,6 +153,25 @@ void ReconcileWindow::loadUncleared()
     rows.refresh(false);
 }
 
+void ReconcileWindow::reloadMended(uint32_t record)
+{
+    mendIndexes(table_);
+    ICnrCtl& rows = list();
+    rows.disableUpdate();
+    rows.deleteAllObjects();
+    canvas_.lastAdded() = nullptr;
+    setBalances(double(bankCents_) / 100.0);
+    loadUncleared();
+    // The cursor stays on the row written where it is still listed, else the first.
+    for (unsigned long i = 0; i < rows.objectCount(); ++i)
+        if (auto* row = dynamic_cast<TransactionObject*>(rows.objectAt(i));
+            row != nullptr && row->recordNumber == record)
+            rows.setCursor(row);
+    if (ICnrObj* cursor = rows.cursoredObject()) rows.scrollToObject(cursor);
+    rows.enableUpdate();
+    rows.setFocus();
+}
+
 void ReconcileWindow::fail(const char* text)
 {
     endWaitCursor();
@@ -176,7 +195,10 @@ void ReconcileWindow::setCleared(int flag)
         const int64_t amount = toCents(FldRefValue(table_, "AMT"));
         change = clear ? amount : -amount;
     }
-    if (DbfWriteRec(table_, record) != 0) return fail("Unable to write record");
+    if (const int16_t status = writeRecord(table_, record); status != 0) {
+        if (status == kIndexesOutOfStep) reloadMended(old->recordNumber);
+        return fail("Unable to write record");
+    }
     accountCents_ += change;
 
     // The old row goes by its pointer: whatever the selection holds, exactly the row

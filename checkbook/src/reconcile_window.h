@@ -68,6 +68,10 @@ public:
 
 private:
     void showBalances();
+    // After a write the engine could not take back: rebuilds the table's indexes, the
+    // temporary one included, and fills the list and the balances again; the cursor on
+    // `record`'s row where it is still listed.
+    void reloadMended(uint32_t record);
     // Ends the wait pointer and tells the user, in a box of this window.
     void fail(const char* text);
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "program_state.h"
+
 namespace checkbook {
 namespace {
 
@@ -35,8 +37,13 @@ std::string makePrivateDirectory()
 
 std::optional<std::string> temporaryBase()
 {
-    const char* candidates[] = {std::getenv("TMP"), std::getenv("TMPDIR"), "/tmp"};
-    for (const char* candidate : candidates)
+    const char* tmp = std::getenv("TMP");
+    // The program's directory that start-up gave an unset TMP is the last resort only.
+    const bool supplied = tmp != nullptr && !startUpTmp.empty() && startUpTmp == tmp;
+    const char* tmpdir = std::getenv("TMPDIR");
+    const char* userOrder[] = {tmp, tmpdir, "/tmp"};
+    const char* suppliedOrder[] = {tmpdir, "/tmp", tmp};
+    for (const char* candidate : supplied ? suppliedOrder : userOrder)
         if (isWritableDirectory(candidate)) return std::string(candidate);
     return std::nullopt;
 }

@@ -19,7 +19,8 @@ inline constexpr const char* kTemporaryIndexKey = "CLEAR+STR(NUM,6,0)";
 inline constexpr const char* kTemporaryIndexName = "kobel.ndx";
 
 // Where private directories are made: the first of $TMP, $TMPDIR and /tmp that is an
-// absolute path to a directory this process may write; nothing when none is.
+// absolute path to a directory this process may write; nothing when none is. A TMP that
+// only start-up supplied (startUpTmp, the program's directory) comes after /tmp.
 std::optional<std::string> temporaryBase();
 
 // Owns one temporary index on an open table: a directory made by mkdtemp (mode 0700)

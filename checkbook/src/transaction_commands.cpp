@@ -84,6 +84,19 @@ void keepUnchangedTexts(DbfTable* table, int32_t recordNumber, const Transaction
     if (edited.memo == shown.memo) edited.memo = fieldText(table, "MEMO");
 }
 
+// After a failed change: where the engine could not take it back, the indexes are
+// rebuilt from the table and the register reloaded, so that it shows what the table
+// holds; then the failure is reported.
+void reportFailedChange(CommandCall& call, const char* text)
+{
+    if (call.holder.indexesOutOfStep()) {
+        RnqWaitCursor wait;
+        mendIndexes(call.window.book().table);
+        call.window.reload();
+    }
+    call.show(text);
+}
+
 }  // namespace
 
 bool addTransaction(CommandCall& call)
@@ -112,7 +125,7 @@ bool addTransaction(CommandCall& call)
             container.enableUpdate();
         }
     }
-    if (!added) call.show("Unable to add data to checkbook");
+    if (!added) reportFailedChange(call, "Unable to add data to checkbook");
     return false;
 }
 
@@ -123,7 +136,7 @@ bool voidOrRemoveTransaction(CommandCall& call)
     if (row == nullptr) return false;
     const auto recordNumber = int32_t(row->recordNumber);
     if (!call.holder.voidOrRemove(recordNumber, call.window.book().table, call.commandId)) {
-        call.show("Did not void nor delete transaction");
+        reportFailedChange(call, "Did not void nor delete transaction");
         return false;
     }
     // A voided row stays where it was; a removed one leaves the cursor on the first row.
@@ -154,7 +167,7 @@ bool editTransaction(CommandCall& call)
     DbfTable* table = call.window.book().table;
     keepUnchangedTexts(table, recordNumber, shown, record);
     if (!call.holder.editTransaction(recordNumber, table, record)) {
-        call.show("Unable to edit transaction");
+        reportFailedChange(call, "Unable to edit transaction");
         return false;
     }
     call.window.reload(recordNumber);

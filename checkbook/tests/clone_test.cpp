@@ -4,8 +4,11 @@
 #include "clone.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <map>
 
@@ -89,6 +92,19 @@ protected:
         clear(2);
         add(transaction(kModeCheck, "Grocer", 20, 101, "03/02/2024", "food"));
         add(transaction(kModeCheck, "Baker", 5, 102, "03/03/2024"));
+    }
+    // Another checkbook to clone onto: its opening row, one check "Old", sorted by payee.
+    void makeOtherCheckbook(const std::string& target)
+    {
+        ASSERT_TRUE(makeCheckbook(target, 7.0));
+        {
+            OpenedBook other(target);
+            ASSERT_TRUE(other.ok());
+            ASSERT_EQ(
+                other.holder().addTransaction(transaction(kModeCheck, "Old", 1, 9), other.table()),
+                1);
+        }
+        writeDescriptorBytes(target, "sort", std::string("\x01\x00", 2));
     }
     void clone(const std::string& chosen, int all)
     {
@@ -183,14 +199,7 @@ TEST_F(Clone, OntoAnExistingCheckbookItsFirstOpenHasMatchingIndexes)
     if (!tktest::HaveXBase()) GTEST_SKIP() << "no Perl XBase";
     fillExample();
     const std::string target = dir.File("OTHER.KBK");
-    ASSERT_TRUE(makeCheckbook(target, 7.0));
-    {
-        OpenedBook other(target);
-        ASSERT_TRUE(other.ok());
-        ASSERT_EQ(
-            other.holder().addTransaction(transaction(kModeCheck, "Old", 1, 9), other.table()), 1);
-    }
-    writeDescriptorBytes(target, "sort", std::string("\x01\x00", 2));
+    ASSERT_NO_FATAL_FAILURE(makeOtherCheckbook(target));
     clone(target, 1);
     EXPECT_TRUE(boxTexts().empty());
     // Appended: the two old rows, then the five of the open checkbook.
@@ -246,6 +255,86 @@ TEST_F(Clone, RefusedBeforeTouchingAnything)
             EXPECT_EQ(after, before);
             EXPECT_EQ(dateFormat(), "MM/DD/CCYY");
         }
+    }
+}
+
+// Every file of a directory, name and bytes; the private TMP left out.
+std::map<std::string, std::string> filesIn(const std::string& directory)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& name : directoryEntries(directory))
+        if (name != "tmp") files[name] = readFile(directory + "/" + name);
+    return files;
+}
+
+// A clone onto an existing checkbook that fails, however late, leaves every file of that
+// checkbook as it was: its indexes, its descriptor's "sort" and "check", its table.
+TEST_F(Clone, AFailedCloneOntoAnExistingCheckbookLeavesItAsItWas)
+{
+    fillExample();
+    const std::string target = dir.File("OTHER.KBK");
+    ASSERT_NO_FATAL_FAILURE(makeOtherCheckbook(target));
+    writeDescriptorBytes(target, "check", std::string("\x0A\x00", 2));
+    const std::map<std::string, std::string> before = filesIn(dir.path());
+    for (int all : {1, 0}) {
+        SCOPED_TRACE(all ? "all" : "uncleared");
+        {
+            // Another opener holds the target's table exclusively.
+            int16_t status = 0;
+            DbfTable* holder = DbfOpen(dir.File("OTHER.DBF").c_str(), TK_OPEN_EXCLUSIVE, &status);
+            ASSERT_NE(holder, nullptr);
+            IModalSeam::clearMessageBoxes();
+            clone(target, all);
+            DbfClose(holder);
+            EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to clone the account"});
+            EXPECT_EQ(filesIn(dir.path()), before);
+        }
+        {
+            // The disk fills while the new table is written: no file may grow beyond 1000
+            // bytes, which the target's table (916) and the temporary index fit.
+            const pid_t child = ::fork();
+            if (child == 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit small = {1000, 1000};
+                ::setrlimit(RLIMIT_FSIZE, &small);
+                IModalSeam::clearMessageBoxes();
+                clone(target, all);
+                ::_exit(boxTexts() == std::vector<std::string>{"Unable to clone the account"} ? 0
+                                                                                              : 1);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_EQ(filesIn(dir.path()), before);
+        }
+        EXPECT_TRUE(directoryEntries(tmp).empty());
+    }
+    EXPECT_EQ(descriptorBytes(target, "sort"), std::string("\x01\x00", 2));
+    OpenedBook other(target);
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(DbfReccount(other.table()), 2);
+}
+
+TEST_F(Clone, UnclearedOntoAnExistingCheckbookReplacesItsTable)
+{
+    fillExample();
+    const std::string target = dir.File("OTHER.KBK");
+    ASSERT_TRUE(makeCheckbook(target, 7.0));
+    writeDescriptorBytes(target, "check", std::string("\x0A\x00", 2));
+    const std::vector<std::string> names = directoryEntries(dir.path());
+    clone(target, 0);
+    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_EQ(descriptorBytes(target, "check"), std::nullopt);
+    EXPECT_EQ(runTool("cut -d'|' -f3 <<'EOF'\n" + dbfreadRows(dir.File("OTHER.DBF")) + "EOF"),
+              "Grocer\nBaker\n!!Offset Transaction\n");
+    {
+        OpenedBook reopened(target);
+        ASSERT_TRUE(reopened.ok());
+    }
+    // The first open made the indexes again; nothing of the clone's own is left.
+    EXPECT_EQ(directoryEntries(dir.path()), names);
+    if (tktest::HaveXBase()) {
+        EXPECT_EQ(tktest::Dump(dir.File("OTHE1.NDX")).size(), 3u);
     }
 }
 

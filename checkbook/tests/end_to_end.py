@@ -18,6 +18,18 @@ PROGRAM = None  # set from the command line
 TIMEOUT = 20.0
 
 
+# Holds an index file's write byte (the engine's lock for the writers of that index)
+# until its standard input closes; prints "held" once it has it.
+HOLD_WRITE_BYTE = """
+import fcntl, os, struct, sys
+fd = os.open(sys.argv[1], os.O_RDWR)
+byte = struct.pack("hh4xqqi4x", fcntl.F_WRLCK, os.SEEK_SET, (1 << 62) - 16, 1, 0)
+fcntl.fcntl(fd, fcntl.F_OFD_SETLK, byte)
+print("held", flush=True)
+sys.stdin.read()
+"""
+
+
 def wait_for(predicate, what, timeout=TIMEOUT):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -314,6 +326,104 @@ class EndToEnd(unittest.TestCase):
                                os.path.join(self.books, "OPEN.DBF")],
                               capture_output=True, text=True, check=True)
         self.assertEqual(perl.stdout, "3\n")
+
+    def test_a_two_digit_year_is_refused(self):
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
+        self.transaction(main, "ctrl+x", ["101", "03/15/24", "Power", "40"])
+        box = self.box_over(main, "Kobel/2")
+        self.assertEqual(self.xdotool("getwindowname", box), ["Kobel/2"])
+        self.dismiss_box(main)
+        self.transaction(main, "ctrl+x", ["101", "03/15/2024", "Power", "40"])
+        self.quit(self.window_named(title))
+        rows, _ = self.read_table(os.path.join(self.books, "HOME.DBF"))
+        self.assertEqual([(r["PAYEE"], r["DATE"]) for r in rows[1:]], [("Power", "2024-03-15")])
+
+    def holding_the_write_byte(self, index, act):
+        """Runs `act` while a helper process holds the index's write byte."""
+        holder = subprocess.Popen(["/usr/bin/python3", "-c", HOLD_WRITE_BYTE,
+                                   os.path.join(self.books, index)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(holder.stdout.readline(), "held\n")
+            act()
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=TIMEOUT)
+            holder.stdout.close()
+
+    def test_changes_refused_by_a_held_payee_index_change_nothing(self):
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
+        table = os.path.join(self.books, "HOME.DBF")
+
+        def refused_add():
+            self.transaction(main, "ctrl+x", ["101", "03/15/2024", "Power", "40"])
+            self.dismiss_box(main)  # after the engine's wait for the byte
+        self.holding_the_write_byte("HOM1.NDX", refused_add)
+        self.assertEqual([r["PAYEE"] for r in self.read_table(table)[0]], ["!!Opening Balance"])
+        # Typed again once the byte is free: one row.
+        self.transaction(main, "ctrl+x", ["101", "03/15/2024", "Power", "40"])
+
+        def refused_edit():
+            self.keys(main, "ctrl+End", "ctrl+e")
+            dialog = self.window_named("Add Transaction")
+            self.keys(dialog, "Tab", "Tab")
+            self.type(dialog, "Aqua")
+            self.keys(dialog, "Return")
+            self.gone("Add Transaction")
+            self.dismiss_box(main)
+        self.holding_the_write_byte("HOM1.NDX", refused_edit)
+        self.quit(self.window_named(title))
+        rows, _ = self.read_table(table)
+        self.assertEqual([r["PAYEE"] for r in rows], ["!!Opening Balance", "Power"])
+        payees = self.index_keys(os.path.join(self.books, "HOM1.NDX"))
+        self.assertEqual([(key.rstrip(), recno) for key, recno in payees],
+                         [("!!Opening Balance", "1"), ("Power", "2")])
+        for index in ("HOM2.NDX", "HOM3.NDX"):
+            self.assertEqual(sorted(recno for _, recno in
+                                    self.index_keys(os.path.join(self.books, index))),
+                             ["1", "2"], index)
+
+    def test_worksheet_labels_read_back_in_their_characters(self):
+        descriptor, title, main = self.start_with_new_checkbook("HOME.KBK", "100")
+        self.transaction(main, "ctrl+x", ["101", "03/02/2024", "Café Müller", "40.5", "½ off"])
+        self.keys(main, "alt+f", "e", "l")
+        self.answer_file_dialog("Export Checkbook", os.path.join(self.books, "out.wk1"))
+        self.dismiss_box(main)
+        self.quit(self.window_named(title))
+        converted = os.path.join(self.root, "wk1.csv")
+        subprocess.run(["ssconvert", os.path.join(self.books, "out.wk1"), converted],
+                       env=dict(self.environment(), DISPLAY=""), capture_output=True, check=True)
+        with open(converted, newline="", encoding="utf-8") as sheet:
+            cells = list(csv.reader(sheet))
+        self.assertEqual([(r[0], r[2], r[4]) for r in cells[1:]],
+                         [("0", "!!Opening Balance", ""), ("101", "Café Müller", "½ off")])
+
+    def test_without_tmp_temporary_files_stay_out_of_the_program_and_current_directory(self):
+        environment = self.environment()
+        del environment["TMP"]
+        self.errors = os.path.join(self.root, "program-errors.txt")
+        with open(self.errors, "ab") as errors:
+            self.program = subprocess.Popen([PROGRAM], env=environment, cwd=self.home,
+                                            stdout=subprocess.DEVNULL, stderr=errors)
+        main = self.window_named("Kobel/2")
+        descriptor = os.path.join(self.books, "HOME.KBK")
+        title = "Kobel/2 - " + descriptor
+        self.new_checkbook(main, descriptor, "100")
+        main = self.window_named(title)
+        self.keys(main, "alt+r")
+        entry = self.window_named("Enter Balance")
+        self.type(entry, "100")
+        self.keys(entry, "Return")
+        reconcile = self.window_named("Kobel/2 - Reconcile Account")
+        program_directory = os.path.dirname(os.path.realpath(PROGRAM))
+        made = lambda directory: [n for n in os.listdir(directory) if n.startswith("kobel-")]
+        self.assertEqual(len(made(self.tmp)), 1)  # TMPDIR's
+        self.assertEqual(made(self.home), [])
+        self.assertEqual(made(program_directory), [])
+        self.keys(reconcile, "F3")
+        self.gone("Kobel/2 - Reconcile Account")
+        self.quit(self.window_named(title))
+        self.assertEqual(made(self.tmp), [])
 
     def answer_file_dialog(self, title, path):
         dialog = self.window_named(title)

@@ -76,6 +76,36 @@ TEST_F(ExportCommands, AnOutputThatIsTheCheckbooksOwnFileIsRefused)
     EXPECT_EQ(column(2), std::vector<std::string>{"!!Opening Balance"});
 }
 
+// Where the command writes into an existing file, the file dialog's question about it
+// says so instead of offering to replace it; the next dialog asks its own question.
+TEST_F(ExportCommands, TheQuestionAboutAnExistingFileSaysWhatWillHappen)
+{
+    const struct {
+        unsigned long id;
+        const char* question;
+    } cases[] = {
+        {cmdExportDbf,
+         "The transactions will be appended to the rows of that table. Do you want to append "
+         "them?"},
+        {cmdExportWk1, ""},
+        {cmdExportText, ""},
+        {cmdCloneAll,
+         "The transactions will be appended to that checkbook. Do you want to append them?"},
+        {cmdCloneUncleared,
+         "That checkbook's transactions will be replaced by the uncleared ones of this "
+         "checkbook. Do you want to replace them?"},
+        {cmdNew, ""},
+        {cmdOpen, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        user.fileDialogs.clear();
+        run(c.id, std::nullopt);
+        ASSERT_EQ(user.fileDialogs.size(), 1u);
+        EXPECT_EQ(user.fileDialogs[0].existingFileQuestion, c.question);
+    }
+}
+
 TEST_F(ExportCommands, ACancelledDialogDoesNothing)
 {
     const std::vector<std::string> before = directoryEntries(dir.path());

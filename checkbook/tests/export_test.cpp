@@ -13,8 +13,10 @@
 #include <map>
 #include <sstream>
 
+#include "book_orders.h"
 #include "register_view.h"
 #include "support.h"
+#include "xbase_dump.h"
 
 namespace {
 
@@ -288,6 +290,46 @@ TEST_F(Export, WorksheetReadsBackWithSsconvert)
     EXPECT_EQ(rows, std::string(kReadBackRows) + "40000|03/19/2024|Big number|-1.00||\n");
 }
 
+TEST_F(Export, WorksheetLabelsAreInCodePage850)
+{
+    const struct {
+        std::string payee;  // as stored
+        std::string label;  // the label's bytes
+    } cases[] = {
+        {"Caf\xC3\xA9 M\xC3\xBCller", "Caf\x82 M\x81ller"},
+        {"Caf\xE9 \xA3 5", "Caf\x82 \x9C 5"},  // legacy Latin-1 text
+        {"\xC3\x87"
+         "a \xE2\x96\x91 \xC2\xA0",
+         "\x80"
+         "a \xB0 \xFF"},
+        // Characters the code page lacks: one stand-in each.
+        {"5 \xE2\x82\xAC, \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80", "5 ?, ?? ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(DbfGo(table, 2), 2);
+        ASSERT_EQ(FldRefReplace(table, "PAYEE", c.payee.c_str()), 0);
+        ASSERT_EQ(DbfWriteRec(table, 2), 0);
+        const std::string output = dir.File("labels.wk1");
+        ASSERT_EQ(exportTo(checkbook::exportWk1, output), 1);
+        const Sheet cells = wk1Cells(wk1Records(readFile(output)));
+        EXPECT_EQ(cells.at({2, 2}).text, c.label);
+    }
+}
+
+TEST_F(Export, WorksheetLabelsReadBackWithSsconvertInTheirCharacters)
+{
+    if (std::system("command -v ssconvert >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ssconvert";
+    add(transaction(kModeCheck, "Caf\xC3\xA9 M\xC3\xBCller", 1, 7, "03/19/2024",
+                    "\xC3\x85se \xC2\xBD"));
+    const std::string output = dir.File("out.wk1");
+    ASSERT_EQ(exportTo(checkbook::exportWk1, output), 1);
+    const std::string csv = dir.File("out.csv");
+    runTool("HOME=" + dir.path() + " ssconvert " + output + " " + csv + " 2>&1");
+    EXPECT_EQ(runTool("tail -n 1 " + csv),
+              "7,03/19/2024,\"Caf\xC3\xA9 M\xC3\xBCller\",-1,\"\xC3\x85se \xC2\xBD\",,,,,,\n");
+}
+
 TEST_F(Export, CheckNumbersBeyondSixteenBitsBecomeNumberCells)
 {
     const struct {
@@ -467,6 +509,37 @@ TEST_F(Export, TableReadsBackWithDbfreadAndXBaseAndASecondExportAppends)
     // The file dialog's replace answer means append for a table.
     ASSERT_EQ(exportTo(checkbook::exportDbf, output), 1);
     EXPECT_EQ(xbaseRows(output), rows + rows);
+}
+
+TEST_F(Export, TableExportOntoAnotherCheckbookKeepsItsIndexesInStep)
+{
+    const std::vector<std::string> payees = {
+        "!!Opening Balance", "!!Opening Balance", "*VOID*", "ATM", "Grocer, Inc.", "Say \"hi\""};
+    const struct {
+        const char* chosen;
+        const char* renamed;  // an index file found in another case
+    } cases[] = {{"OTHER.DBF", nullptr}, {"other.dbf", "OTHE2.NDX"}, {"OTHER", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        TempDir other;
+        ASSERT_TRUE(makeCheckbook(other.File("OTHER.KBK"), 7.0));
+        if (c.renamed) std::filesystem::rename(other.File(c.renamed), other.File("othe2.ndx"));
+        ASSERT_EQ(exportTo(checkbook::exportDbf, other.File(c.chosen)), 1);
+        EXPECT_EQ(payeesInEachOrder(other.File("OTHER.KBK")),
+                  std::vector<std::vector<std::string>>(4, payees));
+        if (tktest::HaveXBase()) {
+            EXPECT_EQ(tktest::Dump(other.File("OTHE1.NDX")).size(), payees.size());
+        }
+    }
+}
+
+TEST_F(Export, TableExportOntoACheckbookWhoseIndexCannotOpenIsRefused)
+{
+    ASSERT_TRUE(makeCheckbook(dir.File("OTHER.KBK"), 7.0));
+    std::ofstream(dir.File("OTHE3.NDX"), std::ios::trunc) << "not an index";
+    const std::string bytes = readFile(dir.File("OTHER.DBF"));
+    EXPECT_EQ(exportTo(checkbook::exportDbf, dir.File("OTHER.DBF")), 0);
+    EXPECT_EQ(readFile(dir.File("OTHER.DBF")), bytes);
 }
 
 TEST_F(Export, TableExportOntoTheCheckbooksOwnFilesIsRefused)

@@ -2,10 +2,12 @@
 #include "program_state.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include "support.h"
+#include "temporary_index.h"
 
 namespace {
 
@@ -64,6 +66,51 @@ TEST(ProgramProfile, ARelativeConfigurationHomeIsIgnored)
     environment.set("HOME", dir.File("home").c_str());
     environment.set("XDG_CONFIG_HOME", "relative/conf");
     EXPECT_EQ(checkbook::defaultProgramProfilePath(), dir.File("home/.config/kobel/KOBEL.INI"));
+}
+
+TEST(StartUp, TheProgramPathIsTheExecutablesOwn)
+{
+    // However the program was started: "kobel" from the PATH, "./kobel", a link.
+    const std::string own = std::filesystem::canonical("/proc/self/exe").string();
+    for (const char* argv0 : {"kobel", "./kobel", "/elsewhere/kobel"})
+        EXPECT_EQ(checkbook::executablePath(argv0), own) << argv0;
+}
+
+// A TMP that only start-up supplied never places temporary files in the program's or the
+// current directory while $TMPDIR or /tmp can take them; the user's own TMP wins.
+TEST(StartUp, TmpSuppliedAtStartUpRanksBelowTmpdirAndTmp)
+{
+    TempDir dir;
+    const std::string programDirectory =
+        std::filesystem::canonical("/proc/self/exe").parent_path().string();
+    const std::string mine = dir.File("mine");
+    const std::string other = dir.File("other");
+    std::filesystem::create_directory(mine);
+    std::filesystem::create_directory(other);
+    const std::string cwd = std::filesystem::current_path().string();
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    struct Case {
+        const char* tmp;     // null: unset at start-up
+        const char* tmpdir;  // null: unset
+        std::string base;
+    } cases[] = {
+        {nullptr, other.c_str(), other},
+        {nullptr, nullptr, "/tmp"},
+        {mine.c_str(), other.c_str(), mine},
+        {mine.c_str(), nullptr, mine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tmp ? c.tmp : "(unset)");
+        Environment environment;
+        environment.set("TMP", c.tmp);
+        environment.set("TMPDIR", c.tmpdir);
+        checkbook::ensureTmp("kobel");
+        ASSERT_NE(std::getenv("TMP"), nullptr);
+        EXPECT_EQ(std::getenv("TMP"), c.tmp ? std::string(c.tmp) : programDirectory);
+        EXPECT_EQ(checkbook::temporaryBase(), c.base);
+        startUpTmp.clear();
+    }
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
 }
 
 }  // namespace

@@ -395,6 +395,13 @@ TEST_F(Transactions, AddRefusesWhatTheFieldsCannotHold)
         {"six digits of a check", transaction(kModeCheck, "Big", 100000)},
         {"seven digits of a deposit", transaction(kModeDeposit, "Big", 1000000)},
         {"a date that is none", transaction(kModeCheck, "Late", 1, 0, "13/45/2024")},
+        // The engine would read "24" as the century: 2400-03-15.
+        {"a two-digit year", transaction(kModeCheck, "Late", 1, 0, "03/15/24")},
+        {"a three-digit year", transaction(kModeCheck, "Late", 1, 0, "03/15/202")},
+        {"a one-digit month", transaction(kModeCheck, "Late", 1, 0, "3/15/2024")},
+        {"a blank in the year", transaction(kModeCheck, "Late", 1, 0, "03/15/ 024")},
+        {"other separators", transaction(kModeCheck, "Late", 1, 0, "03.15.2024")},
+        {"no date", transaction(kModeCheck, "Late", 1, 0, "")},
         {"a payee over 240 bytes", transaction(kModeCheck, std::string(241, 'p'), 1)},
         {"a memo over 80 bytes",
          transaction(kModeCheck, "x", 1, 0, "03/15/2024", std::string(81, 'm'))},
@@ -499,6 +506,18 @@ TEST_F(Transactions, EditKeepsTheKindAndNeverTheNumber)
     EXPECT_DOUBLE_EQ(amount(1), 100.0);
 }
 
+TEST_F(Transactions, EditRefusesADateWithoutFourYearDigits)
+{
+    const int32_t check = add(transaction(kModeCheck, "Grocer", 10, 1001, "03/15/2024"));
+    for (const char* date : {"03/15/24", "02/30/2026", "3/1/2024"}) {
+        TransactionRecord change = transaction(kModeEdit, "Changed", 30, 0, date);
+        EXPECT_EQ(book->holder().editTransaction(check, book->table(), change), 0) << date;
+        DbfGo(book->table(), check);
+        EXPECT_EQ(checkbook::fieldDate(book->table(), "DATE"), "03/15/2024") << date;
+        EXPECT_EQ(text(check, "PAYEE"), "Grocer") << date;
+    }
+}
+
 // ---- the register ---------------------------------------------------------------
 
 class Register : public Transactions {
@@ -539,14 +558,22 @@ TEST_F(Register, RowsFollowTheNumberIndexWithRunningBalances)
 
 TEST_F(Register, BalanceIsSummedInCents)
 {
+    // In number order the opening 100.00 (no number) comes first, then 1 to 4: summed as
+    // doubles, 100 + 0.2 - 0.3 - 100 + 0.1 ends at 5.7e-15, not 0.
     Checkbook& holder = book->holder();
-    holder.addTransaction(transaction(kModeDeposit, "a", 0.20), book->table());
-    holder.addTransaction(transaction(kModeWithdraw, "b", 0.30), book->table());
-    holder.addTransaction(transaction(kModeWithdraw, "c", 100.0), book->table());
-    holder.addTransaction(transaction(kModeDeposit, "d", 0.10), book->table());
+    holder.addTransaction(transaction(kModeDeposit, "a", 0.20, 1), book->table());
+    holder.addTransaction(transaction(kModeWithdraw, "b", 0.30, 2), book->table());
+    holder.addTransaction(transaction(kModeWithdraw, "c", 100.0, 3), book->table());
+    holder.addTransaction(transaction(kModeDeposit, "d", 0.10, 4), book->table());
     auto rows = load();
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows.back()[7], "0.00");
+    std::vector<std::string> payees, balances;
+    for (const Row& row : rows) {
+        payees.push_back(row[2]);
+        balances.push_back(row[7]);
+    }
+    EXPECT_EQ(payees, (std::vector<std::string>{"!!Opening Balance", "a", "b", "c", "d"}));
+    EXPECT_EQ(balances, (std::vector<std::string>{"100.00", "100.20", "99.90", "-0.10", "0.00"}));
 }
 
 TEST_F(Register, OnlyRemovedRowsLoadNothing)

@@ -3,6 +3,10 @@
 // results and the reloaded register.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "book_orders.h"
+#include "reconcile_window.h"
 #include "register_view.h"
 #include "transaction_dialog.h"
 #include "window_fixture.h"
@@ -33,6 +37,34 @@ std::function<void(IFrameWindow&)> fill(std::vector<std::pair<unsigned long, std
             if (auto* pressed = dynamic_cast<IPushButton*>(w)) pressed->click();
     };
 }
+
+// Plays an engine whose failed write could not be taken back: the record and every
+// index but one take the write, the one left behind does not, and the status says so.
+struct LeftBehind {
+    static inline int16_t slot = -1;
+    static inline std::string path;
+    static int16_t write(DbfTable* table, int32_t record)
+    {
+        const bool current = IndexGetCurrent(table) == slot;
+        IndexClose(table, slot);
+        const int16_t written = DbfWriteRec(table, record);
+        EXPECT_EQ(IndexOpen(table, path.c_str(), TK_INDEX_NDX), slot);
+        if (current) IndexSetCurrent(table, slot);
+        return written == 0 ? kIndexesOutOfStep : written;
+    }
+};
+
+// Puts a record writer in place for a scope.
+class WriterScope {
+public:
+    explicit WriterScope(RecordWriter writer) : previous_(setRecordWriter(writer)) {}
+    ~WriterScope() { setRecordWriter(previous_); }
+    WriterScope(const WriterScope&) = delete;
+    WriterScope& operator=(const WriterScope&) = delete;
+
+private:
+    RecordWriter previous_;
+};
 
 class Commands : public Window {
 protected:
@@ -165,6 +197,114 @@ TEST_F(Commands, FailedAddSaysSoAndWritesNothing)
     EXPECT_EQ(check(), std::nullopt);
     OpenedBook book(descriptor());
     EXPECT_EQ(DbfReccount(book.table()), 1);
+}
+
+TEST_F(Commands, DateWithoutFourYearDigitsIsRefusedAsAnImpossibleOneIs)
+{
+    add(cmdAddCheck, {{502, "1001"}, {504, "Power"}, {505, "40"}, {503, "03/01/2024"}});
+    IModalSeam::clearMessageBoxes();
+    for (const char* date : {"03/15/24", "02/30/2026"}) {
+        SCOPED_TRACE(date);
+        IModalSeam::clearMessageBoxes();
+        EXPECT_FALSE(add(cmdAddCheck, {{502, "1002"}, {503, date}, {505, "5"}}));
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to add data to checkbook"});
+        cursorOn("Power");
+        watcher.windows.push_back(fill({{503, date}}));
+        EXPECT_FALSE(command(cmdEdit));
+        EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Unable to add data to checkbook",
+                                                        "Unable to edit transaction"}));
+        EXPECT_EQ(column(1), (std::vector<std::string>{todayShown(), "03/01/2024"}));
+    }
+    OpenedBook book(descriptor());
+    EXPECT_EQ(DbfReccount(book.table()), 2);
+}
+
+// Where a failed change could not be taken back, the indexes are rebuilt and the
+// register reloaded before the box: the register shows what the table holds, and the
+// payee order lists what the number order lists.
+TEST_F(Commands, AChangeLeftOutOfStepIsMendedAndReloadedBeforeItsBox)
+{
+    add(cmdAddCheck, {{502, "1001"}, {504, "Power"}, {505, "40"}});
+    add(cmdAddCheck, {{502, "1002"}, {504, "Water"}, {505, "15"}});
+    LeftBehind::slot = window->book().payeeSlot;
+    LeftBehind::path = dir.File("HOM1.NDX");
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* box;
+        std::vector<std::string> payees;  // the register afterwards, in number order
+    } cases[] = {
+        {"add",
+         [&] {
+             add(cmdAddCheck, {{502, "1003"}, {504, "Grocer"}, {505, "5"}});
+         },
+         "Unable to add data to checkbook",
+         {"!!Opening Balance", "Power", "Water", "Grocer"}},
+        {"edit",
+         [&] {
+             cursorOn("Water");
+             watcher.windows.push_back(fill({{504, "Aqua"}}));
+             command(cmdEdit);
+         },
+         "Unable to edit transaction",
+         {"!!Opening Balance", "Power", "Aqua", "Grocer"}},
+        {"void",
+         [&] {
+             cursorOn("Power");
+             watcher.answers.push_back(IMessageBox::yes);
+             command(cmdVoid);
+         },
+         "Did not void nor delete transaction",
+         {"!!Opening Balance", "*VOID*", "Aqua", "Grocer"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IModalSeam::clearMessageBoxes();
+        watcher.pointers.clear();
+        {
+            WriterScope writer(LeftBehind::write);
+            c.act();
+        }
+        EXPECT_EQ(boxTexts().back(), c.box);
+        EXPECT_EQ(watcher.pointers.back(), SPTR_ARROW);
+        EXPECT_EQ(column(2), c.payees);
+        const auto orders = payeesInEachOrder(descriptor());
+        EXPECT_EQ(orders, decltype(orders)(4, orders[0]));
+        LeftBehind::slot = window->book().payeeSlot;
+    }
+}
+
+// The same in the reconcile window: the temporary index is rebuilt and the list and the
+// balances filled again before "Unable to write record".
+TEST_F(Commands, AClearLeftOutOfStepIsMendedAndReloadedBeforeItsBox)
+{
+    add(cmdAddCheck, {{502, "1001"}, {504, "Power"}, {505, "40"}});
+    add(cmdAddDeposit, {{504, "Salary"}, {505, "500"}});
+    IModalSeam::clearMessageBoxes();
+    std::vector<std::string> listed;
+    std::string balances;
+    watcher.windows.push_back(typeAndPress(511, "1000"));
+    watcher.windows.push_back([&](IFrameWindow& frame) {
+        auto& reconcile = dynamic_cast<ReconcileWindow&>(frame);
+        LeftBehind::slot = reconcile.temporaryIndex()->slot();
+        LeftBehind::path = reconcile.temporaryIndex()->path();
+        ICnrCtl& list = reconcile.list();
+        for (unsigned long r = 0; r < list.objectCount(); ++r)
+            if (list.cellText(r, 2) == IString("Salary")) list.setCursor(list.objectAt(r));
+        {
+            WriterScope writer(LeftBehind::write);
+            reconcile.sendCommand(cmdClear, CMDSRC_ACCELERATOR);
+        }
+        for (unsigned long r = 0; r < list.objectCount(); ++r)
+            listed.push_back(list.cellText(r, 2).str());
+        balances = reconcile.balanceLine().str();
+        reconcile.sendCommand(cmdCloseReconcile, CMDSRC_ACCELERATOR);
+    });
+    command(cmdReconcile);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Unable to write record"});
+    EXPECT_EQ(listed, std::vector<std::string>{"Power"});
+    EXPECT_EQ(balances, "Bank Balance: 1000.00 Account Balance: 600.00 Difference: 400.00");
+    EXPECT_EQ(column(6), (std::vector<std::string>{"X", "X", ""}));
 }
 
 TEST_F(Commands, VoidAndRemoveAskAndReload)

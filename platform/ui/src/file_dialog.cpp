@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include "qt_application.h"
 #include "ui/modal_driver.h"
@@ -21,6 +22,35 @@ QStringList filtersFor(const QString& pattern)
     return filters;
 }
 
+// A save-as dialog that asks the program's own question about an existing file, in
+// place of Qt's offer to replace it.
+class SaveDialog : public QFileDialog {
+public:
+    SaveDialog(QWidget* parent, const QString& title, const QString& question)
+        : QFileDialog(parent, title), question_(question)
+    {
+        if (!question_.isEmpty()) setOption(QFileDialog::DontConfirmOverwrite);
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!question_.isEmpty() && acceptMode() == QFileDialog::AcceptSave && !files.isEmpty()) {
+            const QFileInfo chosen(files.first());
+            if (chosen.exists() && !chosen.isDir() &&
+                QMessageBox::question(
+                    this, windowTitle(),
+                    chosen.fileName() + QStringLiteral(" already exists.\n") + question_,
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                return;  // back to the dialog, as after No to Qt's own question
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString question_;
+};
+
 }  // namespace
 
 IFileDialog::IFileDialog(IWindow*, IWindow* owner, const Settings& settings, const Style&)
@@ -34,14 +64,16 @@ IFileDialog::IFileDialog(IWindow*, IWindow* owner, const Settings& settings, con
         record.title = settings.title().str();
         record.fileName = settings.fileName().str();
         record.saveAs = settings.isSaveAsDialog();
+        record.existingFileQuestion = settings.existingFileQuestion().str();
         if (std::optional<std::string> chosen = driver->answerFileDialog(record)) {
             ok_ = true;
             chosen_ = IString(*chosen);
         }
         return;
     }
-    QFileDialog dialog(owner ? owner->widget() : nullptr,
-                       QString::fromLocal8Bit(settings.title().c_str()));
+    SaveDialog dialog(owner ? owner->widget() : nullptr,
+                      QString::fromLocal8Bit(settings.title().c_str()),
+                      QString::fromLocal8Bit(settings.existingFileQuestion().c_str()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAcceptMode(settings.isSaveAsDialog() ? QFileDialog::AcceptSave

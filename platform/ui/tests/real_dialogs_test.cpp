@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "ui/ui.h"
 
@@ -120,6 +122,54 @@ TEST(RealDialogs, FileDialogReturnsTheChosenFullPath)
     EXPECT_TRUE(fileDialog.pressedOK());
     EXPECT_EQ(fileDialog.fileName(), IString(wanted.toStdString()));
     EXPECT_EQ(title, QString("New Checkbook"));
+}
+
+// A program that appends to an existing file asks its own question, not Qt's offer to
+// replace it; No goes back to the dialog, Yes takes the file.
+TEST(RealDialogs, SaveDialogAsksTheProgramsQuestionAboutAnExistingFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath("OUT.DBF");
+    QFile(existing).open(QIODevice::WriteOnly);
+    std::vector<QString> asked;
+    // Answers the next question box, once it is the modal widget.
+    auto answer = [&asked](const QString& button) {
+        auto* timer = new QTimer();
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, &asked, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            asked.push_back(box->text());
+            buttonLabelled(box, button)->click();
+        });
+        timer->start();
+    };
+    bool stayedOpen = false;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(existing);
+        answer("No");
+        static_cast<QDialog*>(dialog)->accept();
+        stayedOpen = dialog->isVisible();
+        answer("Yes");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    IFileDialog::Settings settings;
+    settings.setTitle("Export Checkbook")
+        .setSaveAsDialog()
+        .setFileName((dir.path() + "/*.DBF").toStdString())
+        .setExistingFileQuestion("The rows will be appended to it. Append them?");
+    IFileDialog fileDialog(IWindow::desktopWindow(), nullptr, settings);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(asked,
+              std::vector<QString>(
+                  2, "OUT.DBF already exists.\nThe rows will be appended to it. Append them?"));
+    EXPECT_TRUE(fileDialog.pressedOK());
+    EXPECT_EQ(fileDialog.fileName(), IString(existing.toStdString()));
 }
 
 TEST(RealDialogs, CancelledFileDialogChoosesNothing)

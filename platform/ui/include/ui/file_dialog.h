@@ -34,6 +34,15 @@ public:
             saveAs_ = true;
             return *this;
         }
+        // The question a save-as dialog asks when the chosen file exists, after the
+        // line that names the file; empty (the default) asks whether to replace it.
+        // For a program that writes into the file instead of replacing it.
+        Settings& setExistingFileQuestion(const IString& question)
+        {
+            existingFileQuestion_ = question;
+            return *this;
+        }
+        IString existingFileQuestion() const { return existingFileQuestion_; }
         IString title() const { return title_; }
         IString fileName() const { return fileName_; }
         Boolean isOpenDialog() const { return !saveAs_; }
@@ -42,6 +51,7 @@ public:
     private:
         IString title_;
         IString fileName_;
+        IString existingFileQuestion_;
         bool saveAs_ = false;
     };
 

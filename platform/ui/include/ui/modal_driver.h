@@ -28,6 +28,7 @@ struct IFileDialogRecord {
     std::string title;
     std::string fileName;  // the pattern the dialog starts with, such as "*.KBK"
     bool saveAs = false;
+    std::string existingFileQuestion;  // asked when the chosen file exists; "" replace it
 };
 
 class KOBEL_UI_API IModalDriver {
