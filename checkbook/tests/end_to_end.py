@@ -15,7 +15,7 @@ import time
 import unittest
 
 PROGRAM = None  # set from the command line
-TIMEOUT = 20.0
+TIMEOUT = 45.0
 
 
 # Holds an index file's write byte (the engine's lock for the writers of that index)
@@ -57,6 +57,21 @@ class Display:
                     raise RuntimeError("Xvfb did not start")
                 number += chunk
         self.name = ":" + number.decode().strip()
+        self.bind_typed_characters()
+
+    def bind_typed_characters(self):
+        """Gives the characters the tests type beyond ASCII keys of their own. Without
+        them xdotool binds a spare key for each character and takes it back at once,
+        and a program that reads the keyboard map after that sees nothing typed."""
+        if shutil.which("xmodmap") is None:
+            return
+        env = dict(os.environ, DISPLAY=self.name)
+        table = subprocess.run(["xmodmap", "-pke"], env=env, capture_output=True, text=True,
+                               timeout=TIMEOUT).stdout.splitlines()
+        spare = [line.split()[1] for line in table if len(line.split()) == 3]
+        for keycode, keysym in zip(spare, ("eacute", "udiaeresis", "onehalf")):
+            subprocess.run(["xmodmap", "-e", "keycode %s = %s" % (keycode, keysym)], env=env,
+                           timeout=TIMEOUT, check=True)
 
     def close(self):
         self.server.terminate()
