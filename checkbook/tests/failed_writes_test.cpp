@@ -4,7 +4,6 @@
 // they were; a change that is made is made in the table and every index.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <map>
 
 #include "book_orders.h"
+#include "file_size_limit.h"
 #include "reconcile_window.h"
 #include "register_view.h"
 #include "transaction_dialog.h"
@@ -73,29 +73,7 @@ private:
     bool held_ = false;
 };
 
-// No file of this process may grow beyond `bytes` for a scope: a write past it fails
-// (EFBIG) as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit = {bytes, previous_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_ = {};
-    void (*previousSignal_)(int) = SIG_DFL;
-};
+using tktest::FileSizeLimit;
 
 // Types into the transaction dialog's entries and presses OK.
 std::function<void(IFrameWindow&)> fill(std::vector<std::pair<unsigned long, std::string>> texts)

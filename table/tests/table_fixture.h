@@ -18,35 +18,11 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "file_size_limit.h"
 #include "tabkit.h"
 #include "temp_dir.h"
 
 namespace tktest {
-
-// A full disk as the process sees it: no file may grow past `bytes` (a write that
-// crosses the limit is made up to it, the next one fails), until the object goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(uint64_t bytes)
-    {
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old_), 0);
-        struct rlimit limit = old_;
-        limit.rlim_cur = rlim_t(bytes);
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit old_ {};
-    void (*signal_)(int) = nullptr;
-};
 
 inline FldDef Field(const char* name, char type, int16_t width, int16_t decimals = 0)
 {

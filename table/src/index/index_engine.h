@@ -53,8 +53,6 @@ public:
                           int32_t recno) = 0;
     virtual Status Delete(DbfTable* table, IndexBlock& block, const uint8_t* key,
                           int32_t recno) = 0;
-    virtual Status Update(DbfTable* table, IndexBlock& block, int32_t recno, const uint8_t* oldKey,
-                          const uint8_t* newKey) = 0;
 
     // Takes the index's write lock and keeps it across the key changes that follow (the
     // changes of a whole record write), which then take it no more; holds nest, and

@@ -85,13 +85,6 @@ Status DeleteKey(DbfTable* table, const uint8_t* key, int32_t recno)
     });
 }
 
-Status UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey)
-{
-    return OnCurrent(table, Status::Invalid(), [&](index::IndexEngine& engine, IndexBlock& block) {
-        return engine.Update(table, block, recno, oldKey, newKey);
-    });
-}
-
 int16_t Top(DbfTable* table)
 {
     return index::Top(table);

@@ -29,7 +29,6 @@ int32_t FindKey(DbfTable* table, int16_t restart, const uint8_t* key, int16_t* s
 // insert of an entry already there as Duplicate, a delete of a missing one as NotFound).
 Status InsertKey(DbfTable* table, const uint8_t* key, int32_t recno);
 Status DeleteKey(DbfTable* table, const uint8_t* key, int32_t recno);
-Status UpdateKey(DbfTable* table, int32_t recno, const uint8_t* oldKey, const uint8_t* newKey);
 // Movement on the current index; they load the record they reach.
 int16_t Top(DbfTable* table);
 int16_t Bottom(DbfTable* table);

@@ -53,8 +53,6 @@ public:
 
     Status Insert(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno) override;
     Status Delete(DbfTable* table, IndexBlock& block, const uint8_t* key, int32_t recno) override;
-    Status Update(DbfTable* table, IndexBlock& block, int32_t recno, const uint8_t* oldKey,
-                  const uint8_t* newKey) override;
     Status HoldWrites(DbfTable* table, IndexBlock& block) override;
     void ReleaseWrites() override;
 
@@ -352,17 +350,6 @@ Status TreeEngine<Format>::Delete(DbfTable* table, IndexBlock& block, const uint
     return UnderWriteLock(table, block.handle(), holds_ > 0, key != nullptr && recno > 0,
                           TK_ERR_ACCESS,
                           [&] { return tree_->Remove(cursor_, key, uint32_t(recno)); });
-}
-
-// A record whose old key is missing still gets its new key; the inconsistency is
-// reported as a failure.
-template <class Format>
-Status TreeEngine<Format>::Update(DbfTable* table, IndexBlock& block, int32_t recno,
-                                  const uint8_t* oldKey, const uint8_t* newKey)
-{
-    const bool valid = oldKey != nullptr && newKey != nullptr && recno > 0;
-    return UnderWriteLock(table, block.handle(), holds_ > 0, valid, TK_ERR_FAILED,
-                          [&] { return tree_->Update(cursor_, uint32_t(recno), oldKey, newKey); });
 }
 
 template <class Format>
